@@ -1,0 +1,49 @@
+# The two everyday commands: `make run` and `make test`.
+# Both install what the machine lacks, configure and build first.
+
+JOBS ?= $(shell nproc)
+DEBUG_DIR := build/debug
+RELEASE_DIR := build/release
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps configure build run test release bench fuzz format clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(DEBUG_DIR)/build.ninja: CMakeLists.txt CMakePresets.json | deps
+	cmake --preset debug
+
+configure: deps $(DEBUG_DIR)/build.ninja
+
+build: configure
+	cmake --build --preset debug -j $(JOBS)
+
+release: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+run: release
+	$(RELEASE_DIR)/src/app/strilka-tools --help
+
+test: build
+	ctest --preset debug -j $(JOBS)
+
+bench: deps
+	cmake --preset release -DSTRILKA_BENCH=ON
+	cmake --build --preset release -j $(JOBS)
+	scripts/run-bench $(RELEASE_DIR)
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,138 @@
+#include "model/cross_file.h"
+
+#include <memory>
+
+#include "model/stream_names.h"
+
+namespace strilka {
+namespace {
+
+using nrbf::ArrayObject;
+using nrbf::BinaryType;
+using nrbf::ClassInfo;
+using nrbf::ClassObject;
+using nrbf::MemberInfo;
+using nrbf::PrimitiveType;
+using nrbf::StreamError;
+
+StreamNames currentNames;
+
+MemberInfo Member(std::string name, BinaryType type, PrimitiveType primitive = PrimitiveType::Int32,
+                  std::string className = {}, std::string library = {}) {
+  return MemberInfo{std::move(name), type, primitive, std::move(className), std::move(library)};
+}
+
+}  // namespace
+
+// Set once at start-up, before any stream is read or written.
+const StreamNames& GetStreamNames() { return currentNames; }
+void SetStreamNames(StreamNames names) { currentNames = std::move(names); }
+
+bool ByteAsset::IsPicture() const { return type && type->fullName == GetStreamNames().pictureType; }
+
+nrbf::Ref AddTypeRef(nrbf::GraphBuilder& builder, const TypeRef& type) {
+  const StreamNames& names = GetStreamNames();
+  auto info = std::make_shared<ClassInfo>();
+  info->name = names.typeHolderClass;
+  info->members = {Member(names.typeHolderName, BinaryType::String),
+                   Member(names.typeHolderKind, BinaryType::Primitive, PrimitiveType::Int32),
+                   Member(names.typeHolderModule, BinaryType::String)};
+  nrbf::Ref fullName = builder.String(type.fullName);
+  nrbf::Ref module = builder.String(type.module);
+  return builder.Class(std::move(info), {fullName, nrbf::Primitive::Int32(type.kind), module});
+}
+
+std::optional<TypeRef> ReadTypeRef(const nrbf::Graph& graph, const nrbf::Value& value, const std::string& what) {
+  const ClassObject* holder = nrbf::Deref<ClassObject>(graph, value, what);
+  if (!holder) return std::nullopt;
+  const StreamNames& names = GetStreamNames();
+  if (holder->info->name != names.typeHolderClass) {
+    throw StreamError(what + " is of class " + holder->info->name + ", expected " + names.typeHolderClass);
+  }
+  TypeRef type;
+  const std::string* fullName = nrbf::StringMember(graph, *holder, names.typeHolderName);
+  const std::string* module = nrbf::StringMember(graph, *holder, names.typeHolderModule);
+  type.fullName = fullName ? *fullName : std::string();
+  type.module = module ? *module : std::string();
+  type.kind = static_cast<int32_t>(nrbf::IntMember(*holder, names.typeHolderKind));
+  return type;
+}
+
+nrbf::Graph ToGraph(const Cross& cross) {
+  const StreamNames& names = GetStreamNames();
+  nrbf::GraphBuilder builder;
+  auto crossInfo = std::make_shared<ClassInfo>();
+  crossInfo->name = kCrossClass;
+  crossInfo->library = names.library;
+  crossInfo->members = {Member("version", BinaryType::Primitive, PrimitiveType::Int32),
+                        Member("text", BinaryType::StringArray),
+                        Member("data", BinaryType::Class, PrimitiveType::Int32, std::string(kByteAssetClass) + "[]",
+                               names.library)};
+  auto assetInfo = std::make_shared<ClassInfo>();
+  assetInfo->name = kByteAssetClass;
+  assetInfo->library = names.library;
+  assetInfo->members = {Member("name", BinaryType::String),
+                        Member("type", BinaryType::SystemClass, PrimitiveType::Int32, names.typeHolderClass),
+                        Member("bytes", BinaryType::PrimitiveArray, PrimitiveType::Byte)};
+
+  ArrayObject text;
+  text.elementType = BinaryType::String;
+  for (const auto& t : cross.text) text.items.emplace_back(builder.String(t));
+
+  ArrayObject data;
+  data.elementType = BinaryType::Class;
+  data.className = kByteAssetClass;
+  data.classLibrary = names.library;
+  for (const auto& asset : cross.data) {
+    nrbf::Value type = asset.type ? nrbf::Value(AddTypeRef(builder, *asset.type)) : nrbf::Value(nrbf::Null{});
+    nrbf::Ref name = builder.String(asset.name);
+    nrbf::Ref bytes = builder.Bytes(asset.bytes);
+    data.items.emplace_back(builder.Class(assetInfo, {name, type, bytes}));
+  }
+  nrbf::Ref textRef = builder.Array(std::move(text));
+  nrbf::Ref dataRef = builder.Array(std::move(data));
+  nrbf::Ref root = builder.Class(crossInfo, {nrbf::Primitive::Int32(cross.version), textRef, dataRef});
+  return std::move(builder).Finish(root);
+}
+
+Cross FromGraph(const nrbf::Graph& graph, nrbf::Tag<Cross>) {
+  const ClassObject& root = nrbf::RootClass(graph, kCrossClass);
+  Cross cross;
+  cross.version = static_cast<int32_t>(nrbf::IntMember(root, "version"));
+
+  const nrbf::Value* textValue = root.Member("text");
+  if (!textValue) throw StreamError("crossword file has no text member");
+  if (const ArrayObject* text = nrbf::Deref<ArrayObject>(graph, *textValue, "crossword text")) {
+    for (size_t i = 0; i < text->items.size(); ++i) {
+      const auto* s = nrbf::Deref<nrbf::StringObject>(graph, text->items[i], "crossword text element");
+      cross.text.push_back(s ? s->value : std::string());
+    }
+  }
+
+  const nrbf::Value* dataValue = root.Member("data");
+  if (!dataValue) throw StreamError("crossword file has no data member");
+  if (const ArrayObject* data = nrbf::Deref<ArrayObject>(graph, *dataValue, "crossword pictures")) {
+    for (const auto& item : data->items) {
+      const ClassObject* asset = nrbf::Deref<ClassObject>(graph, item, "crossword picture");
+      if (!asset) continue;
+      if (asset->info->name != kByteAssetClass) {
+        throw StreamError("crossword picture is of class " + asset->info->name + ", expected " + kByteAssetClass);
+      }
+      ByteAsset out;
+      if (const std::string* name = nrbf::StringMember(graph, *asset, "name")) out.name = *name;
+      const nrbf::Value* type = asset->Member("type");
+      if (!type) throw StreamError("crossword picture has no type member");
+      out.type = ReadTypeRef(graph, *type, "picture type");
+      const nrbf::Value* bytes = asset->Member("bytes");
+      if (!bytes) throw StreamError("crossword picture has no bytes member");
+      if (const auto* array = nrbf::Deref<nrbf::PrimitiveArray>(graph, *bytes, "picture bytes")) {
+        if (array->type != PrimitiveType::Byte) throw StreamError("picture bytes are not an array of bytes");
+        out.bytes = array->data;
+      }
+      cross.data.push_back(std::move(out));
+    }
+  }
+  return cross;
+}
+
+}  // namespace strilka

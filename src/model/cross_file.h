@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/object_stream.h"
+
+namespace strilka {
+
+// A reference to a runtime type, as the runtime's type holder carries it.
+struct TypeRef {
+  std::string fullName;
+  int32_t kind = 4;  // an ordinary runtime type
+  std::string module;
+  friend bool operator==(const TypeRef&, const TypeRef&) = default;
+};
+
+// One picture of a crossword file: its name, the picture type and a complete PNG file.
+struct ByteAsset {
+  std::string name;
+  std::optional<TypeRef> type;
+  std::vector<uint8_t> bytes;
+
+  // Whether `type` names the program's picture type.
+  bool IsPicture() const;
+  friend bool operator==(const ByteAsset&, const ByteAsset&) = default;
+};
+
+// The root record of a crossword file ("Res.Data+Cross").
+struct Cross {
+  int32_t version = 1;
+  std::vector<std::string> text;  // text[0]: the crossword as JSON
+  std::vector<ByteAsset> data;    // null entries of a file are dropped
+  friend bool operator==(const Cross&, const Cross&) = default;
+};
+
+inline constexpr const char* kCrossClass = "Res.Data+Cross";
+inline constexpr const char* kByteAssetClass = "Res.Data+ByteAsset";
+
+nrbf::Graph ToGraph(const Cross& cross);
+Cross FromGraph(const nrbf::Graph& graph, nrbf::Tag<Cross>);
+
+// A type holder inside any graph (also used by the version-0 user data).
+nrbf::Ref AddTypeRef(nrbf::GraphBuilder& builder, const TypeRef& type);
+std::optional<TypeRef> ReadTypeRef(const nrbf::Graph& graph, const nrbf::Value& value, const std::string& what);
+
+}  // namespace strilka

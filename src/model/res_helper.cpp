@@ -1,0 +1,120 @@
+#include "model/res_helper.h"
+
+#include <mutex>
+
+#include "platform/log.h"
+
+namespace strilka {
+namespace {
+
+std::mutex queryMutex;
+std::function<bool(const CrossId&)> downloadInFlight;
+
+Cross MakeCross(const Crossword& crossword, const std::vector<Picture>& pictures) {
+  Cross cross;
+  cross.version = 1;
+  cross.text = {Converter::ToJson(crossword)};
+  cross.data = Converter::SpritesToByteAssets(pictures);
+  return cross;
+}
+
+}  // namespace
+
+Crossword CrosswordOf(const Cross& cross) {
+  if (cross.text.empty()) throw ConvertError("the crossword file has no text");
+  return Converter::FromJson<Crossword>(cross.text[0]);
+}
+
+std::vector<std::string> ResHelper::FileNamesOf(const std::vector<std::string>& paths) {
+  std::vector<std::string> out;
+  out.reserve(paths.size());
+  for (const auto& p : paths) {
+    size_t slash = p.rfind('/');
+    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    out.push_back(name.substr(0, name.find('.')));
+  }
+  return out;
+}
+
+void ResHelper::SaveCrossword(std::string_view name, const Crossword& crossword, const std::vector<Picture>& pictures) {
+  Loader::SaveBytes(Loader::PathType::Crosswords, Loader::PatternType::bytes, name,
+                    Converter::ToBytes(MakeCross(crossword, pictures)));
+}
+
+void ResHelper::LoadCrossword(std::string_view name, Crossword& crossword, std::vector<Picture>& images) {
+  Cross cross = Converter::FromBytes<Cross>(
+      Loader::LoadBytes(Loader::PathType::Crosswords, Loader::PatternType::bytes, name, true));
+  crossword = CrosswordOf(cross);
+  images = Converter::ByteAssetToTextures(cross.data);
+}
+
+void ResHelper::LoadCrosswords(std::string_view directory, std::vector<Crossword>& crosswords,
+                               std::vector<std::vector<Picture>>& pictures) {
+  crosswords.clear();
+  pictures.clear();
+  for (const auto& bytes : Loader::LoadBytesAll(Loader::PathType::Crosswords, Loader::PatternType::bytes, directory)) {
+    Cross cross = Converter::FromBytes<Cross>(bytes);
+    crosswords.push_back(CrosswordOf(cross));
+    pictures.push_back(Converter::ByteAssetsToSprites(cross.data));
+  }
+}
+
+void ResHelper::UnpackCrossword(std::span<const uint8_t> bytes, Crossword& crossword,
+                                std::map<std::string, Picture>& pictures) {
+  Cross cross = Converter::FromBytes<Cross>(bytes);
+  Crossword result = CrosswordOf(cross);
+  std::map<std::string, Picture> byName;
+  for (auto& p : Converter::ByteAssetsToSprites(cross.data)) {
+    std::string name = p.name;
+    if (!byName.emplace(name, std::move(p)).second) {
+      throw ConvertError("the crossword file holds two pictures named \"" + name + "\"");
+    }
+  }
+  crossword = std::move(result);
+  pictures = std::move(byName);
+}
+
+void ResHelper::UnpackCrosswords(const std::vector<std::vector<uint8_t>>& bytes, std::vector<Crossword>& crosswords) {
+  crosswords.clear();
+  for (const auto& b : bytes) crosswords.push_back(CrosswordOf(Converter::FromBytes<Cross>(b)));
+}
+
+bool ResHelper::HasCrossFile(const CrossId& crossId) {
+  {
+    std::lock_guard lock(queryMutex);
+    if (downloadInFlight && downloadInFlight(crossId)) return false;
+  }
+  const std::string name = crossId.FileName();
+  if (!Loader::Exists(Loader::PathType::Crosswords, Loader::PatternType::bytes, name)) return false;
+  try {
+    Cross cross = Converter::FromBytes<Cross>(
+        Loader::LoadBytes(Loader::PathType::Crosswords, Loader::PatternType::bytes, name, true));
+    if (CrosswordOf(cross).name == name) return true;
+  } catch (const std::exception&) {
+    // Any failure to read means the file is unusable: it goes, and the crossword counts as not downloaded.
+  }
+  try {
+    Loader::Delete(Loader::PathType::Crosswords, Loader::PatternType::bytes, name);
+  } catch (const std::exception& e) {
+    engine_log::Error(e.what());
+  }
+  return false;
+}
+
+std::optional<Picture> ResHelper::LoadSprite(std::string_view path) {
+  try {
+    Picture p = Converter::BytesToSprite(
+        Loader::LoadBytes(Loader::PathType::Images, Loader::PatternType::png, path, true), true);
+    p.name = std::string(path);
+    return p;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void ResHelper::SetDownloadInFlightQuery(std::function<bool(const CrossId&)> query) {
+  std::lock_guard lock(queryMutex);
+  downloadInFlight = std::move(query);
+}
+
+}  // namespace strilka

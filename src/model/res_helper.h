@@ -1,0 +1,91 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "model/converter.h"
+#include "model/cross_id.h"
+#include "model/crossword.h"
+#include "model/loader.h"
+#include "model/picture.h"
+
+namespace strilka {
+
+struct ResHelper {
+  // Typed helpers: the folder and extension follow from the record type.
+  template <class T>
+  static constexpr Loader::PathType GetPathType() {
+    if constexpr (std::is_same_v<T, Crossword>) return Loader::PathType::Crosswords;
+    if constexpr (std::is_same_v<T, Picture>) return Loader::PathType::Images;
+    return Loader::PathType::Root;
+  }
+  template <class T>
+  static constexpr Loader::PatternType GetPatternType() {
+    return std::is_same_v<T, Crossword> ? Loader::PatternType::bytes : Loader::PatternType::all;
+  }
+
+  template <class T>
+  static void SaveBytes(std::string_view name, const T& data) {
+    Loader::SaveBytes(GetPathType<T>(), Loader::PatternType::bytes, name, Converter::ToBytes(data));
+  }
+  template <class T>
+  static T LoadBytes(std::string_view name) {
+    return Converter::FromBytes<T>(Loader::LoadBytes(GetPathType<T>(), Loader::PatternType::bytes, name, true));
+  }
+  template <class T>
+  static bool ExistsBytes(std::string_view name) {
+    return Loader::Exists(GetPathType<T>(), Loader::PatternType::bytes, name);
+  }
+  template <class T>
+  static void DeleteBytes(std::string_view name) {
+    Loader::Delete(GetPathType<T>(), Loader::PatternType::bytes, name);
+  }
+  template <class T>
+  static std::vector<T> LoadAllBytes(std::string_view directory) {
+    return Converter::FromBytes<T>(Loader::LoadBytesAll(GetPathType<T>(), GetPatternType<T>(), directory));
+  }
+  template <class T>
+  static void SaveText(std::string_view name, const T& data) {
+    Loader::SaveText(GetPathType<T>(), GetPatternType<T>(), name, Converter::ToJson(data));
+  }
+  template <class T>
+  static T LoadText(std::string_view name) {
+    return Converter::FromJson<T>(Loader::LoadText(GetPathType<T>(), GetPatternType<T>(), name, true));
+  }
+  template <class T>
+  static std::vector<T> LoadAllText(std::string_view directory) {
+    return Converter::FromJson<T>(Loader::LoadTextAll(GetPathType<T>(), GetPatternType<T>(), directory));
+  }
+  template <class T>
+  static std::vector<std::string> LoadAllFilenames(std::string_view directory) {
+    return FileNamesOf(Loader::GetFilePaths(GetPathType<T>(), GetPatternType<T>(), directory));
+  }
+  // The part after the last '/', cut at its first '.'.
+  static std::vector<std::string> FileNamesOf(const std::vector<std::string>& paths);
+
+  // Crossword files.
+  static void SaveCrossword(std::string_view name, const Crossword& crossword, const std::vector<Picture>& pictures);
+  static void LoadCrossword(std::string_view name, Crossword& crossword, std::vector<Picture>& images);
+  static void LoadCrosswords(std::string_view directory, std::vector<Crossword>& crosswords,
+                             std::vector<std::vector<Picture>>& pictures);
+  static void UnpackCrossword(std::span<const uint8_t> bytes, Crossword& crossword,
+                              std::map<std::string, Picture>& pictures);
+  static void UnpackCrosswords(const std::vector<std::vector<uint8_t>>& bytes, std::vector<Crossword>& crosswords);
+  // Whether a usable local file exists; a damaged file, or one holding another crossword, is deleted.
+  static bool HasCrossFile(const CrossId& crossId);
+  // A loose picture from the Images folder, capped at 512 pixels; none on any failure.
+  static std::optional<Picture> LoadSprite(std::string_view path);
+
+  // The download service tells whether a crossword's file is being downloaded right now.
+  static void SetDownloadInFlightQuery(std::function<bool(const CrossId&)> query);
+};
+
+// The crossword of a file's text[0]. Throws ConvertError when the file has no text.
+Crossword CrosswordOf(const Cross& cross);
+
+}  // namespace strilka

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace strilka::files {
+
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Whole-file read. Throws FileError naming the path and the system's reason.
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
+std::string ReadText(const std::filesystem::path& path);
+
+// Replaces the file in one step: a temporary file beside it is written, flushed to disk and renamed over
+// the old one, so a crash or a full disk leaves either the old or the new contents, never a mix.
+// Throws FileError; on failure the old file is untouched and the temporary file is removed.
+void WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> data);
+void WriteAtomic(const std::filesystem::path& path, std::string_view text);
+
+// The per-user data folder (no trailing slash). Defaults to $XDG_DATA_HOME/strilka, else
+// ~/.local/share/strilka; `SetDataFolder` overrides it (the --data-dir option).
+std::string DataFolder();
+void SetDataFolder(std::string folder);
+
+}  // namespace strilka::files

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace strilka::png {
+
+class PngError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Decoded pixels: width × height, four bytes (R, G, B, A) per pixel, rows from the top.
+struct Image {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+// Pictures come from downloaded files: anything larger than this is treated as damaged.
+struct Limits {
+  uint32_t maxWidth = 4096;
+  uint32_t maxHeight = 4096;
+};
+Limits GetLimits();
+void SetLimits(Limits limits);
+
+// Decodes any PNG colour type and depth to 8-bit RGBA. Throws PngError for damaged or oversized data.
+Image Decode(std::span<const uint8_t> data);
+// Encodes 8-bit RGBA pixels as a PNG file. Throws PngError.
+std::vector<uint8_t> Encode(const Image& image);
+
+}  // namespace strilka::png

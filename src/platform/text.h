@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace strilka::text {
+
+// Simple (one-to-one) upper-case mapping of a UTF-16 code unit: Latin, Greek and Cyrillic letters;
+// everything else is returned unchanged.
+char16_t ToUpper(char16_t c);
+
+// Conversions between the program's UTF-8 text and UTF-16 code units. Invalid input becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view s);
+std::string Utf16ToUtf8(std::u16string_view s);
+std::string Utf16ToUtf8(char16_t c);
+
+}  // namespace strilka::text

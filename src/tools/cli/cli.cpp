@@ -1,0 +1,230 @@
+#include "tools/cli/cli.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "model/converter.h"
+#include "model/res_helper.h"
+#include "model/text_helper.h"
+#include "model/texture_helper.h"
+#include "platform/files.h"
+#include "platform/png.h"
+#include "tools/cli/args.h"
+
+namespace strilka::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kMainHelp =
+    "usage: strilka-tools COMMAND [ARGS]\n"
+    "\n"
+    "Authoring tools for Strilka crossword files.\n"
+    "\n"
+    "commands:\n"
+    "  crossword inspect FILE.bytes      print a crossword file as JSON\n"
+    "  crossword pack --json CROSSWORD.json [--picture NAME=FILE.png]... -o OUT.bytes\n"
+    "                                    write a crossword file\n"
+    "  image scale IN.png OUT.png --size N [--point]\n"
+    "                                    rescale a picture so its longer side is N\n"
+    "\n"
+    "Every command takes --help.\n";
+
+constexpr const char* kInspectHelp =
+    "usage: strilka-tools crossword inspect FILE.bytes\n"
+    "\n"
+    "Prints {\"version\":…,\"crossword\":…,\"pictures\":[{\"name\",\"type\",\"width\",\"height\"}…]}.\n"
+    "A damaged file prints one error line and exits 1.\n";
+
+constexpr const char* kPackHelp =
+    "usage: strilka-tools crossword pack --json CROSSWORD.json [--picture NAME=FILE.png]... -o OUT.bytes\n"
+    "\n"
+    "Writes a crossword file: the crossword of CROSSWORD.json as its text and each picture under NAME.\n"
+    "Picture clues name their picture by NAME in their content (\"NAME*|…\").\n";
+
+constexpr const char* kScaleHelp =
+    "usage: strilka-tools image scale IN.png OUT.png --size N [--point]\n"
+    "\n"
+    "Rescales so that the longer side becomes N pixels (bilinear; --point samples the nearest pixel).\n";
+
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::vector<uint8_t> ReadInput(const std::string& path) {
+  try {
+    return files::ReadBytes(path);
+  } catch (const files::FileError& e) {
+    throw Failure(e.what());
+  }
+}
+
+int Inspect(const Args& args, std::ostream& out) {
+  args.ExpectPositionals(1, "strilka-tools crossword inspect FILE.bytes");
+  std::vector<uint8_t> bytes = ReadInput(args.Positionals()[0]);
+  Cross cross;
+  Json crossword;
+  try {
+    cross = Converter::FromBytes<Cross>(bytes);
+    CrosswordOf(cross);  // the text must be a crossword, not just any JSON
+    crossword = Json::parse(cross.text[0]);
+  } catch (const std::exception& e) {
+    throw Failure(std::string(e.what()));
+  }
+  Json pictures = Json::array();
+  for (const auto& asset : cross.data) {
+    Json p;
+    p["name"] = asset.name;
+    p["type"] = asset.type ? Json(asset.type->fullName) : Json(nullptr);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    try {
+      png::Image image = png::Decode(asset.bytes);
+      width = image.width;
+      height = image.height;
+    } catch (const png::PngError&) {
+      // An undecodable picture shows as 0 × 0; the file itself is still readable.
+    }
+    p["width"] = width;
+    p["height"] = height;
+    pictures.push_back(std::move(p));
+  }
+  Json result;
+  result["version"] = cross.version;
+  result["crossword"] = std::move(crossword);
+  result["pictures"] = std::move(pictures);
+  out << result.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+  return 0;
+}
+
+Picture ReadPicture(const std::string& path, const std::string& name) {
+  std::vector<uint8_t> bytes = ReadInput(path);
+  try {
+    Picture p = Converter::BytesToSprite(bytes, false);
+    p.name = name;
+    return p;
+  } catch (const ConvertError& e) {
+    throw Failure(path + ": " + e.what());
+  }
+}
+
+int Pack(const Args& args, std::ostream& err) {
+  args.ExpectPositionals(0, "strilka-tools crossword pack --json CROSSWORD.json [--picture NAME=FILE.png]... -o OUT.bytes");
+  std::string jsonPath = args.Required("--json");
+  std::string outPath = args.Required("-o");
+  std::vector<uint8_t> jsonBytes = ReadInput(jsonPath);
+  Crossword crossword;
+  try {
+    crossword = Converter::FromJson<Crossword>(std::string(jsonBytes.begin(), jsonBytes.end()));
+  } catch (const ConvertError& e) {
+    throw Failure(jsonPath + ": " + e.what());
+  }
+  std::vector<Picture> pictures;
+  std::map<std::string, bool> names;
+  for (const std::string& spec : args.Values("--picture")) {
+    size_t eq = spec.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size()) {
+      throw UsageError("--picture takes NAME=FILE.png, not " + spec);
+    }
+    std::string name = spec.substr(0, eq);
+    if (names.contains(name)) throw UsageError("picture name " + name + " is given twice");
+    names[name] = true;
+    pictures.push_back(ReadPicture(spec.substr(eq + 1), name));
+  }
+  for (const auto& w : crossword.words) {
+    if (w.question.type != Question::Type::Image) continue;
+    std::string name = TextHelper::GetImageNameFromContent(w.question.content);
+    if (!names.contains(name)) err << "warning: picture clue names \"" << name << "\", which is not packed\n";
+  }
+  std::string stem = std::filesystem::path(outPath).stem().string();
+  if (stem != crossword.name) {
+    err << "warning: the crossword is named " << crossword.name << " but the file is " << stem
+        << ".bytes; the game accepts a file only under its crossword's name\n";
+  }
+  Cross cross;
+  cross.version = 1;
+  cross.text = {Converter::ToJson(crossword)};
+  cross.data = Converter::SpritesToByteAssets(pictures);
+  try {
+    files::WriteAtomic(outPath, Converter::ToBytes(cross));
+  } catch (const files::FileError& e) {
+    throw Failure(e.what());
+  }
+  return 0;
+}
+
+int Scale(const Args& args) {
+  args.ExpectPositionals(2, "strilka-tools image scale IN.png OUT.png --size N [--point]");
+  int size = ParseInt(args.Required("--size"), "--size", 1, 16384);
+  Picture picture = ReadPicture(args.Positionals()[0], "");
+  TextureHelper::Scale(picture, size, !args.Flag("--point"));
+  try {
+    files::WriteAtomic(args.Positionals()[1], png::Encode(png::Image{picture.width, picture.height, picture.rgba}));
+  } catch (const std::exception& e) {
+    throw Failure(e.what());
+  }
+  return 0;
+}
+
+struct Command {
+  std::vector<std::string> path;
+  const char* help;
+  std::vector<std::string> valueOptions;
+  std::vector<std::string> flags;
+  std::function<int(const Args&, std::ostream&, std::ostream&)> run;
+};
+
+std::vector<Command> Commands() {
+  return {
+      {{"crossword", "inspect"}, kInspectHelp, {}, {},
+       [](const Args& a, std::ostream& out, std::ostream&) { return Inspect(a, out); }},
+      {{"crossword", "pack"}, kPackHelp, {"--json", "--picture", "-o"}, {},
+       [](const Args& a, std::ostream&, std::ostream& err) { return Pack(a, err); }},
+      {{"image", "scale"}, kScaleHelp, {"--size"}, {"--point"},
+       [](const Args& a, std::ostream&, std::ostream&) { return Scale(a); }},
+  };
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    (args.empty() ? err : out) << kMainHelp;
+    return args.empty() ? 2 : 0;
+  }
+  for (const Command& c : Commands()) {
+    if (args.size() < c.path.size() || !std::equal(c.path.begin(), c.path.end(), args.begin())) continue;
+    try {
+      Args parsed(std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(c.path.size()), args.end()),
+                  c.valueOptions, c.flags);
+      if (parsed.Help()) {
+        out << c.help;
+        return 0;
+      }
+      return c.run(parsed, out, err);
+    } catch (const UsageError& e) {
+      err << "error: " << e.what() << "\n";
+      return 2;
+    } catch (const std::exception& e) {
+      err << "error: " << e.what() << "\n";
+      return 1;
+    }
+  }
+  // A command group alone, or with --help, lists the commands.
+  bool group = false;
+  for (const Command& c : Commands()) group = group || c.path[0] == args[0];
+  if (group && (args.size() == 1 || args[1] == "--help" || args[1] == "-h")) {
+    (args.size() == 1 ? err : out) << kMainHelp;
+    return args.size() == 1 ? 2 : 0;
+  }
+  err << "error: unknown command '" << args[0] << (args.size() > 1 ? " " + args[1] : std::string())
+      << "'; see strilka-tools --help\n";
+  return 2;
+}
+
+}  // namespace strilka::cli
