@@ -1,1 +1,111 @@
+#include "model/converter.h"
+
 #include <gtest/gtest.h>
+
+#include "model/crossword.h"
+#include "model/pack.h"
+#include "model/stream_names.h"
+#include "platform/png.h"
+
+namespace strilka {
+namespace {
+
+Crossword Sample() {
+  Word w(Question({0, 0}, {1, 1}, Question::Type::Text, "Свійська тва--рина"),
+         {Letter({1, 0}, u'К'), Letter({2, 0}, u'і'), Letter({3, 0}, u'т')});
+  return Crossword("UA_Easy_0", {9, 12}, {w});
+}
+
+TEST(ConverterJson, CrosswordInTheMappingsOwnForm) {
+  const std::string expected =
+      R"({"name":"UA_Easy_0","size":{"x":9,"y":12},"words":[{"question":{"position":{"x":0,"y":0},)"
+      R"("size":{"x":1,"y":1},"type":1,"content":"Свійська тва--рина"},"letters":[{"position":{"x":1,"y":0},)"
+      R"("value":1050},{"position":{"x":2,"y":0},"value":1110},{"position":{"x":3,"y":0},"value":1090}]}]})";
+  EXPECT_EQ(Converter::ToJson(Sample()), expected);
+  EXPECT_EQ(Converter::FromJson<Crossword>(expected), Sample());
+}
+
+TEST(ConverterJson, ReadingIsLenientAboutMissingMembersAndStrictAboutWrongOnes) {
+  Crossword partial = Converter::FromJson<Crossword>(R"({"name":"EN_Easy_2","extra":[1,2]})");
+  EXPECT_EQ(partial.name, "EN_Easy_2");
+  EXPECT_TRUE(partial.words.empty());
+
+  const char* bad[] = {
+      "", "[1]", "{\"name\":5}", R"({"size":{"x":"9"}})", R"({"size":{"x":1e3}})", R"({"size":{"x":4294967296}})",
+      R"({"words":{}})", R"({"words":[{"letters":[{"value":70000}]}]})", R"({"words":[5]})", "{\"name\":\"x\"",
+  };
+  for (const char* text : bad) EXPECT_THROW(Converter::FromJson<Crossword>(text), ConvertError) << text;
+}
+
+TEST(ConverterJson, WrappedArrays) {
+  std::vector<InfoElement> list = {InfoElement(Language::UA, {40, 40, 30, 20}), InfoElement(Language::RU, {10, 0, 0, 0})};
+  std::string json = Converter::ToJsonArray(list);
+  EXPECT_EQ(json, R"({"array":[{"language":1,"stageInfo":[40,40,30,20]},{"language":3,"stageInfo":[10,0,0,0]}]})");
+  EXPECT_EQ(Converter::FromJsonArray<InfoElement>(json), list);
+  EXPECT_TRUE(Converter::FromJsonArray<InfoElement>("{}").empty());
+}
+
+png::Image Solid(uint32_t w, uint32_t h) { return png::Image{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 200)}; }
+
+TEST(ConverterPictures, BytesToSpriteCapsAt512) {
+  struct Case {
+    uint32_t w, h, outW, outH;
+  };
+  const Case cases[] = {{2000, 1000, 512, 256}, {300, 1000, 153, 512}, {400, 300, 400, 300}, {512, 512, 512, 512}};
+  for (const auto& c : cases) {
+    Picture p = Converter::BytesToSprite(png::Encode(Solid(c.w, c.h)), true);
+    EXPECT_EQ(p.width, c.outW);
+    EXPECT_EQ(p.height, c.outH);
+    EXPECT_TRUE(p.HasPixels());
+  }
+  Picture unscaled = Converter::BytesToSprite(png::Encode(Solid(2000, 1000)), false);
+  EXPECT_EQ(unscaled.width, 2000u);
+  EXPECT_THROW(Converter::BytesToSprite(std::vector<uint8_t>{1, 2, 3}, true), ConvertError);
+}
+
+TEST(ConverterPictures, AssetsAndPictures) {
+  const StreamNames& names = GetStreamNames();
+  TypeRef picture{names.pictureType, 4, names.pictureModule};
+  std::vector<ByteAsset> assets = {
+      ByteAsset{"good", picture, png::Encode(Solid(3, 3))},
+      ByteAsset{"broken", picture, {9, 9, 9}},
+      ByteAsset{"other", TypeRef{"System.String", 4, "mscorlib"}, png::Encode(Solid(3, 3))},
+      ByteAsset{"untyped", std::nullopt, png::Encode(Solid(3, 3))},
+  };
+  std::vector<Picture> pictures = Converter::ByteAssetsToSprites(assets);
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[0].name, "good");
+  EXPECT_TRUE(pictures[0].HasPixels());
+  EXPECT_EQ(pictures[1].name, "broken");  // undecodable data still gives a picture under its name
+  EXPECT_FALSE(pictures[1].HasPixels());
+  EXPECT_FALSE(Converter::ByteAssetToTexture(assets[2]).has_value());
+
+  std::vector<ByteAsset> back = Converter::SpritesToByteAssets(pictures);
+  ASSERT_EQ(back.size(), 1u);  // a picture without pixels has nothing to store
+  EXPECT_EQ(back[0].name, "good");
+  EXPECT_EQ(back[0].type, picture);
+  EXPECT_EQ(png::Decode(back[0].bytes).rgba, pictures[0].rgba);
+}
+
+TEST(ConverterBytes, CrossRecordRoundTripAndWrongRoot) {
+  Cross cross;
+  cross.text = {Converter::ToJson(Sample())};
+  auto bytes = Converter::ToBytes(cross);
+  EXPECT_EQ(Converter::FromBytes<Cross>(bytes), cross);
+  EXPECT_EQ(Converter::FromBytesAsync<Cross>(bytes).get(), cross);
+
+  // A stream of another record is refused by name.
+  nrbf::GraphBuilder b;
+  auto info = std::make_shared<nrbf::ClassInfo>(nrbf::ClassInfo{"Res.Data+Other", "Lib", {}});
+  auto other = nrbf::Write(std::move(b).Finish(b.Class(info, {})));
+  try {
+    Converter::FromBytes<Cross>(other);
+    ADD_FAILURE();
+  } catch (const ConvertError& e) {
+    EXPECT_STREQ(e.what(), "the root object is of class Res.Data+Other, expected Res.Data+Cross");
+  }
+  EXPECT_THROW(Converter::FromBytesAsync<Cross>(std::vector<uint8_t>{0, 1}).get(), ConvertError);
+}
+
+}  // namespace
+}  // namespace strilka
