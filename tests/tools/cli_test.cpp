@@ -1,1 +1,126 @@
+// strilka-tools as an author runs it: real files in, real files and one-line errors out.
+
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "model/converter.h"
+#include "model/res_helper.h"
+#include "platform/png.h"
+#include "support/test_support.h"
+
+namespace strilka {
+namespace {
+
+using testing::Quote;
+using testing::TempDir;
+
+testing::CommandResult Tools(const std::string& args) { return testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " " + args); }
+
+void WritePng(const std::string& path, uint32_t w, uint32_t h) {
+  auto bytes = png::Encode(png::Image{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 120)});
+  testing::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+const char* kJson =
+    R"({"name":"UA_Easy_0","size":{"x":9,"y":12},"words":[{"question":{"position":{"x":0,"y":0},"size":{"x":2,"y":2},)"
+    R"("type":2,"content":"cat*|\nКіт|"},"letters":[{"position":{"x":2,"y":0},"value":1050},{"position":{"x":3,"y":0},"value":1110}]}]})";
+
+TEST(ToolsCrossword, PackThenInspect) {
+  TempDir tmp;
+  testing::WriteFile(tmp / "c.json", kJson);
+  WritePng(tmp / "cat.png", 6, 4);
+  auto packed = Tools("crossword pack --json " + Quote(tmp / "c.json") + " --picture cat=" + Quote(tmp / "cat.png") +
+                      " -o " + Quote(tmp / "UA_Easy_0.bytes"));
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  EXPECT_EQ(packed.err, "");
+
+  auto inspected = Tools("crossword inspect " + Quote(tmp / "UA_Easy_0.bytes"));
+  ASSERT_EQ(inspected.exitCode, 0) << inspected.err;
+  auto j = nlohmann::ordered_json::parse(inspected.out);
+  EXPECT_EQ(j["version"], 1);
+  EXPECT_EQ(j["crossword"], nlohmann::ordered_json::parse(kJson));
+  ASSERT_EQ(j["pictures"].size(), 1u);
+  EXPECT_EQ(j["pictures"][0]["name"], "cat");
+  EXPECT_EQ(j["pictures"][0]["type"], "Strilka.Engine.Picture");
+  EXPECT_EQ(j["pictures"][0]["width"], 6);
+  EXPECT_EQ(j["pictures"][0]["height"], 4);
+  // The first keys come in the documented order.
+  EXPECT_TRUE(inspected.out.starts_with(R"({"version":1,"crossword":{"name":"UA_Easy_0")"));
+
+  // And the game's own loader accepts the file.
+  std::string file = testing::ReadFile(tmp / "UA_Easy_0.bytes");
+  Crossword c;
+  std::map<std::string, Picture> pictures;
+  ResHelper::UnpackCrossword(std::vector<uint8_t>(file.begin(), file.end()), c, pictures);
+  EXPECT_EQ(pictures.at("cat").width, 6u);
+}
+
+TEST(ToolsCrossword, PackWarnsAboutWhatTheGameWouldRefuse) {
+  TempDir tmp;
+  testing::WriteFile(tmp / "c.json", kJson);
+  auto packed = Tools("crossword pack --json " + Quote(tmp / "c.json") + " -o " + Quote(tmp / "other.bytes"));
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  EXPECT_NE(packed.err.find("warning: picture clue names \"cat\""), std::string::npos) << packed.err;
+  EXPECT_NE(packed.err.find("warning: the crossword is named UA_Easy_0"), std::string::npos) << packed.err;
+}
+
+TEST(ToolsCrossword, ErrorsAreOneLine) {
+  TempDir tmp;
+  testing::WriteFile(tmp / "damaged.bytes", std::string("\x00\x01\x00\x00", 4));
+  testing::WriteFile(tmp / "bad.json", "{\"name\":");
+  WritePng(tmp / "cat.png", 2, 2);
+  struct Case {
+    std::string args;
+    int exitCode;
+    const char* contains;
+  };
+  const Case cases[] = {
+      {"crossword inspect " + Quote(tmp / "damaged.bytes"), 1, "damaged object stream"},
+      {"crossword inspect " + Quote(tmp / "missing.bytes"), 1, "cannot open"},
+      {"crossword inspect", 2, "usage:"},
+      {"crossword pack -o x.bytes", 2, "--json is required"},
+      {"crossword pack --json " + Quote(tmp / "bad.json") + " -o " + Quote(tmp / "o.bytes"), 1, "invalid JSON"},
+      {"crossword pack --json " + Quote(tmp / "bad.json") + " --picture nonsense -o x", 2, "NAME=FILE.png"},
+      {"crossword frobnicate", 2, "unknown command"},
+      {"crossword inspect --colour x", 2, "unknown option --colour"},
+      {"image scale " + Quote(tmp / "cat.png") + " " + Quote(tmp / "o.png") + " --size 0", 2, "--size must be"},
+      {"image scale " + Quote(tmp / "damaged.bytes") + " " + Quote(tmp / "o.png") + " --size 5", 1, "damaged picture"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto r = Tools(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.contains), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(tmp / "o.bytes"));
+}
+
+TEST(ToolsImage, ScaleKeepsTheAspectRatio) {
+  TempDir tmp;
+  WritePng(tmp / "in.png", 300, 1000);
+  for (const char* method : {"", " --point"}) {
+    auto r = Tools("image scale " + Quote(tmp / "in.png") + " " + Quote(tmp / "out.png") + " --size 512" + method);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string out = testing::ReadFile(tmp / "out.png");
+    png::Image image = png::Decode(std::vector<uint8_t>(out.begin(), out.end()));
+    EXPECT_EQ(image.width, 153u);
+    EXPECT_EQ(image.height, 512u);
+    EXPECT_EQ(image.rgba[0], 120);
+  }
+}
+
+TEST(Tools, HelpEverywhere) {
+  for (const char* args : {"--help", "crossword --help", "crossword inspect --help", "crossword pack --help",
+                           "image scale --help"}) {
+    auto r = Tools(args);
+    EXPECT_EQ(r.exitCode, 0) << args;
+    EXPECT_NE(r.out.find("usage: strilka-tools"), std::string::npos) << args;
+  }
+  EXPECT_EQ(Tools("").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace strilka

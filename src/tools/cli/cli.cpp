@@ -117,14 +117,8 @@ int Pack(const Args& args, std::ostream& err) {
   args.ExpectPositionals(0, "strilka-tools crossword pack --json CROSSWORD.json [--picture NAME=FILE.png]... -o OUT.bytes");
   std::string jsonPath = args.Required("--json");
   std::string outPath = args.Required("-o");
-  std::vector<uint8_t> jsonBytes = ReadInput(jsonPath);
-  Crossword crossword;
-  try {
-    crossword = Converter::FromJson<Crossword>(std::string(jsonBytes.begin(), jsonBytes.end()));
-  } catch (const ConvertError& e) {
-    throw Failure(jsonPath + ": " + e.what());
-  }
-  std::vector<Picture> pictures;
+  // Usage mistakes first, before any file is read.
+  std::vector<std::pair<std::string, std::string>> pictureFiles;
   std::map<std::string, bool> names;
   for (const std::string& spec : args.Values("--picture")) {
     size_t eq = spec.find('=');
@@ -134,8 +128,17 @@ int Pack(const Args& args, std::ostream& err) {
     std::string name = spec.substr(0, eq);
     if (names.contains(name)) throw UsageError("picture name " + name + " is given twice");
     names[name] = true;
-    pictures.push_back(ReadPicture(spec.substr(eq + 1), name));
+    pictureFiles.emplace_back(name, spec.substr(eq + 1));
   }
+  std::vector<uint8_t> jsonBytes = ReadInput(jsonPath);
+  Crossword crossword;
+  try {
+    crossword = Converter::FromJson<Crossword>(std::string(jsonBytes.begin(), jsonBytes.end()));
+  } catch (const ConvertError& e) {
+    throw Failure(jsonPath + ": " + e.what());
+  }
+  std::vector<Picture> pictures;
+  for (const auto& [name, path] : pictureFiles) pictures.push_back(ReadPicture(path, name));
   for (const auto& w : crossword.words) {
     if (w.question.type != Question::Type::Image) continue;
     std::string name = TextHelper::GetImageNameFromContent(w.question.content);
