@@ -12,12 +12,13 @@
 namespace strilka {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;  // writing: members in declaration order
+using JsonIn = nlohmann::json;        // reading: member order does not matter, and lookups are faster
 
 // Reading is lenient the way the object mapping is: a missing member keeps its default. A member of the
 // wrong kind or out of range is an error, never a silent wrap-around.
 template <class I>
-I IntegerOf(const Json& j, std::string_view key) {
+I IntegerOf(const JsonIn& j, std::string_view key) {
   if (!j.is_number_integer()) throw ConvertError("JSON member " + std::string(key) + " is not an integer");
   if (j.is_number_unsigned()) {
     auto v = j.get<uint64_t>();
@@ -34,57 +35,63 @@ I IntegerOf(const Json& j, std::string_view key) {
   return static_cast<I>(v);
 }
 
-const Json* Find(const Json& j, std::string_view key) {
-  if (!j.is_object()) throw ConvertError("JSON value is not an object where " + std::string(key) + " was expected");
+const JsonIn* Find(const JsonIn& j, std::string_view key) {
+  if (!j.is_object())
+    throw ConvertError("JSON value is not an object where " + std::string(key) + " was expected");
   auto it = j.find(key);
   return it == j.end() || it->is_null() ? nullptr : &*it;
 }
 
 template <class I>
-void ReadInt(const Json& j, std::string_view key, I& out) {
-  if (const Json* v = Find(j, key)) out = IntegerOf<I>(*v, key);
+void ReadInt(const JsonIn& j, std::string_view key, I& out) {
+  if (const JsonIn* v = Find(j, key)) out = IntegerOf<I>(*v, key);
 }
 
 template <class E>
-void ReadEnum(const Json& j, std::string_view key, E& out) {
-  if (const Json* v = Find(j, key)) out = static_cast<E>(IntegerOf<std::underlying_type_t<E>>(*v, key));
+void ReadEnum(const JsonIn& j, std::string_view key, E& out) {
+  if (const JsonIn* v = Find(j, key)) out = static_cast<E>(IntegerOf<std::underlying_type_t<E>>(*v, key));
 }
 
-void ReadString(const Json& j, std::string_view key, std::string& out) {
-  if (const Json* v = Find(j, key)) {
+void ReadString(const JsonIn& j, std::string_view key, std::string& out) {
+  if (const JsonIn* v = Find(j, key)) {
     if (!v->is_string()) throw ConvertError("JSON member " + std::string(key) + " is not a string");
     out = v->get<std::string>();
   }
 }
 
-const Json* FindArray(const Json& j, std::string_view key) {
-  const Json* v = Find(j, key);
+const JsonIn* FindArray(const JsonIn& j, std::string_view key) {
+  const JsonIn* v = Find(j, key);
   if (v && !v->is_array()) throw ConvertError("JSON member " + std::string(key) + " is not an array");
   return v;
 }
 
 template <class T, class Fn>
-void ReadArray(const Json& j, std::string_view key, std::vector<T>& out, Fn&& element) {
-  if (const Json* v = FindArray(j, key)) {
+void ReadArray(const JsonIn& j, std::string_view key, std::vector<T>& out, Fn&& element) {
+  if (const JsonIn* v = FindArray(j, key)) {
     out.clear();
     out.reserve(v->size());
-    for (const auto& e : *v) out.push_back(element(e));
+    for (const auto& e : *v)
+      out.push_back(element(e));
   }
 }
 
 // Records ↔ JSON. Members are written in declaration order.
-Json Encode(const Vec2i& v) { return Json{{"x", v.x}, {"y", v.y}}; }
-Vec2i DecodeVec2i(const Json& j) {
+Json Encode(const Vec2i& v) {
+  return Json{{"x", v.x}, {"y", v.y}};
+}
+Vec2i DecodeVec2i(const JsonIn& j) {
   Vec2i v;
   ReadInt(j, "x", v.x);
   ReadInt(j, "y", v.y);
   return v;
 }
 
-Json Encode(const Letter& l) { return Json{{"position", Encode(l.position)}, {"value", static_cast<int>(l.value)}}; }
-Letter DecodeLetter(const Json& j) {
+Json Encode(const Letter& l) {
+  return Json{{"position", Encode(l.position)}, {"value", static_cast<int>(l.value)}};
+}
+Letter DecodeLetter(const JsonIn& j) {
   Letter l;
-  if (const Json* p = Find(j, "position")) l.position = DecodeVec2i(*p);
+  if (const JsonIn* p = Find(j, "position")) l.position = DecodeVec2i(*p);
   ReadInt(j, "value", l.value);
   return l;
 }
@@ -95,10 +102,10 @@ Json Encode(const Question& q) {
               {"type", static_cast<int32_t>(q.type)},
               {"content", q.content}};
 }
-Question DecodeQuestion(const Json& j) {
+Question DecodeQuestion(const JsonIn& j) {
   Question q;
-  if (const Json* p = Find(j, "position")) q.position = DecodeVec2i(*p);
-  if (const Json* s = Find(j, "size")) q.size = DecodeVec2i(*s);
+  if (const JsonIn* p = Find(j, "position")) q.position = DecodeVec2i(*p);
+  if (const JsonIn* s = Find(j, "size")) q.size = DecodeVec2i(*s);
   ReadEnum(j, "type", q.type);
   ReadString(j, "content", q.content);
   return q;
@@ -106,46 +113,52 @@ Question DecodeQuestion(const Json& j) {
 
 Json Encode(const Word& w) {
   Json letters = Json::array();
-  for (const auto& l : w.letters) letters.push_back(Encode(l));
+  for (const auto& l : w.letters)
+    letters.push_back(Encode(l));
   return Json{{"question", Encode(w.question)}, {"letters", std::move(letters)}};
 }
-Word DecodeWord(const Json& j) {
+Word DecodeWord(const JsonIn& j) {
   Word w;
-  if (const Json* q = Find(j, "question")) w.question = DecodeQuestion(*q);
+  if (const JsonIn* q = Find(j, "question")) w.question = DecodeQuestion(*q);
   ReadArray(j, "letters", w.letters, DecodeLetter);
   return w;
 }
 
 Json Encode(const Crossword& c) {
   Json words = Json::array();
-  for (const auto& w : c.words) words.push_back(Encode(w));
+  for (const auto& w : c.words)
+    words.push_back(Encode(w));
   return Json{{"name", c.name}, {"size", Encode(c.size)}, {"words", std::move(words)}};
 }
-Crossword Decode(const Json& j, nrbf::Tag<Crossword>) {
+Crossword Decode(const JsonIn& j, nrbf::Tag<Crossword>) {
   Crossword c;
   ReadString(j, "name", c.name);
-  if (const Json* s = Find(j, "size")) c.size = DecodeVec2i(*s);
+  if (const JsonIn* s = Find(j, "size")) c.size = DecodeVec2i(*s);
   ReadArray(j, "words", c.words, DecodeWord);
   return c;
 }
 
 Json Encode(const InfoElement& e) {
   Json counts = Json::array();
-  for (int32_t n : e.stageInfo) counts.push_back(n);
+  for (int32_t n : e.stageInfo)
+    counts.push_back(n);
   return Json{{"language", static_cast<int>(e.language)}, {"stageInfo", std::move(counts)}};
 }
-InfoElement Decode(const Json& j, nrbf::Tag<InfoElement>) {
+InfoElement Decode(const JsonIn& j, nrbf::Tag<InfoElement>) {
   InfoElement e;
   ReadEnum(j, "language", e.language);
-  if (const Json* v = FindArray(j, "stageInfo")) {
+  if (const JsonIn* v = FindArray(j, "stageInfo")) {
     // Fewer counts leave the later stages empty; extra counts are ignored.
-    for (size_t i = 0; i < e.stageInfo.size() && i < v->size(); ++i) e.stageInfo[i] = IntegerOf<int32_t>((*v)[i], "stageInfo");
+    for (size_t i = 0; i < e.stageInfo.size() && i < v->size(); ++i)
+      e.stageInfo[i] = IntegerOf<int32_t>((*v)[i], "stageInfo");
   }
   return e;
 }
 
-Json Encode(const ColorByte& c) { return Json{{"R", c.R}, {"G", c.G}, {"B", c.B}, {"A", c.A}}; }
-ColorByte DecodeColorByte(const Json& j) {
+Json Encode(const ColorByte& c) {
+  return Json{{"R", c.R}, {"G", c.G}, {"B", c.B}, {"A", c.A}};
+}
+ColorByte DecodeColorByte(const JsonIn& j) {
   ColorByte c;
   ReadInt(j, "R", c.R);
   ReadInt(j, "G", c.G);
@@ -156,29 +169,33 @@ ColorByte DecodeColorByte(const Json& j) {
 
 Json Encode(const SubPack& s) {
   Json words = Json::array();
-  for (uint8_t w : s.Words) words.push_back(w);
+  for (uint8_t w : s.Words)
+    words.push_back(w);
   Json difficulties = Json::array();
-  for (Stage d : s.Difficulties) difficulties.push_back(static_cast<int>(d));
+  for (Stage d : s.Difficulties)
+    difficulties.push_back(static_cast<int>(d));
   return Json{{"CrossCount", s.CrossCount},
               {"Reward", s.Reward},
               {"Words", std::move(words)},
               {"Difficulties", std::move(difficulties)}};
 }
-SubPack DecodeSubPack(const Json& j) {
+SubPack DecodeSubPack(const JsonIn& j) {
   SubPack s;
   ReadInt(j, "CrossCount", s.CrossCount);
   ReadInt(j, "Reward", s.Reward);
-  ReadArray(j, "Words", s.Words, [](const Json& e) { return IntegerOf<uint8_t>(e, "Words"); });
+  ReadArray(j, "Words", s.Words, [](const JsonIn& e) { return IntegerOf<uint8_t>(e, "Words"); });
   ReadArray(j, "Difficulties", s.Difficulties,
-            [](const Json& e) { return static_cast<Stage>(IntegerOf<uint8_t>(e, "Difficulties")); });
+            [](const JsonIn& e) { return static_cast<Stage>(IntegerOf<uint8_t>(e, "Difficulties")); });
   return s;
 }
 
 Json Encode(const Pack& p) {
   Json colors = Json::array();
-  for (const auto& c : p.Colors) colors.push_back(Encode(c));
+  for (const auto& c : p.Colors)
+    colors.push_back(Encode(c));
   Json subPacks = Json::array();
-  for (const auto& s : p.SubPacks) subPacks.push_back(Encode(s));
+  for (const auto& s : p.SubPacks)
+    subPacks.push_back(Encode(s));
   return Json{{"Id", p.Id},
               {"Price", p.Price},
               {"Name", p.Name},
@@ -186,7 +203,7 @@ Json Encode(const Pack& p) {
               {"Colors", std::move(colors)},
               {"SubPacks", std::move(subPacks)}};
 }
-Pack Decode(const Json& j, nrbf::Tag<Pack>) {
+Pack Decode(const JsonIn& j, nrbf::Tag<Pack>) {
   Pack p;
   ReadString(j, "Id", p.Id);
   ReadInt(j, "Price", p.Price);
@@ -197,11 +214,13 @@ Pack Decode(const Json& j, nrbf::Tag<Pack>) {
   return p;
 }
 
-std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string Dump(const Json& j) {
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
-Json Parse(std::string_view text) {
+JsonIn Parse(std::string_view text) {
   try {
-    return Json::parse(text.begin(), text.end());
+    return JsonIn::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
     throw ConvertError(std::string("invalid JSON: ") + e.what());
   }
@@ -237,7 +256,7 @@ std::string Converter::ToJson(const T& data) {
 
 template <class T>
 T Converter::FromJson(std::string_view json) {
-  Json j = Parse(json);
+  JsonIn j = Parse(json);
   if (!j.is_object()) throw ConvertError("JSON text is not an object");
   try {
     return Decode(j, nrbf::Tag<T>{});
@@ -249,16 +268,17 @@ T Converter::FromJson(std::string_view json) {
 template <class T>
 std::string Converter::ToJsonArray(const std::vector<T>& array) {
   Json items = Json::array();
-  for (const auto& e : array) items.push_back(Encode(e));
+  for (const auto& e : array)
+    items.push_back(Encode(e));
   return Dump(Json{{"array", std::move(items)}});
 }
 
 template <class T>
 std::vector<T> Converter::FromJsonArray(std::string_view json) {
-  Json j = Parse(json);
+  JsonIn j = Parse(json);
   if (!j.is_object()) throw ConvertError("JSON text is not an object");
   std::vector<T> out;
-  ReadArray(j, "array", out, [](const Json& e) { return Decode(e, nrbf::Tag<T>{}); });
+  ReadArray(j, "array", out, [](const JsonIn& e) { return Decode(e, nrbf::Tag<T>{}); });
   return out;
 }
 
@@ -295,10 +315,21 @@ std::optional<Picture> Converter::ByteAssetToTexture(const ByteAsset& asset) {
 }
 
 std::vector<Picture> Converter::ByteAssetToTextures(const std::vector<ByteAsset>& assets) {
-  std::vector<Picture> out;
+  // Pictures decode independently, each on a worker of its own; the first is decoded here.
+  std::vector<const ByteAsset*> pictures;
   for (const auto& a : assets) {
-    if (auto p = ByteAssetToTexture(a)) out.push_back(std::move(*p));
+    if (a.IsPicture()) pictures.push_back(&a);
   }
+  std::vector<std::future<Picture>> workers;
+  for (size_t i = 1; i < pictures.size(); ++i) {
+    workers.push_back(
+        std::async(std::launch::async, [asset = pictures[i]] { return DecodeOrEmpty(*asset); }));
+  }
+  std::vector<Picture> out;
+  out.reserve(pictures.size());
+  if (!pictures.empty()) out.push_back(DecodeOrEmpty(*pictures[0]));
+  for (auto& w : workers)
+    out.push_back(w.get());
   return out;
 }
 

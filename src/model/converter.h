@@ -41,7 +41,8 @@ struct Converter {
   static std::vector<T> FromBytes(const std::vector<std::vector<uint8_t>>& data) {
     std::vector<T> out;
     out.reserve(data.size());
-    for (const auto& d : data) out.push_back(FromBytes<T>(d));
+    for (const auto& d : data)
+      out.push_back(FromBytes<T>(d));
     return out;
   }
 
@@ -61,7 +62,8 @@ struct Converter {
   static std::vector<T> FromJson(const std::vector<std::string>& json) {
     std::vector<T> out;
     out.reserve(json.size());
-    for (const auto& j : json) out.push_back(FromJson<T>(j));
+    for (const auto& j : json)
+      out.push_back(FromJson<T>(j));
     return out;
   }
   // {"array":[…]}

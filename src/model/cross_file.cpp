@@ -25,10 +25,16 @@ MemberInfo Member(std::string name, BinaryType type, PrimitiveType primitive = P
 }  // namespace
 
 // Set once at start-up, before any stream is read or written.
-const StreamNames& GetStreamNames() { return currentNames; }
-void SetStreamNames(StreamNames names) { currentNames = std::move(names); }
+const StreamNames& GetStreamNames() {
+  return currentNames;
+}
+void SetStreamNames(StreamNames names) {
+  currentNames = std::move(names);
+}
 
-bool ByteAsset::IsPicture() const { return type && type->fullName == GetStreamNames().pictureType; }
+bool ByteAsset::IsPicture() const {
+  return type && type->fullName == GetStreamNames().pictureType;
+}
 
 nrbf::Ref AddTypeRef(nrbf::GraphBuilder& builder, const TypeRef& type) {
   const StreamNames& names = GetStreamNames();
@@ -42,7 +48,8 @@ nrbf::Ref AddTypeRef(nrbf::GraphBuilder& builder, const TypeRef& type) {
   return builder.Class(std::move(info), {fullName, nrbf::Primitive::Int32(type.kind), module});
 }
 
-std::optional<TypeRef> ReadTypeRef(const nrbf::Graph& graph, const nrbf::Value& value, const std::string& what) {
+std::optional<TypeRef> ReadTypeRef(const nrbf::Graph& graph, const nrbf::Value& value,
+                                   const std::string& what) {
   const ClassObject* holder = nrbf::Deref<ClassObject>(graph, value, what);
   if (!holder) return std::nullopt;
   const StreamNames& names = GetStreamNames();
@@ -66,8 +73,8 @@ nrbf::Graph ToGraph(const Cross& cross) {
   crossInfo->library = names.library;
   crossInfo->members = {Member("version", BinaryType::Primitive, PrimitiveType::Int32),
                         Member("text", BinaryType::StringArray),
-                        Member("data", BinaryType::Class, PrimitiveType::Int32, std::string(kByteAssetClass) + "[]",
-                               names.library)};
+                        Member("data", BinaryType::Class, PrimitiveType::Int32,
+                               std::string(kByteAssetClass) + "[]", names.library)};
   auto assetInfo = std::make_shared<ClassInfo>();
   assetInfo->name = kByteAssetClass;
   assetInfo->library = names.library;
@@ -77,7 +84,8 @@ nrbf::Graph ToGraph(const Cross& cross) {
 
   ArrayObject text;
   text.elementType = BinaryType::String;
-  for (const auto& t : cross.text) text.items.emplace_back(builder.String(t));
+  for (const auto& t : cross.text)
+    text.items.emplace_back(builder.String(t));
 
   ArrayObject data;
   data.elementType = BinaryType::Class;
@@ -116,7 +124,8 @@ Cross FromGraph(const nrbf::Graph& graph, nrbf::Tag<Cross>) {
       const ClassObject* asset = nrbf::Deref<ClassObject>(graph, item, "crossword picture");
       if (!asset) continue;
       if (asset->info->name != kByteAssetClass) {
-        throw StreamError("crossword picture is of class " + asset->info->name + ", expected " + kByteAssetClass);
+        throw StreamError("crossword picture is of class " + asset->info->name + ", expected " +
+                          kByteAssetClass);
       }
       ByteAsset out;
       if (const std::string* name = nrbf::StringMember(graph, *asset, "name")) out.name = *name;

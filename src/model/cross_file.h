@@ -45,6 +45,7 @@ Cross FromGraph(const nrbf::Graph& graph, nrbf::Tag<Cross>);
 
 // A type holder inside any graph (also used by the version-0 user data).
 nrbf::Ref AddTypeRef(nrbf::GraphBuilder& builder, const TypeRef& type);
-std::optional<TypeRef> ReadTypeRef(const nrbf::Graph& graph, const nrbf::Value& value, const std::string& what);
+std::optional<TypeRef> ReadTypeRef(const nrbf::Graph& graph, const nrbf::Value& value,
+                                   const std::string& what);
 
 }  // namespace strilka

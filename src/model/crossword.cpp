@@ -4,12 +4,15 @@
 
 namespace strilka {
 
-char16_t Letter::Value() const { return text::ToUpper(value); }
+char16_t Letter::Value() const {
+  return text::ToUpper(value);
+}
 
 std::u16string Word::Value() const {
   std::u16string out;
   out.reserve(letters.size());
-  for (const auto& l : letters) out += l.Value();
+  for (const auto& l : letters)
+    out += l.Value();
   return out;
 }
 

@@ -55,7 +55,7 @@ struct Crossword {
 
   // Grid size of each stage, indexed by Stage.
   static constexpr std::array<Vec2i, kStageCount> sizes = {Vec2i{9, 12}, Vec2i{10, 13}, Vec2i{11, 14},
-                                                          Vec2i{12, 16}};
+                                                           Vec2i{12, 16}};
 
   Crossword() = default;
   Crossword(std::string name_, Vec2i size_, std::vector<Word> words_)
@@ -69,7 +69,8 @@ struct Crossword {
   static Crossword Create(std::string name, Vec2i size, const MakerWords& wordsList) {
     std::vector<Word> words;
     words.reserve(wordsList.size());
-    for (const auto& w : wordsList) words.emplace_back(w.GetQuestion(), w.GetLetters());
+    for (const auto& w : wordsList)
+      words.emplace_back(w.GetQuestion(), w.GetLetters());
     return Crossword(std::move(name), size, std::move(words));
   }
 

@@ -12,7 +12,8 @@ namespace {
 constexpr const char* kPathNames[] = {"Root", "All", "Crosswords", "Images", "Packs", "PacksData"};
 constexpr const char* kPatternNames[] = {"none", "all", "bytes", "png", "txt"};
 
-std::string ResolvePath(Loader::PathType type, Loader::PatternType pattern, std::string_view path, bool local) {
+std::string ResolvePath(Loader::PathType type, Loader::PatternType pattern, std::string_view path,
+                        bool local) {
   return local ? Loader::FullPath(type, pattern, path) : std::string(path) + Loader::Extension(pattern);
 }
 
@@ -35,7 +36,9 @@ std::vector<uint8_t> ReadChecked(Loader::PathType type, Loader::PatternType patt
 
 }  // namespace
 
-std::string Loader::ContentRoot() { return files::DataFolder() + "/Content/"; }
+std::string Loader::ContentRoot() {
+  return files::DataFolder() + "/Content/";
+}
 
 std::string Loader::Folder(PathType type) {
   if (type == PathType::Root) return "";
@@ -51,7 +54,8 @@ std::string Loader::FullPath(PathType type, PatternType pattern, std::string_vie
   return ContentRoot() + Folder(type) + std::string(name) + Extension(pattern);
 }
 
-void Loader::SaveBytes(PathType type, PatternType pattern, std::string_view name, const std::vector<uint8_t>& data) {
+void Loader::SaveBytes(PathType type, PatternType pattern, std::string_view name,
+                       const std::vector<uint8_t>& data) {
   std::string path = FullPath(type, pattern, name);
   files::WriteAtomic(path, data);
   Log::D("[Res][Loader] SavedToFile(bytes) : " + path + ".");
@@ -63,17 +67,18 @@ void Loader::SaveText(PathType type, PatternType pattern, std::string_view name,
   Log::D("[Res][Loader] SavedToFile(text) : " + path + ".");
 }
 
-std::vector<uint8_t> Loader::LoadBytes(PathType type, PatternType pattern, std::string_view path, bool local) {
+std::vector<uint8_t> Loader::LoadBytes(PathType type, PatternType pattern, std::string_view path,
+                                       bool local) {
   return ReadChecked(type, pattern, path, local, true);
 }
 
-std::future<std::vector<uint8_t>> Loader::LoadBytesAsync(PathType type, PatternType pattern, std::string_view path,
-                                                         bool local) {
+std::future<std::vector<uint8_t>> Loader::LoadBytesAsync(PathType type, PatternType pattern,
+                                                         std::string_view path, bool local) {
   std::string full = ResolvePath(type, pattern, path, local);
   if (!IsFile(full)) {
     std::promise<std::vector<uint8_t>> failed;
-    failed.set_exception(std::make_exception_ptr(
-        LoaderError("FAIL:: [Res][Loader] LoadFromFile(bytes) : " + full + ".")));
+    failed.set_exception(
+        std::make_exception_ptr(LoaderError("FAIL:: [Res][Loader] LoadFromFile(bytes) : " + full + ".")));
     return failed.get_future();
   }
   if (local) Log::D("[Res][Loader] LoadFromFile(bytes) : " + full + ".");
@@ -91,7 +96,8 @@ std::string Loader::LoadText(PathType type, PatternType pattern, std::string_vie
   return text;
 }
 
-std::vector<std::string> Loader::GetFilePaths(PathType type, PatternType pattern, std::string_view directory) {
+std::vector<std::string> Loader::GetFilePaths(PathType type, PatternType pattern,
+                                              std::string_view directory) {
   std::string folder = ContentRoot() + Folder(type) + std::string(directory);
   std::string extension = Extension(pattern);
   std::vector<std::string> out;
@@ -103,7 +109,8 @@ std::vector<std::string> Loader::GetFilePaths(PathType type, PatternType pattern
   return out;
 }
 
-std::vector<std::vector<uint8_t>> Loader::LoadBytesAll(PathType type, PatternType pattern, std::string_view directory) {
+std::vector<std::vector<uint8_t>> Loader::LoadBytesAll(PathType type, PatternType pattern,
+                                                       std::string_view directory) {
   std::vector<std::vector<uint8_t>> out;
   auto paths = GetFilePaths(type, pattern, directory);
   for (size_t i = 0; i < paths.size(); ++i) {

@@ -22,21 +22,25 @@ struct Loader {
   enum class PatternType { none = 0, all = 1, bytes = 2, png = 3, txt = 4 };
 
   static std::string ContentRoot();
-  static std::string Folder(PathType type);        // "" for Root, else "<Name>/"
+  static std::string Folder(PathType type);           // "" for Root, else "<Name>/"
   static std::string Extension(PatternType pattern);  // "" for none, else ".<name>"
   static std::string FullPath(PathType type, PatternType pattern, std::string_view name);
 
-  static void SaveBytes(PathType type, PatternType pattern, std::string_view name, const std::vector<uint8_t>& data);
+  static void SaveBytes(PathType type, PatternType pattern, std::string_view name,
+                        const std::vector<uint8_t>& data);
   static void SaveText(PathType type, PatternType pattern, std::string_view name, std::string_view data);
   // With `local`, `path` is a name in the folder of `type`; otherwise a full path from GetFilePaths,
   // to which only the extension is added.
-  static std::vector<uint8_t> LoadBytes(PathType type, PatternType pattern, std::string_view path, bool local);
-  static std::future<std::vector<uint8_t>> LoadBytesAsync(PathType type, PatternType pattern, std::string_view path,
-                                                          bool local);
+  static std::vector<uint8_t> LoadBytes(PathType type, PatternType pattern, std::string_view path,
+                                        bool local);
+  static std::future<std::vector<uint8_t>> LoadBytesAsync(PathType type, PatternType pattern,
+                                                          std::string_view path, bool local);
   static std::string LoadText(PathType type, PatternType pattern, std::string_view path, bool local);
   // Files directly inside the folder (no sub-folders) whose names end with the extension.
-  static std::vector<std::string> GetFilePaths(PathType type, PatternType pattern, std::string_view directory);
-  static std::vector<std::vector<uint8_t>> LoadBytesAll(PathType type, PatternType pattern, std::string_view directory);
+  static std::vector<std::string> GetFilePaths(PathType type, PatternType pattern,
+                                               std::string_view directory);
+  static std::vector<std::vector<uint8_t>> LoadBytesAll(PathType type, PatternType pattern,
+                                                        std::string_view directory);
   static std::vector<std::string> LoadTextAll(PathType type, PatternType pattern, std::string_view directory);
   static bool Exists(PathType type, PatternType pattern, std::string_view name);
   static void Delete(PathType type, PatternType pattern, std::string_view name);

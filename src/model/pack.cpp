@@ -17,12 +17,14 @@ void InfoList::SaveToText() const {
 
 int Pack::TotalCrossCount() const {
   int total = 0;
-  for (const auto& s : SubPacks) total += s.CrossCount;
+  for (const auto& s : SubPacks)
+    total += s.CrossCount;
   return total;
 }
 
 Rgba Pack::GetColor(int index) const {
-  if (index >= 0 && static_cast<size_t>(index) < Colors.size()) return Colors[static_cast<size_t>(index)].Color();
+  if (index >= 0 && static_cast<size_t>(index) < Colors.size())
+    return Colors[static_cast<size_t>(index)].Color();
   return Rgba{0.5f, 0.5f, 0.5f, 0.5f};
 }
 
@@ -46,7 +48,8 @@ void CrosswordPack::UpdateData() {
     p += sub.CrossCount;
   }
   Pack.Colors.clear();
-  for (const auto& c : colors) Pack.Colors.push_back(ColorByte::FromColor32(c));
+  for (const auto& c : colors)
+    Pack.Colors.push_back(ColorByte::FromColor32(c));
   data_ = Converter::ToJson(Pack);
   Loader::SaveText(Loader::PathType::PacksData, Loader::PatternType::txt, Pack.Id, data_);
   engine_log::Plain(data_);

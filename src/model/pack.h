@@ -39,8 +39,8 @@ struct ColorByte {
   static ColorByte FromColor32(const Rgba32& c) { return ColorByte{c.r, c.g, c.b, c.a}; }
   Rgba32 Color32() const { return Rgba32{R, G, B, A}; }
   Rgba Color() const {
-    return Rgba{static_cast<float>(R) / 255.0f, static_cast<float>(G) / 255.0f, static_cast<float>(B) / 255.0f,
-                static_cast<float>(A) / 255.0f};
+    return Rgba{static_cast<float>(R) / 255.0f, static_cast<float>(G) / 255.0f,
+                static_cast<float>(B) / 255.0f, static_cast<float>(A) / 255.0f};
   }
   friend bool operator==(const ColorByte&, const ColorByte&) = default;
 };
@@ -48,8 +48,8 @@ struct ColorByte {
 struct SubPack {
   uint8_t CrossCount = 0;
   int32_t Reward = 0;
-  std::vector<uint8_t> Words;        // word count of each crossword
-  std::vector<Stage> Difficulties;   // stage of each crossword
+  std::vector<uint8_t> Words;       // word count of each crossword
+  std::vector<Stage> Difficulties;  // stage of each crossword
   friend bool operator==(const SubPack&, const SubPack&) = default;
 };
 
@@ -63,7 +63,9 @@ struct Pack {
 
   Pack() = default;
   Pack(std::string id, std::string description, std::vector<ColorByte> colors, std::vector<SubPack> subPacks)
-      : Id(std::move(id)), Description(std::move(description)), Colors(std::move(colors)),
+      : Id(std::move(id)),
+        Description(std::move(description)),
+        Colors(std::move(colors)),
         SubPacks(std::move(subPacks)) {}
 
   int TotalCrossCount() const;

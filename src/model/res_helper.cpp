@@ -36,7 +36,8 @@ std::vector<std::string> ResHelper::FileNamesOf(const std::vector<std::string>& 
   return out;
 }
 
-void ResHelper::SaveCrossword(std::string_view name, const Crossword& crossword, const std::vector<Picture>& pictures) {
+void ResHelper::SaveCrossword(std::string_view name, const Crossword& crossword,
+                              const std::vector<Picture>& pictures) {
   Loader::SaveBytes(Loader::PathType::Crosswords, Loader::PatternType::bytes, name,
                     Converter::ToBytes(MakeCross(crossword, pictures)));
 }
@@ -52,7 +53,8 @@ void ResHelper::LoadCrosswords(std::string_view directory, std::vector<Crossword
                                std::vector<std::vector<Picture>>& pictures) {
   crosswords.clear();
   pictures.clear();
-  for (const auto& bytes : Loader::LoadBytesAll(Loader::PathType::Crosswords, Loader::PatternType::bytes, directory)) {
+  for (const auto& bytes :
+       Loader::LoadBytesAll(Loader::PathType::Crosswords, Loader::PatternType::bytes, directory)) {
     Cross cross = Converter::FromBytes<Cross>(bytes);
     crosswords.push_back(CrosswordOf(cross));
     pictures.push_back(Converter::ByteAssetsToSprites(cross.data));
@@ -74,9 +76,11 @@ void ResHelper::UnpackCrossword(std::span<const uint8_t> bytes, Crossword& cross
   pictures = std::move(byName);
 }
 
-void ResHelper::UnpackCrosswords(const std::vector<std::vector<uint8_t>>& bytes, std::vector<Crossword>& crosswords) {
+void ResHelper::UnpackCrosswords(const std::vector<std::vector<uint8_t>>& bytes,
+                                 std::vector<Crossword>& crosswords) {
   crosswords.clear();
-  for (const auto& b : bytes) crosswords.push_back(CrosswordOf(Converter::FromBytes<Cross>(b)));
+  for (const auto& b : bytes)
+    crosswords.push_back(CrosswordOf(Converter::FromBytes<Cross>(b)));
 }
 
 bool ResHelper::HasCrossFile(const CrossId& crossId) {

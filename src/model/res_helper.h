@@ -35,7 +35,8 @@ struct ResHelper {
   }
   template <class T>
   static T LoadBytes(std::string_view name) {
-    return Converter::FromBytes<T>(Loader::LoadBytes(GetPathType<T>(), Loader::PatternType::bytes, name, true));
+    return Converter::FromBytes<T>(
+        Loader::LoadBytes(GetPathType<T>(), Loader::PatternType::bytes, name, true));
   }
   template <class T>
   static bool ExistsBytes(std::string_view name) {
@@ -69,13 +70,15 @@ struct ResHelper {
   static std::vector<std::string> FileNamesOf(const std::vector<std::string>& paths);
 
   // Crossword files.
-  static void SaveCrossword(std::string_view name, const Crossword& crossword, const std::vector<Picture>& pictures);
+  static void SaveCrossword(std::string_view name, const Crossword& crossword,
+                            const std::vector<Picture>& pictures);
   static void LoadCrossword(std::string_view name, Crossword& crossword, std::vector<Picture>& images);
   static void LoadCrosswords(std::string_view directory, std::vector<Crossword>& crosswords,
                              std::vector<std::vector<Picture>>& pictures);
   static void UnpackCrossword(std::span<const uint8_t> bytes, Crossword& crossword,
                               std::map<std::string, Picture>& pictures);
-  static void UnpackCrosswords(const std::vector<std::vector<uint8_t>>& bytes, std::vector<Crossword>& crosswords);
+  static void UnpackCrosswords(const std::vector<std::vector<uint8_t>>& bytes,
+                               std::vector<Crossword>& crosswords);
   // Whether a usable local file exists; a damaged file, or one holding another crossword, is deleted.
   static bool HasCrossFile(const CrossId& crossId);
   // A loose picture from the Images folder, capped at 512 pixels; none on any failure.

@@ -33,8 +33,12 @@ std::string TextHelper::GetImageNameFromContent(std::string_view content) {
   return first.substr(0, first.find(SPLIT_ELEMENTS));
 }
 
-bool TextHelper::IsImageContainsInfo(std::string_view content) { return SplitGroup(content).size() > 1; }
+bool TextHelper::IsImageContainsInfo(std::string_view content) {
+  return SplitGroup(content).size() > 1;
+}
 
-std::vector<std::string> TextHelper::GetImageInfoFromContent(std::string_view content) { return SplitGroup(content); }
+std::vector<std::string> TextHelper::GetImageInfoFromContent(std::string_view content) {
+  return SplitGroup(content);
+}
 
 }  // namespace strilka

@@ -160,6 +160,8 @@ void TextureHelper::TextureScale::Bilinear(Picture& picture, int newWidth, int n
   ThreadedScale(picture, newWidth, newHeight, true);
 }
 
-void TextureHelper::SetProcessorCount(unsigned count) { processorOverride.store(count); }
+void TextureHelper::SetProcessorCount(unsigned count) {
+  processorOverride.store(count);
+}
 
 }  // namespace strilka

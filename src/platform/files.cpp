@@ -58,7 +58,9 @@ std::string folderOverride;
 
 }  // namespace
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) { return ReadAll(path); }
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+  return ReadAll(path);
+}
 
 std::string ReadText(const std::filesystem::path& path) {
   std::vector<uint8_t> bytes = ReadAll(path);
@@ -116,12 +118,14 @@ std::string DataFolder() {
     if (!folderOverride.empty()) return folderOverride;
   }
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/strilka";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/strilka";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::string(home) + "/.local/share/strilka";
   return "./strilka-data";
 }
 
 void SetDataFolder(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  while (folder.size() > 1 && folder.back() == '/')
+    folder.pop_back();
   std::lock_guard lock(folderMutex);
   folderOverride = std::move(folder);
 }

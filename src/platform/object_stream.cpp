@@ -43,30 +43,41 @@ size_t FixedWidth(PrimitiveType t) {
   switch (t) {
     case PrimitiveType::Boolean:
     case PrimitiveType::Byte:
-    case PrimitiveType::SByte: return 1;
+    case PrimitiveType::SByte:
+      return 1;
     case PrimitiveType::Int16:
-    case PrimitiveType::UInt16: return 2;
+    case PrimitiveType::UInt16:
+      return 2;
     case PrimitiveType::Int32:
     case PrimitiveType::UInt32:
-    case PrimitiveType::Single: return 4;
+    case PrimitiveType::Single:
+      return 4;
     case PrimitiveType::Int64:
     case PrimitiveType::UInt64:
     case PrimitiveType::Double:
     case PrimitiveType::DateTime:
-    case PrimitiveType::TimeSpan: return 8;
-    default: return 0;
+    case PrimitiveType::TimeSpan:
+      return 8;
+    default:
+      return 0;
   }
 }
 
 // Width of an element inside a packed PrimitiveArray (Char is a UTF-16 code unit there).
-size_t PackedWidth(PrimitiveType t) { return t == PrimitiveType::Char ? 2 : FixedWidth(t); }
+size_t PackedWidth(PrimitiveType t) {
+  return t == PrimitiveType::Char ? 2 : FixedWidth(t);
+}
 
 const char* KindName(const ObjectBody& body) {
   switch (body.index()) {
-    case 0: return "a class object";
-    case 1: return "a string";
-    case 2: return "an array";
-    default: return "a primitive array";
+    case 0:
+      return "a class object";
+    case 1:
+      return "a string";
+    case 2:
+      return "an array";
+    default:
+      return "a primitive array";
   }
 }
 
@@ -88,7 +99,8 @@ class Reader {
     graph_.headerId = I32();
     int32_t major = I32();
     int32_t minor = I32();
-    if (major != 1 || minor != 0) Fail("unsupported stream version " + std::to_string(major) + "." + std::to_string(minor));
+    if (major != 1 || minor != 0)
+      Fail("unsupported stream version " + std::to_string(major) + "." + std::to_string(minor));
     for (;;) {
       if (Remaining() == 0) Fail("stream ends before its end record");
       uint8_t record = U8();
@@ -126,7 +138,8 @@ class Reader {
   uint64_t LittleEndian(size_t width) {
     Need(width);
     uint64_t v = 0;
-    for (size_t i = 0; i < width; ++i) v |= static_cast<uint64_t>(in_[pos_ + i]) << (8 * i);
+    for (size_t i = 0; i < width; ++i)
+      v |= static_cast<uint64_t>(in_[pos_ + i]) << (8 * i);
     pos_ += width;
     return v;
   }
@@ -146,7 +159,8 @@ class Reader {
       length |= static_cast<uint32_t>(b & 0x7f) << shift;
       if (!(b & 0x80)) break;
     }
-    if (length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) Fail("string length is malformed");
+    if (length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+      Fail("string length is malformed");
     Need(length);
     std::string s(reinterpret_cast<const char*>(in_.data() + pos_), length);
     pos_ += length;
@@ -192,10 +206,18 @@ class Reader {
     Primitive p;
     p.type = t;
     switch (t) {
-      case PrimitiveType::Char: p.bits = Utf8Char(); break;
-      case PrimitiveType::Decimal: p.decimal = LengthPrefixed(); break;
-      case PrimitiveType::Boolean: p.bits = U8() != 0 ? 1 : 0; break;
-      default: p.bits = LittleEndian(FixedWidth(t)); break;
+      case PrimitiveType::Char:
+        p.bits = Utf8Char();
+        break;
+      case PrimitiveType::Decimal:
+        p.decimal = LengthPrefixed();
+        break;
+      case PrimitiveType::Boolean:
+        p.bits = U8() != 0 ? 1 : 0;
+        break;
+      default:
+        p.bits = LittleEndian(FixedWidth(t));
+        break;
     }
     return p;
   }
@@ -208,7 +230,8 @@ class Reader {
   void ReadLibrary() {
     int32_t id = I32();
     std::string name = LengthPrefixed();
-    if (!libraries_.emplace(id, std::move(name)).second) Fail("library id " + std::to_string(id) + " appears twice");
+    if (!libraries_.emplace(id, std::move(name)).second)
+      Fail("library id " + std::to_string(id) + " appears twice");
   }
 
   const std::string& Library(int32_t id) const {
@@ -218,7 +241,8 @@ class Reader {
   }
 
   void Store(int32_t id, ObjectBody body) {
-    if (!graph_.objects.emplace(id, std::move(body)).second) Fail("object id " + std::to_string(id) + " appears twice");
+    if (!graph_.objects.emplace(id, std::move(body)).second)
+      Fail("object id " + std::to_string(id) + " appears twice");
   }
 
   int32_t ReadClassHeader(ClassInfo& info) {
@@ -227,25 +251,34 @@ class Reader {
     int32_t count = Count("member count");
     if (static_cast<size_t>(count) > Remaining()) Fail("member count larger than the stream");
     info.members.resize(static_cast<size_t>(count));
-    for (auto& m : info.members) m.name = LengthPrefixed();
+    for (auto& m : info.members)
+      m.name = LengthPrefixed();
     return id;
   }
 
   void ReadTypeInfo(ClassInfo& info) {
-    for (auto& m : info.members) m.type = BinaryCode();
-    for (auto& m : info.members) ReadAdditional(m.type, m.primitive, m.className, m.classLibrary);
+    for (auto& m : info.members)
+      m.type = BinaryCode();
+    for (auto& m : info.members)
+      ReadAdditional(m.type, m.primitive, m.className, m.classLibrary);
   }
 
-  void ReadAdditional(BinaryType type, PrimitiveType& primitive, std::string& className, std::string& library) {
+  void ReadAdditional(BinaryType type, PrimitiveType& primitive, std::string& className,
+                      std::string& library) {
     switch (type) {
       case BinaryType::Primitive:
-      case BinaryType::PrimitiveArray: primitive = PrimitiveCode(); break;
-      case BinaryType::SystemClass: className = LengthPrefixed(); break;
+      case BinaryType::PrimitiveArray:
+        primitive = PrimitiveCode();
+        break;
+      case BinaryType::SystemClass:
+        className = LengthPrefixed();
+        break;
       case BinaryType::Class:
         className = LengthPrefixed();
         library = Library(I32());
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -256,7 +289,8 @@ class Reader {
         int32_t id = I32();
         int32_t metadataId = I32();
         auto it = metadata_.find(metadataId);
-        if (it == metadata_.end()) Fail("class record refers to unknown metadata " + std::to_string(metadataId));
+        if (it == metadata_.end())
+          Fail("class record refers to unknown metadata " + std::to_string(metadataId));
         ReadClassValues(id, it->second, depth);
         return id;
       }
@@ -268,7 +302,8 @@ class Reader {
         int32_t id = ReadClassHeader(*info);
         bool typed = record == kSystemClassWithMembersAndTypes || record == kClassWithMembersAndTypes;
         if (typed) ReadTypeInfo(*info);
-        if (record == kClassWithMembers || record == kClassWithMembersAndTypes) info->library = Library(I32());
+        if (record == kClassWithMembers || record == kClassWithMembersAndTypes)
+          info->library = Library(I32());
         metadata_[id] = info;
         ReadClassValues(id, std::move(info), depth);
         return id;
@@ -278,7 +313,8 @@ class Reader {
         Store(id, StringObject{LengthPrefixed()});
         return id;
       }
-      case kBinaryArray: return ReadBinaryArray(depth);
+      case kBinaryArray:
+        return ReadBinaryArray(depth);
       case kArraySinglePrimitive: {
         int32_t id = I32();
         int32_t length = Count("array length");
@@ -296,7 +332,8 @@ class Reader {
         Store(id, std::move(array));
         return id;
       }
-      default: Fail("unexpected record type " + std::to_string(record));
+      default:
+        Fail("unexpected record type " + std::to_string(record));
     }
   }
 
@@ -346,7 +383,8 @@ class Reader {
                       in_.begin() + static_cast<std::ptrdiff_t>(pos_ + length * width));
       pos_ += length * width;
       if (t == PrimitiveType::Boolean) {
-        for (auto& b : out.data) b = b != 0 ? 1 : 0;
+        for (auto& b : out.data)
+          b = b != 0 ? 1 : 0;
       }
     } else if (t == PrimitiveType::Char) {
       if (length > Remaining()) Fail("array longer than the stream");
@@ -359,7 +397,8 @@ class Reader {
     } else {
       if (length > Remaining()) Fail("array longer than the stream");
       Spend(length);
-      for (size_t i = 0; i < length; ++i) out.decimals.push_back(LengthPrefixed());
+      for (size_t i = 0; i < length; ++i)
+        out.decimals.push_back(LengthPrefixed());
     }
     return out;
   }
@@ -387,10 +426,15 @@ class Reader {
     for (;;) {
       uint8_t record = U8();
       switch (record) {
-        case kBinaryLibrary: ReadLibrary(); continue;
-        case kMemberPrimitiveTyped: return ReadPrimitive(PrimitiveCode());
-        case kMemberReference: return Ref{I32()};
-        case kObjectNull: return Null{};
+        case kBinaryLibrary:
+          ReadLibrary();
+          continue;
+        case kMemberPrimitiveTyped:
+          return ReadPrimitive(PrimitiveCode());
+        case kMemberReference:
+          return Ref{I32()};
+        case kObjectNull:
+          return Null{};
         case kObjectNullMultiple256:
         case kObjectNullMultiple: {
           if (!nulls) Fail("a run of nulls outside an array");
@@ -415,9 +459,11 @@ class Reader {
   void CheckReferences() const {
     for (const auto& [id, body] : graph_.objects) {
       if (const auto* c = std::get_if<ClassObject>(&body)) {
-        for (const auto& v : c->values) CheckRef(v);
+        for (const auto& v : c->values)
+          CheckRef(v);
       } else if (const auto* a = std::get_if<ArrayObject>(&body)) {
-        for (const auto& v : a->items) CheckRef(v);
+        for (const auto& v : a->items)
+          CheckRef(v);
       }
     }
   }
@@ -434,7 +480,8 @@ class Writer {
  public:
   explicit Writer(const Graph& graph) : graph_(graph) {
     int32_t maxId = 0;
-    for (const auto& [id, body] : graph.objects) maxId = std::max(maxId, id);
+    for (const auto& [id, body] : graph.objects)
+      maxId = std::max(maxId, id);
     nextLibraryId_ = maxId + 1;
   }
 
@@ -458,11 +505,13 @@ class Writer {
  private:
   void U8(uint8_t v) { out_.push_back(v); }
   void LittleEndian(uint64_t v, size_t width) {
-    for (size_t i = 0; i < width; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (size_t i = 0; i < width; ++i)
+      out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
   }
   void I32(int32_t v) { LittleEndian(static_cast<uint32_t>(v), 4); }
   void LengthPrefixed(std::string_view s) {
-    if (s.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw StreamError("string too long");
+    if (s.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+      throw StreamError("string too long");
     auto n = static_cast<uint32_t>(s.size());
     do {
       uint8_t b = n & 0x7f;
@@ -487,9 +536,15 @@ class Writer {
 
   void WritePrimitive(const Primitive& p) {
     switch (p.type) {
-      case PrimitiveType::Char: Utf8Char(static_cast<char16_t>(p.bits)); break;
-      case PrimitiveType::Decimal: LengthPrefixed(p.decimal); break;
-      case PrimitiveType::Boolean: U8(p.bits ? 1 : 0); break;
+      case PrimitiveType::Char:
+        Utf8Char(static_cast<char16_t>(p.bits));
+        break;
+      case PrimitiveType::Decimal:
+        LengthPrefixed(p.decimal);
+        break;
+      case PrimitiveType::Boolean:
+        U8(p.bits ? 1 : 0);
+        break;
       default: {
         size_t width = FixedWidth(p.type);
         if (width == 0) throw StreamError("cannot write a primitive of type " + std::to_string(int(p.type)));
@@ -511,13 +566,18 @@ class Writer {
                   const std::string& library) {
     switch (type) {
       case BinaryType::Primitive:
-      case BinaryType::PrimitiveArray: U8(static_cast<uint8_t>(primitive)); break;
-      case BinaryType::SystemClass: LengthPrefixed(className); break;
+      case BinaryType::PrimitiveArray:
+        U8(static_cast<uint8_t>(primitive));
+        break;
+      case BinaryType::SystemClass:
+        LengthPrefixed(className);
+        break;
       case BinaryType::Class:
         LengthPrefixed(className);
         I32(libraryIds_.at(library));
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -545,9 +605,11 @@ class Writer {
 
   void WritePackedPrimitives(const PrimitiveArray& p) {
     if (p.type == PrimitiveType::Decimal) {
-      for (const auto& d : p.decimals) LengthPrefixed(d);
+      for (const auto& d : p.decimals)
+        LengthPrefixed(d);
     } else if (p.type == PrimitiveType::Char) {
-      for (size_t i = 0; i < p.Count(); ++i) Utf8Char(static_cast<char16_t>(p.BitsAt(i)));
+      for (size_t i = 0; i < p.Count(); ++i)
+        Utf8Char(static_cast<char16_t>(p.BitsAt(i)));
     } else {
       out_.insert(out_.end(), p.data.begin(), p.data.end());
     }
@@ -555,9 +617,11 @@ class Writer {
 
   void WriteClass(int32_t id, const ClassObject& c) {
     const ClassInfo& info = *c.info;
-    if (c.values.size() != info.members.size()) throw StreamError("class " + info.name + " has the wrong value count");
+    if (c.values.size() != info.members.size())
+      throw StreamError("class " + info.name + " has the wrong value count");
     Library(info.library);
-    for (const auto& m : info.members) Library(m.classLibrary);
+    for (const auto& m : info.members)
+      Library(m.classLibrary);
     std::string key = info.library + '\n' + info.name;
     if (auto it = metadataIds_.find(key); it != metadataIds_.end()) {
       U8(kClassWithId);
@@ -569,16 +633,20 @@ class Writer {
       I32(id);
       LengthPrefixed(info.name);
       I32(static_cast<int32_t>(info.members.size()));
-      for (const auto& m : info.members) LengthPrefixed(m.name);
-      for (const auto& m : info.members) U8(static_cast<uint8_t>(m.type));
-      for (const auto& m : info.members) Additional(m.type, m.primitive, m.className, m.classLibrary);
+      for (const auto& m : info.members)
+        LengthPrefixed(m.name);
+      for (const auto& m : info.members)
+        U8(static_cast<uint8_t>(m.type));
+      for (const auto& m : info.members)
+        Additional(m.type, m.primitive, m.className, m.classLibrary);
       if (!info.library.empty()) I32(libraryIds_.at(info.library));
     }
     for (size_t i = 0; i < info.members.size(); ++i) {
       const MemberInfo& m = info.members[i];
       if (m.type == BinaryType::Primitive) {
         const auto* p = std::get_if<Primitive>(&c.values[i]);
-        if (!p || p->type != m.primitive) throw StreamError("member " + m.name + " of " + info.name + " needs its primitive");
+        if (!p || p->type != m.primitive)
+          throw StreamError("member " + m.name + " of " + info.name + " needs its primitive");
         WritePrimitive(*p);
       } else {
         WriteValue(c.values[i]);
@@ -612,7 +680,8 @@ class Writer {
         continue;
       }
       size_t run = 1;
-      while (i + run < a.items.size() && std::holds_alternative<Null>(a.items[i + run])) ++run;
+      while (i + run < a.items.size() && std::holds_alternative<Null>(a.items[i + run]))
+        ++run;
       if (run == 1) {
         U8(kObjectNull);
       } else if (run < 256) {
@@ -640,9 +709,10 @@ class Writer {
     int32_t id = std::get<Ref>(v).id;
     const ObjectBody* body = graph_.Find(id);
     if (!body) throw StreamError("cannot write a reference to missing object " + std::to_string(id));
-    bool inlineHere = !written_.contains(id) &&
-                      (std::holds_alternative<StringObject>(*body) ||
-                       (std::holds_alternative<ClassObject>(*body) && std::get<ClassObject>(*body).valueType));
+    bool inlineHere =
+        !written_.contains(id) &&
+        (std::holds_alternative<StringObject>(*body) ||
+         (std::holds_alternative<ClassObject>(*body) && std::get<ClassObject>(*body).valueType));
     if (inlineHere) {
       WriteObject(id);
       return;
@@ -674,22 +744,30 @@ bool Primitive::IsInteger() const {
     case PrimitiveType::Int32:
     case PrimitiveType::UInt32:
     case PrimitiveType::Int64:
-    case PrimitiveType::UInt64: return true;
-    default: return false;
+    case PrimitiveType::UInt64:
+      return true;
+    default:
+      return false;
   }
 }
 
 int64_t Primitive::AsInt64() const {
   switch (type) {
-    case PrimitiveType::SByte: return static_cast<int8_t>(bits);
-    case PrimitiveType::Int16: return static_cast<int16_t>(bits);
-    case PrimitiveType::Int32: return static_cast<int32_t>(bits);
-    case PrimitiveType::Int64: return static_cast<int64_t>(bits);
+    case PrimitiveType::SByte:
+      return static_cast<int8_t>(bits);
+    case PrimitiveType::Int16:
+      return static_cast<int16_t>(bits);
+    case PrimitiveType::Int32:
+      return static_cast<int32_t>(bits);
+    case PrimitiveType::Int64:
+      return static_cast<int64_t>(bits);
     case PrimitiveType::Byte:
     case PrimitiveType::UInt16:
     case PrimitiveType::UInt32:
-    case PrimitiveType::UInt64: return static_cast<int64_t>(bits);
-    default: throw StreamError("a primitive of type " + std::to_string(int(type)) + " is not an integer");
+    case PrimitiveType::UInt64:
+      return static_cast<int64_t>(bits);
+    default:
+      throw StreamError("a primitive of type " + std::to_string(int(type)) + " is not an integer");
   }
 }
 
@@ -715,7 +793,8 @@ size_t PrimitiveArray::Count() const {
 uint64_t PrimitiveArray::BitsAt(size_t index) const {
   size_t w = PackedWidth(type);
   uint64_t v = 0;
-  for (size_t i = 0; i < w; ++i) v |= static_cast<uint64_t>(data[index * w + i]) << (8 * i);
+  for (size_t i = 0; i < w; ++i)
+    v |= static_cast<uint64_t>(data[index * w + i]) << (8 * i);
   return v;
 }
 
@@ -748,9 +827,12 @@ template const PrimitiveArray* Deref<PrimitiveArray>(const Graph&, const Value&,
 
 const ClassObject& RootClass(const Graph& graph, std::string_view className) {
   const auto* root = std::get_if<ClassObject>(&graph.Root());
-  if (!root) throw StreamError("the root object is " + std::string(KindName(graph.Root())) + ", expected " + std::string(className));
+  if (!root)
+    throw StreamError("the root object is " + std::string(KindName(graph.Root())) + ", expected " +
+                      std::string(className));
   if (root->info->name != className) {
-    throw StreamError("the root object is of class " + root->info->name + ", expected " + std::string(className));
+    throw StreamError("the root object is of class " + root->info->name + ", expected " +
+                      std::string(className));
   }
   return *root;
 }
@@ -759,7 +841,8 @@ int64_t IntMember(const ClassObject& object, std::string_view name) {
   const Value* v = object.Member(name);
   if (!v) throw StreamError(object.info->name + " has no member " + std::string(name));
   const auto* p = std::get_if<Primitive>(v);
-  if (!p || !p->IsInteger()) throw StreamError("member " + std::string(name) + " of " + object.info->name + " is not an integer");
+  if (!p || !p->IsInteger())
+    throw StreamError("member " + std::string(name) + " of " + object.info->name + " is not an integer");
   return p->AsInt64();
 }
 
@@ -770,9 +853,13 @@ const std::string* StringMember(const Graph& graph, const ClassObject& object, s
   return s ? &s->value : nullptr;
 }
 
-Graph Read(std::span<const uint8_t> data) { return Reader(data).Run(); }
+Graph Read(std::span<const uint8_t> data) {
+  return Reader(data).Run();
+}
 
-std::vector<uint8_t> Write(const Graph& graph) { return Writer(graph).Run(); }
+std::vector<uint8_t> Write(const Graph& graph) {
+  return Writer(graph).Run();
+}
 
 Ref GraphBuilder::String(std::string value) {
   int32_t id = nextId_++;
@@ -856,8 +943,10 @@ std::vector<Value> GenericListItems(const Graph& graph, const ClassObject& list)
   if (const auto* body = std::get_if<Ref>(itemsValue) ? graph.Find(std::get<Ref>(*itemsValue).id) : nullptr;
       body && std::holds_alternative<PrimitiveArray>(*body)) {
     const auto& p = std::get<PrimitiveArray>(*body);
-    if (size < 0 || static_cast<size_t>(size) > p.Count()) throw StreamError("generic list size out of range");
-    for (size_t i = 0; i < static_cast<size_t>(size); ++i) out.emplace_back(Primitive::Of(p.type, p.BitsAt(i)));
+    if (size < 0 || static_cast<size_t>(size) > p.Count())
+      throw StreamError("generic list size out of range");
+    for (size_t i = 0; i < static_cast<size_t>(size); ++i)
+      out.emplace_back(Primitive::Of(p.type, p.BitsAt(i)));
     return out;
   }
   const auto* items = Deref<ArrayObject>(graph, *itemsValue, "_items of a generic list");

@@ -93,8 +93,8 @@ struct MemberInfo {
   std::string name;
   BinaryType type = BinaryType::Object;
   PrimitiveType primitive = PrimitiveType::Int32;  // for Primitive and PrimitiveArray
-  std::string className;                          // for SystemClass and Class
-  std::string classLibrary;                       // for Class
+  std::string className;                           // for SystemClass and Class
+  std::string classLibrary;                        // for Class
 };
 
 struct ClassInfo {
@@ -121,8 +121,8 @@ struct StringObject {
 struct ArrayObject {
   BinaryType elementType = BinaryType::Object;
   PrimitiveType primitive = PrimitiveType::Int32;  // for PrimitiveArray elements
-  std::string className;                          // for SystemClass and Class elements
-  std::string classLibrary;                       // for Class elements
+  std::string className;                           // for SystemClass and Class elements
+  std::string classLibrary;                        // for Class elements
   std::vector<Value> items;
 };
 

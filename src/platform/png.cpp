@@ -24,7 +24,9 @@ using Ctx = std::unique_ptr<spng_ctx, CtxDeleter>;
 
 }  // namespace
 
-Limits GetLimits() { return Limits{maxWidth.load(), maxHeight.load()}; }
+Limits GetLimits() {
+  return Limits{maxWidth.load(), maxHeight.load()};
+}
 
 void SetLimits(Limits limits) {
   maxWidth.store(limits.maxWidth);

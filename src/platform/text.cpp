@@ -116,6 +116,8 @@ std::string Utf16ToUtf8(std::u16string_view s) {
   return out;
 }
 
-std::string Utf16ToUtf8(char16_t c) { return Utf16ToUtf8(std::u16string_view(&c, 1)); }
+std::string Utf16ToUtf8(char16_t c) {
+  return Utf16ToUtf8(std::u16string_view(&c, 1));
+}
 
 }  // namespace strilka::text

@@ -1,6 +1,6 @@
 // Reference side of the object-stream conformance tests: the runtime's own binary formatter writes and
 // reads the records in a line-based description that the C++ tests also speak.
-//   cross-write DESC OUT | cross-dump IN | list-write DESC OUT | list-dump IN
+//   cross-write DESC OUT | cross-dump IN | list-write DESC OUT | list-dump IN | time-deserialize IN ROUNDS
 // Description lines (texts in base64 so any character survives):
 //   version N / text B64 / asset NAME_B64 TYPE_B64|- MODULE_B64|- BYTES_B64 / null-asset
 //   field ID TYPE KIND VALUE, KIND one of int, long, ints (a,b,…), scores (id:max:score,…),
@@ -136,6 +136,18 @@ static class Conformance {
     Console.Write(o.ToString());
   }
 
+  // Mean time of one deserialisation of a file held in memory, after warming up, in microseconds.
+  static void TimeDeserialize(string inPath, int rounds) {
+    byte[] bytes = File.ReadAllBytes(inPath);
+    var formatter = new BinaryFormatter();
+    for (int i = 0; i < 20; ++i) formatter.Deserialize(new MemoryStream(bytes));
+    var watch = System.Diagnostics.Stopwatch.StartNew();
+    for (int i = 0; i < rounds; ++i) formatter.Deserialize(new MemoryStream(bytes));
+    watch.Stop();
+    Console.WriteLine((watch.Elapsed.TotalMilliseconds * 1000.0 / rounds).ToString("F3",
+        System.Globalization.CultureInfo.InvariantCulture));
+  }
+
   static int Main(string[] args) {
     try {
       switch (args[0]) {
@@ -143,6 +155,7 @@ static class Conformance {
         case "cross-dump": CrossDump(args[1]); break;
         case "list-write": ListWrite(args[1], args[2]); break;
         case "list-dump": ListDump(args[1]); break;
+        case "time-deserialize": TimeDeserialize(args[1], int.Parse(args[2])); break;
         default: Console.Error.WriteLine("unknown command " + args[0]); return 2;
       }
       return 0;

@@ -25,7 +25,8 @@ std::string Base64(std::string_view data) {
   size_t i = 0;
   for (; i + 2 < data.size(); i += 3) {
     uint32_t v = (uint8_t(data[i]) << 16) | (uint8_t(data[i + 1]) << 8) | uint8_t(data[i + 2]);
-    for (int k = 18; k >= 0; k -= 6) out += table[(v >> k) & 63];
+    for (int k = 18; k >= 0; k -= 6)
+      out += table[(v >> k) & 63];
   }
   if (i + 1 == data.size()) {
     uint32_t v = uint8_t(data[i]) << 16;
@@ -47,12 +48,14 @@ std::string Base64(const std::vector<uint8_t>& data) {
 }
 
 testing::CommandResult Mono(const std::string& args) {
-  return RunCommand(Quote(STRILKA_MONO) + " " + Quote(std::string(STRILKA_CONFORMANCE_DIR) + "/Strilka.exe") + " " + args);
+  return RunCommand(Quote(STRILKA_MONO) + " " + Quote(std::string(STRILKA_CONFORMANCE_DIR) + "/Strilka.exe") +
+                    " " + args);
 }
 
 std::vector<uint8_t> SmallPng(uint32_t w, uint32_t h, uint8_t seed) {
   png::Image image{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
-  for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = static_cast<uint8_t>(i * 7 + seed);
+  for (size_t i = 0; i < image.rgba.size(); ++i)
+    image.rgba[i] = static_cast<uint8_t>(i * 7 + seed);
   return png::Encode(image);
 }
 
@@ -64,7 +67,8 @@ const char* kCrosswordJson =
 std::string DescribeCross(const Cross& cross) {
   std::ostringstream o;
   o << "version " << cross.version << "\n";
-  for (const auto& t : cross.text) o << "text " << Base64(t) << "\n";
+  for (const auto& t : cross.text)
+    o << "text " << Base64(t) << "\n";
   for (const auto& a : cross.data) {
     o << "asset " << Base64(a.name) << " ";
     if (a.type) {
@@ -82,8 +86,10 @@ Cross SampleCross() {
   Cross cross;
   cross.version = 1;
   cross.text = {kCrosswordJson};
-  cross.data.push_back(ByteAsset{"cat", TypeRef{names.pictureType, 4, names.pictureModule}, SmallPng(3, 2, 1)});
-  cross.data.push_back(ByteAsset{"Кіт \"2\"", TypeRef{names.pictureType, 4, names.pictureModule}, SmallPng(5, 4, 9)});
+  cross.data.push_back(
+      ByteAsset{"cat", TypeRef{names.pictureType, 4, names.pictureModule}, SmallPng(3, 2, 1)});
+  cross.data.push_back(
+      ByteAsset{"Кіт \"2\"", TypeRef{names.pictureType, 4, names.pictureModule}, SmallPng(5, 4, 9)});
   return cross;
 }
 
@@ -91,10 +97,11 @@ TEST(ConformanceCross, ReferenceStreamDecodesToTheSameRecords) {
   TempDir tmp;
   Cross expected = SampleCross();
   // A null entry and an asset of another type, as files made elsewhere may hold.
-  std::string desc = DescribeCross(expected) + "null-asset\n" + "asset " + Base64(std::string("notes")) + " " +
-                     Base64(std::string("System.String")) + " " +
-                     Base64(std::string("mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089")) +
-                     " " + Base64(std::string("xyz")) + "\n";
+  std::string desc =
+      DescribeCross(expected) + "null-asset\n" + "asset " + Base64(std::string("notes")) + " " +
+      Base64(std::string("System.String")) + " " +
+      Base64(std::string("mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089")) +
+      " " + Base64(std::string("xyz")) + "\n";
   testing::WriteFile(tmp / "desc", desc);
   auto made = Mono("cross-write " + Quote(tmp / "desc") + " " + Quote(tmp / "cross.bytes"));
   ASSERT_EQ(made.exitCode, 0) << made.err;
@@ -167,9 +174,11 @@ std::string DescribeList(const nrbf::Graph& graph) {
       o << "null -";
     } else if (const auto* p = std::get_if<nrbf::Primitive>(&value)) {
       o << (p->type == nrbf::PrimitiveType::Int32 ? "int " : "long ") << p->AsInt64();
-    } else if (const auto* ints = std::get_if<nrbf::PrimitiveArray>(graph.Find(std::get<nrbf::Ref>(value).id))) {
+    } else if (const auto* ints =
+                   std::get_if<nrbf::PrimitiveArray>(graph.Find(std::get<nrbf::Ref>(value).id))) {
       o << "ints ";
-      for (size_t i = 0; i < ints->Count(); ++i) o << (i ? "," : "") << static_cast<int32_t>(ints->BitsAt(i));
+      for (size_t i = 0; i < ints->Count(); ++i)
+        o << (i ? "," : "") << static_cast<int32_t>(ints->BitsAt(i));
     } else {
       const auto* array = nrbf::Deref<nrbf::ArrayObject>(graph, value, "records");
       bool scores = array->className == "Res.DataCrosswordScore";
@@ -205,37 +214,47 @@ nrbf::Graph BuildList() {
   using nrbf::PrimitiveType;
   const std::string lib = GetStreamNames().library;
   nrbf::GraphBuilder b;
-  auto member = [](std::string name, BinaryType t, PrimitiveType p = PrimitiveType::Int32, std::string cls = {},
-                   std::string clsLib = {}) { return MemberInfo{std::move(name), t, p, std::move(cls), std::move(clsLib)}; };
-  auto fieldInfo = std::make_shared<ClassInfo>(ClassInfo{
-      "Res.UserData+Field_1", lib,
-      {member("Id", BinaryType::Class, PrimitiveType::Int32, "Res.UserData+Keys", lib),
-       member("Type", BinaryType::Class, PrimitiveType::Int32, "Res.UserData+DataType", lib),
-       member("Value", BinaryType::Object)}});
-  auto scoreInfo = std::make_shared<ClassInfo>(ClassInfo{
-      "Res.DataCrosswordScore", lib,
-      {member("Id", BinaryType::Primitive, PrimitiveType::Int32), member("ScoreMax", BinaryType::Primitive, PrimitiveType::Byte),
-       member("Score", BinaryType::Primitive, PrimitiveType::Byte)}});
+  auto member = [](std::string name, BinaryType t, PrimitiveType p = PrimitiveType::Int32,
+                   std::string cls = {}, std::string clsLib = {}) {
+    return MemberInfo{std::move(name), t, p, std::move(cls), std::move(clsLib)};
+  };
+  auto fieldInfo = std::make_shared<ClassInfo>(
+      ClassInfo{"Res.UserData+Field_1",
+                lib,
+                {member("Id", BinaryType::Class, PrimitiveType::Int32, "Res.UserData+Keys", lib),
+                 member("Type", BinaryType::Class, PrimitiveType::Int32, "Res.UserData+DataType", lib),
+                 member("Value", BinaryType::Object)}});
+  auto scoreInfo =
+      std::make_shared<ClassInfo>(ClassInfo{"Res.DataCrosswordScore",
+                                            lib,
+                                            {member("Id", BinaryType::Primitive, PrimitiveType::Int32),
+                                             member("ScoreMax", BinaryType::Primitive, PrimitiveType::Byte),
+                                             member("Score", BinaryType::Primitive, PrimitiveType::Byte)}});
   const std::string letterName = "Res.DataCrosswordLetter, " + lib;
   auto progressInfo = std::make_shared<ClassInfo>(ClassInfo{
-      "Res.DataCrosswordProgress", lib,
+      "Res.DataCrosswordProgress",
+      lib,
       {member("Id", BinaryType::Primitive, PrimitiveType::Int32),
        member("Letters", BinaryType::SystemClass, PrimitiveType::Int32, nrbf::GenericListName(letterName))}});
-  auto letterInfo = std::make_shared<ClassInfo>(ClassInfo{
-      "Res.DataCrosswordLetter", lib,
-      {member("PosX", BinaryType::Primitive, PrimitiveType::Byte), member("PosY", BinaryType::Primitive, PrimitiveType::Byte),
-       member("Value", BinaryType::Primitive, PrimitiveType::Char)}});
+  auto letterInfo =
+      std::make_shared<ClassInfo>(ClassInfo{"Res.DataCrosswordLetter",
+                                            lib,
+                                            {member("PosX", BinaryType::Primitive, PrimitiveType::Byte),
+                                             member("PosY", BinaryType::Primitive, PrimitiveType::Byte),
+                                             member("Value", BinaryType::Primitive, PrimitiveType::Char)}});
 
   auto field = [&](int id, int16_t type, nrbf::Value value) {
-    return b.Class(fieldInfo, {nrbf::AddEnum(b, "Res.UserData+Keys", lib, PrimitiveType::Int32, id),
-                               nrbf::AddEnum(b, "Res.UserData+DataType", lib, PrimitiveType::Int16, type), value},
+    return b.Class(fieldInfo,
+                   {nrbf::AddEnum(b, "Res.UserData+Keys", lib, PrimitiveType::Int32, id),
+                    nrbf::AddEnum(b, "Res.UserData+DataType", lib, PrimitiveType::Int16, type), value},
                    false);
   };
   auto ints = [&](std::vector<int32_t> v) {
     nrbf::PrimitiveArray a;
     a.type = PrimitiveType::Int32;
     for (int32_t x : v) {
-      for (int k = 0; k < 4; ++k) a.data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(x) >> (8 * k)));
+      for (int k = 0; k < 4; ++k)
+        a.data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(x) >> (8 * k)));
     }
     return b.Primitives(std::move(a));
   };
@@ -253,28 +272,33 @@ nrbf::Graph BuildList() {
   fields.items.push_back(field(3, 37, ints({1000005, 2010003, 3030000})));
   fields.items.push_back(field(4, 5, Primitive::Int32(0)));
   nrbf::ArrayObject scores = recordArray("Res.DataCrosswordScore");
-  scores.items.push_back(b.Class(scoreInfo, {Primitive::Int32(1000005), Primitive::Byte(4), Primitive::Byte(3)}, true));
-  scores.items.push_back(b.Class(scoreInfo, {Primitive::Int32(2010003), Primitive::Byte(3), Primitive::Byte(3)}, true));
+  scores.items.push_back(
+      b.Class(scoreInfo, {Primitive::Int32(1000005), Primitive::Byte(4), Primitive::Byte(3)}, true));
+  scores.items.push_back(
+      b.Class(scoreInfo, {Primitive::Int32(2010003), Primitive::Byte(3), Primitive::Byte(3)}, true));
   fields.items.push_back(field(5, 4096, b.Array(std::move(scores))));
   nrbf::ArrayObject progress = recordArray("Res.DataCrosswordProgress");
   auto letters = [&](std::vector<std::tuple<int, int, char16_t>> ls) {
     nrbf::ArrayObject items = recordArray("Res.DataCrosswordLetter");
     for (auto [x, y, c] : ls) {
       items.items.push_back(b.Class(letterInfo,
-                                    {Primitive::Byte(static_cast<uint8_t>(x)), Primitive::Byte(static_cast<uint8_t>(y)),
-                                     Primitive::Char(c)},
+                                    {Primitive::Byte(static_cast<uint8_t>(x)),
+                                     Primitive::Byte(static_cast<uint8_t>(y)), Primitive::Char(c)},
                                     true));
     }
-    MemberInfo itemsMember = member("_items", BinaryType::Class, PrimitiveType::Int32, "Res.DataCrosswordLetter[]", lib);
+    MemberInfo itemsMember =
+        member("_items", BinaryType::Class, PrimitiveType::Int32, "Res.DataCrosswordLetter[]", lib);
     return nrbf::AddGenericList(b, letterName, itemsMember, std::move(items));
   };
-  progress.items.push_back(b.Class(progressInfo, {Primitive::Int32(1000007), letters({{1, 0, u'К'}, {2, 0, u'і'}})}, true));
+  progress.items.push_back(
+      b.Class(progressInfo, {Primitive::Int32(1000007), letters({{1, 0, u'К'}, {2, 0, u'і'}})}, true));
   progress.items.push_back(b.Class(progressInfo, {Primitive::Int32(2000001), letters({})}, true));
   fields.items.push_back(field(6, 4097, b.Array(std::move(progress))));
   fields.items.push_back(field(3, 37, ints({})));
   fields.items.push_back(field(7, -1, nrbf::Null{}));
 
-  MemberInfo itemsMember = member("_items", BinaryType::Class, PrimitiveType::Int32, "Res.UserData+Field_1[]", lib);
+  MemberInfo itemsMember =
+      member("_items", BinaryType::Class, PrimitiveType::Int32, "Res.UserData+Field_1[]", lib);
   nrbf::Ref root = nrbf::AddGenericList(b, "Res.UserData+Field_1, " + lib, itemsMember, std::move(fields));
   return std::move(b).Finish(root);
 }

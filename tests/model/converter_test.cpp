@@ -31,27 +31,41 @@ TEST(ConverterJson, ReadingIsLenientAboutMissingMembersAndStrictAboutWrongOnes) 
   EXPECT_TRUE(partial.words.empty());
 
   const char* bad[] = {
-      "", "[1]", "{\"name\":5}", R"({"size":{"x":"9"}})", R"({"size":{"x":1e3}})", R"({"size":{"x":4294967296}})",
-      R"({"words":{}})", R"({"words":[{"letters":[{"value":70000}]}]})", R"({"words":[5]})", "{\"name\":\"x\"",
+      "",
+      "[1]",
+      "{\"name\":5}",
+      R"({"size":{"x":"9"}})",
+      R"({"size":{"x":1e3}})",
+      R"({"size":{"x":4294967296}})",
+      R"({"words":{}})",
+      R"({"words":[{"letters":[{"value":70000}]}]})",
+      R"({"words":[5]})",
+      "{\"name\":\"x\"",
   };
-  for (const char* text : bad) EXPECT_THROW(Converter::FromJson<Crossword>(text), ConvertError) << text;
+  for (const char* text : bad)
+    EXPECT_THROW(Converter::FromJson<Crossword>(text), ConvertError) << text;
 }
 
 TEST(ConverterJson, WrappedArrays) {
-  std::vector<InfoElement> list = {InfoElement(Language::UA, {40, 40, 30, 20}), InfoElement(Language::RU, {10, 0, 0, 0})};
+  std::vector<InfoElement> list = {InfoElement(Language::UA, {40, 40, 30, 20}),
+                                   InfoElement(Language::RU, {10, 0, 0, 0})};
   std::string json = Converter::ToJsonArray(list);
-  EXPECT_EQ(json, R"({"array":[{"language":1,"stageInfo":[40,40,30,20]},{"language":3,"stageInfo":[10,0,0,0]}]})");
+  EXPECT_EQ(json,
+            R"({"array":[{"language":1,"stageInfo":[40,40,30,20]},{"language":3,"stageInfo":[10,0,0,0]}]})");
   EXPECT_EQ(Converter::FromJsonArray<InfoElement>(json), list);
   EXPECT_TRUE(Converter::FromJsonArray<InfoElement>("{}").empty());
 }
 
-png::Image Solid(uint32_t w, uint32_t h) { return png::Image{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 200)}; }
+png::Image Solid(uint32_t w, uint32_t h) {
+  return png::Image{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 200)};
+}
 
 TEST(ConverterPictures, BytesToSpriteCapsAt512) {
   struct Case {
     uint32_t w, h, outW, outH;
   };
-  const Case cases[] = {{2000, 1000, 512, 256}, {300, 1000, 153, 512}, {400, 300, 400, 300}, {512, 512, 512, 512}};
+  const Case cases[] = {
+      {2000, 1000, 512, 256}, {300, 1000, 153, 512}, {400, 300, 400, 300}, {512, 512, 512, 512}};
   for (const auto& c : cases) {
     Picture p = Converter::BytesToSprite(png::Encode(Solid(c.w, c.h)), true);
     EXPECT_EQ(p.width, c.outW);

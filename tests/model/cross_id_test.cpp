@@ -1,6 +1,7 @@
+#include "model/cross_id.h"
+
 #include <gtest/gtest.h>
 
-#include "model/cross_id.h"
 #include "model/crossword.h"
 #include "model/text_helper.h"
 
@@ -31,9 +32,10 @@ TEST(Crossword, DifficultyFollowsTheStageSize) {
     Vec2i size;
     Stage stage;
   };
-  const Case cases[] = {{{9, 12}, Stage::Easy},  {{10, 13}, Stage::Normal}, {{11, 14}, Stage::Hard},
-                        {{12, 16}, Stage::Extra}, {{13, 10}, Stage::Easy},  {{8, 8}, Stage::Easy}};
-  for (const auto& c : cases) EXPECT_EQ(Crossword("x", c.size, {}).difficulty(), c.stage);
+  const Case cases[] = {{{9, 12}, Stage::Easy},   {{10, 13}, Stage::Normal}, {{11, 14}, Stage::Hard},
+                        {{12, 16}, Stage::Extra}, {{13, 10}, Stage::Easy},   {{8, 8}, Stage::Easy}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Crossword("x", c.size, {}).difficulty(), c.stage);
 }
 
 TEST(Crossword, LettersAndAnswersAreUpperCase) {
@@ -50,7 +52,8 @@ struct MakerWord {
 };
 
 TEST(Crossword, CreateFromMakerWords) {
-  std::vector<MakerWord> words = {{Question({0, 0}, {1, 1}, Question::Type::Text, "a"), {Letter({1, 0}, u'b')}}};
+  std::vector<MakerWord> words = {
+      {Question({0, 0}, {1, 1}, Question::Type::Text, "a"), {Letter({1, 0}, u'b')}}};
   Crossword c = Crossword::Create("UA_Easy_1", {9, 12}, words);
   EXPECT_EQ(c.name, "UA_Easy_1");
   ASSERT_EQ(c.words.size(), 1u);
@@ -68,7 +71,9 @@ TEST(TextHelper, PictureContent) {
   const Case cases[] = {
       {"no separators", "cat", "cat", {"cat"}},
       {"name, star and bar", "cat*|", "cat", {"cat*"}},
-      {"five credits", "cat*|\nTitle|\nAuthor|\nChanges|\nCC BY|\nhttps://x.org/c|", "cat",
+      {"five credits",
+       "cat*|\nTitle|\nAuthor|\nChanges|\nCC BY|\nhttps://x.org/c|",
+       "cat",
        {"cat*", "Title", "Author", "Changes", "CC BY", "https://x.org/c"}},
       {"carriage return stays", "cat*|\r\nTitle|", "cat", {"cat*", "\r\nTitle"}},
       {"empty author moves the rest up", "cat*|\nTitle|\n|\nChanges|", "cat", {"cat*", "Title", "Changes"}},

@@ -17,7 +17,8 @@ using X = Loader::PatternType;
 
 TEST(Loader, PathsFollowTheKindNames) {
   testing::DataFolder data;
-  EXPECT_EQ(Loader::FullPath(P::Crosswords, X::bytes, "UA_Easy_0"), data.Content("Crosswords/UA_Easy_0.bytes"));
+  EXPECT_EQ(Loader::FullPath(P::Crosswords, X::bytes, "UA_Easy_0"),
+            data.Content("Crosswords/UA_Easy_0.bytes"));
   EXPECT_EQ(Loader::FullPath(P::Root, X::all, "Info"), data.Content("Info.all"));
   EXPECT_EQ(Loader::FullPath(P::PacksData, X::txt, "p"), data.Content("PacksData/p.txt"));
   EXPECT_EQ(Loader::FullPath(P::Images, X::none, "a"), data.Content("Images/a"));
@@ -56,13 +57,15 @@ TEST(Loader, MissingFilesRaiseTheirMessages) {
     Loader::LoadBytes(P::Root, X::bytes, "X", true);
     ADD_FAILURE();
   } catch (const LoaderError& e) {
-    EXPECT_EQ(std::string(e.what()), "FAIL:: [Res][Loader] LoadFromFile(bytes) : " + data.Content("X.bytes") + ".");
+    EXPECT_EQ(std::string(e.what()),
+              "FAIL:: [Res][Loader] LoadFromFile(bytes) : " + data.Content("X.bytes") + ".");
   }
   try {
     Loader::LoadText(P::Root, X::txt, "Y", true);
     ADD_FAILURE();
   } catch (const LoaderError& e) {
-    EXPECT_EQ(std::string(e.what()), "FAIL:: [Res][Loader] LoadFromFile(text) : " + data.Content("Y.txt") + ".");
+    EXPECT_EQ(std::string(e.what()),
+              "FAIL:: [Res][Loader] LoadFromFile(text) : " + data.Content("Y.txt") + ".");
   }
   EXPECT_THROW(Loader::LoadBytesAsync(P::Root, X::bytes, "X", true).get(), LoaderError);
 }
@@ -77,7 +80,8 @@ TEST(Loader, ListingTakesOnlyDirectFilesWithTheExtension) {
 
   auto paths = Loader::GetFilePaths(P::Crosswords, X::bytes, "");
   std::ranges::sort(paths);
-  EXPECT_EQ(paths, (std::vector<std::string>{data.Content("Crosswords/UA_Easy_0.bytes"), data.Content("Crosswords/a.b.bytes")}));
+  EXPECT_EQ(paths, (std::vector<std::string>{data.Content("Crosswords/UA_Easy_0.bytes"),
+                                             data.Content("Crosswords/a.b.bytes")}));
   auto names = ResHelper::LoadAllFilenames<Crossword>("");
   std::ranges::sort(names);
   EXPECT_EQ(names, (std::vector<std::string>{"UA_Easy_0", "a"}));

@@ -11,7 +11,8 @@ namespace strilka {
 namespace {
 
 std::vector<uint8_t> CrossFile(const std::string& name, Vec2i size, int words) {
-  std::vector<Word> w(static_cast<size_t>(words), Word(Question(), {Letter({0, 0}, u'a'), Letter({1, 0}, u'b')}));
+  std::vector<Word> w(static_cast<size_t>(words),
+                      Word(Question(), {Letter({0, 0}, u'a'), Letter({1, 0}, u'b')}));
   Cross cross;
   cross.text = {Converter::ToJson(Crossword(name, size, w))};
   return Converter::ToBytes(cross);
@@ -54,7 +55,8 @@ TEST(CrosswordPack, CountMismatchLogsAndWritesNothing) {
   LogCapture log;
   CrosswordPack pack;
   pack.Pack = Pack("p", "", {}, {SubPack{3, 0, {}, {}}, SubPack{3, 0, {}, {}}});
-  for (int i = 0; i < 5; ++i) pack.crosses.push_back(CrossFile("x", {9, 12}, 1));
+  for (int i = 0; i < 5; ++i)
+    pack.crosses.push_back(CrossFile("x", {9, 12}, 1));
   pack.UpdateData();
   EXPECT_EQ(log.errors, (std::vector<std::string>{"TotalCrossCount is not Equal!"}));
   EXPECT_TRUE(pack.data().empty());
@@ -63,7 +65,8 @@ TEST(CrosswordPack, CountMismatchLogsAndWritesNothing) {
 }
 
 TEST(Pack, ColorsAndTotals) {
-  Pack p("p", "", std::vector<ColorByte>(5, ColorByte{255, 0, 51, 255}), {SubPack{3, 0, {}, {}}, SubPack{2, 0, {}, {}}});
+  Pack p("p", "", std::vector<ColorByte>(5, ColorByte{255, 0, 51, 255}),
+         {SubPack{3, 0, {}, {}}, SubPack{2, 0, {}, {}}});
   EXPECT_EQ(p.TotalCrossCount(), 5);
   EXPECT_EQ(p.GetColor(0), (Rgba{1.0f, 0.0f, 0.2f, 1.0f}));
   EXPECT_EQ(p.GetColor(7), (Rgba{0.5f, 0.5f, 0.5f, 0.5f}));
@@ -75,7 +78,8 @@ TEST(InfoList, SavesTheWrappedListUnderInfo) {
   std::filesystem::create_directories(data.Content("Info"));
   InfoList list{"Info_0", {InfoElement(Language::RU, {10, 0, 0, 0})}};
   list.SaveToText();
-  EXPECT_EQ(testing::ReadFile(data.Content("Info/Info_0.txt")), R"({"array":[{"language":3,"stageInfo":[10,0,0,0]}]})");
+  EXPECT_EQ(testing::ReadFile(data.Content("Info/Info_0.txt")),
+            R"({"array":[{"language":3,"stageInfo":[10,0,0,0]}]})");
 }
 
 }  // namespace

@@ -11,12 +11,14 @@ namespace {
 
 Picture MakePicture(const std::string& name, uint32_t w, uint32_t h) {
   Picture p{name, w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
-  for (size_t i = 0; i < p.rgba.size(); ++i) p.rgba[i] = static_cast<uint8_t>(i);
+  for (size_t i = 0; i < p.rgba.size(); ++i)
+    p.rgba[i] = static_cast<uint8_t>(i);
   return p;
 }
 
 Crossword MakeCrossword(const std::string& name) {
-  Word text(Question({0, 0}, {1, 1}, Question::Type::Text, "Кіт"), {Letter({1, 0}, u'к'), Letter({2, 0}, u'і')});
+  Word text(Question({0, 0}, {1, 1}, Question::Type::Text, "Кіт"),
+            {Letter({1, 0}, u'к'), Letter({2, 0}, u'і')});
   Word picture(Question({0, 1}, {2, 2}, Question::Type::Image, "cat*|\nTitle|"),
                {Letter({2, 1}, u'а'), Letter({2, 2}, u'б')});
   return Crossword(name, {9, 12}, {text, picture});

@@ -9,12 +9,15 @@ Picture Columns(uint32_t w, uint32_t h) {
   // Each column's red value is 40 × column, so the sampled column can be read back.
   Picture p{"p", w, h, std::vector<uint8_t>(size_t{w} * h * 4, 255)};
   for (uint32_t y = 0; y < h; ++y) {
-    for (uint32_t x = 0; x < w; ++x) p.rgba[(size_t{y} * w + x) * 4] = static_cast<uint8_t>(40 * x + y);
+    for (uint32_t x = 0; x < w; ++x)
+      p.rgba[(size_t{y} * w + x) * 4] = static_cast<uint8_t>(40 * x + y);
   }
   return p;
 }
 
-uint8_t Red(const Picture& p, uint32_t x, uint32_t y) { return p.rgba[(size_t{y} * p.width + x) * 4]; }
+uint8_t Red(const Picture& p, uint32_t x, uint32_t y) {
+  return p.rgba[(size_t{y} * p.width + x) * 4];
+}
 
 TEST(TextureHelper, LongerSideBecomesTheSize) {
   struct Case {
@@ -22,8 +25,11 @@ TEST(TextureHelper, LongerSideBecomesTheSize) {
     int size;
     uint32_t outW, outH;
   };
-  const Case cases[] = {{2000, 1000, 512, 512, 256}, {300, 1000, 512, 153, 512}, {100, 50, 512, 512, 256},
-                        {10, 10, 4, 4, 4},           {4096, 1, 512, 512, 1}};
+  const Case cases[] = {{2000, 1000, 512, 512, 256},
+                        {300, 1000, 512, 153, 512},
+                        {100, 50, 512, 512, 256},
+                        {10, 10, 4, 4, 4},
+                        {4096, 1, 512, 512, 1}};
   for (const auto& c : cases) {
     Picture p = Columns(c.w, c.h);
     TextureHelper::Scale(p, c.size, true);
@@ -38,9 +44,9 @@ TEST(TextureHelper, BilinearSamplesAtTheRatio) {
   Picture p = Columns(4, 4);
   TextureHelper::TextureScale::Bilinear(p, 2, 2);
   EXPECT_EQ(Red(p, 0, 0), 0);
-  EXPECT_EQ(Red(p, 1, 0), 60);                      // (40 + 80) / 2
-  EXPECT_EQ(Red(p, 0, 1), 2);                       // rows 1 and 2 half and half: (1 + 2) / 2 = 1.5 → 2
-  EXPECT_EQ(Red(p, 1, 1), 62);                      // 60 + 1.5, rounded half to even
+  EXPECT_EQ(Red(p, 1, 0), 60);  // (40 + 80) / 2
+  EXPECT_EQ(Red(p, 0, 1), 2);   // rows 1 and 2 half and half: (1 + 2) / 2 = 1.5 → 2
+  EXPECT_EQ(Red(p, 1, 1), 62);  // 60 + 1.5, rounded half to even
 }
 
 TEST(TextureHelper, PointSamplesTruncatedPositions) {

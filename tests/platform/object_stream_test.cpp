@@ -15,7 +15,8 @@ struct Bytes {
     return *this;
   }
   Bytes& i32(int32_t v) {
-    for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
+    for (int k = 0; k < 4; ++k)
+      b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
     return *this;
   }
   Bytes& str(std::string_view s) {
@@ -83,7 +84,8 @@ TEST(ObjectStream, RoundTripKeepsEveryValue) {
   EXPECT_EQ(std::get<Ref>(items->items[0]), std::get<Ref>(items->items[2]));  // one string, written once
   EXPECT_EQ(std::get<Primitive>(items->items[3]).AsInt64(), -5);
   EXPECT_EQ(std::get<Primitive>(items->items[4]).bits, u'Ж');
-  for (size_t i = 6; i < 307; ++i) EXPECT_TRUE(std::holds_alternative<Null>(items->items[i])) << i;
+  for (size_t i = 6; i < 307; ++i)
+    EXPECT_TRUE(std::holds_alternative<Null>(items->items[i])) << i;
   EXPECT_EQ(std::get<Primitive>(items->items[307]).AsInt64(), -2);
 
   const auto* chars = Deref<PrimitiveArray>(back, *root.Member("chars"), "chars");
@@ -98,7 +100,7 @@ TEST(ObjectStream, ForwardReferencesAndReusedClassInformation) {
   // Root holds a reference to object 2, written after it; object 3 reuses the root's class information.
   Bytes s;
   s.header(1).objectHolder(1).u8(9).i32(2);
-  s.u8(16).i32(2).i32(2).u8(9).i32(3).u8(10);  // ArraySingleObject [ref 3, null]
+  s.u8(16).i32(2).i32(2).u8(9).i32(3).u8(10);       // ArraySingleObject [ref 3, null]
   s.u8(1).i32(3).i32(1).u8(6).i32(4).str("inner");  // ClassWithId, member: string
   s.u8(11);
   Graph g = Read(s.b);
@@ -120,28 +122,37 @@ TEST(ObjectStream, HostileStreamsRaiseClearErrors) {
   cases.push_back({"empty", Bytes{}, "not an object stream"});
   cases.push_back({"no end record", Bytes{}.header().u8(6).i32(1).str("x"), "before its end record"});
   cases.push_back({"string longer than the stream",
-                   Bytes{}.header().u8(6).i32(1).u8(0xff).u8(0xff).u8(0xff).u8(0x7f).u8('x'), "unexpected end"});
+                   Bytes{}.header().u8(6).i32(1).u8(0xff).u8(0xff).u8(0xff).u8(0x7f).u8('x'),
+                   "unexpected end"});
   cases.push_back({"unknown record type", Bytes{}.header().u8(0x63), "unexpected record type 99"});
   cases.push_back({"method call record", Bytes{}.header().u8(21), "unexpected record type 21"});
   cases.push_back({"dangling reference", Bytes{}.header().objectHolder(1).u8(9).i32(77).u8(11),
                    "reference to missing object 77"});
-  cases.push_back({"missing root", Bytes{}.header(5).u8(6).i32(1).str("x").u8(11), "root object 5 is missing"});
-  cases.push_back({"duplicate id", Bytes{}.header().u8(6).i32(1).str("x").u8(6).i32(1).str("y").u8(11),
-                   "appears twice"});
-  cases.push_back({"huge primitive array", Bytes{}.header().u8(15).i32(1).i32(0x7fffffff).u8(8), "longer than"});
+  cases.push_back(
+      {"missing root", Bytes{}.header(5).u8(6).i32(1).str("x").u8(11), "root object 5 is missing"});
+  cases.push_back(
+      {"duplicate id", Bytes{}.header().u8(6).i32(1).str("x").u8(6).i32(1).str("y").u8(11), "appears twice"});
+  cases.push_back(
+      {"huge primitive array", Bytes{}.header().u8(15).i32(1).i32(0x7fffffff).u8(8), "longer than"});
   cases.push_back({"huge run of nulls",
-                   Bytes{}.header().u8(16).i32(1).i32(0x7fffffff).u8(14).i32(0x7fffffff).u8(11), "more elements"});
+                   Bytes{}.header().u8(16).i32(1).i32(0x7fffffff).u8(14).i32(0x7fffffff).u8(11),
+                   "more elements"});
   cases.push_back({"null run past the array", Bytes{}.header().u8(16).i32(1).i32(2).u8(13).u8(3).u8(11),
                    "runs past the end"});
-  cases.push_back({"huge member count", Bytes{}.header().u8(4).i32(1).str("C").i32(0x7fffffff), "member count"});
-  cases.push_back({"unknown library", Bytes{}.header().u8(5).i32(1).str("C").i32(0).i32(9), "unknown library id 9"});
+  cases.push_back(
+      {"huge member count", Bytes{}.header().u8(4).i32(1).str("C").i32(0x7fffffff), "member count"});
+  cases.push_back(
+      {"unknown library", Bytes{}.header().u8(5).i32(1).str("C").i32(0).i32(9), "unknown library id 9"});
   cases.push_back({"unknown metadata", Bytes{}.header().u8(1).i32(1).i32(50), "unknown metadata 50"});
   cases.push_back({"rank 2 array", Bytes{}.header().u8(7).i32(1).u8(2).i32(2), "rank 2"});
-  cases.push_back({"bad primitive type", Bytes{}.header().u8(15).i32(1).i32(1).u8(4), "unknown primitive type 4"});
-  cases.push_back({"wrong version", Bytes{}.u8(0).i32(1).i32(-1).i32(2).i32(0), "unsupported stream version"});
+  cases.push_back(
+      {"bad primitive type", Bytes{}.header().u8(15).i32(1).i32(1).u8(4), "unknown primitive type 4"});
+  cases.push_back(
+      {"wrong version", Bytes{}.u8(0).i32(1).i32(-1).i32(2).i32(0), "unsupported stream version"});
   Bytes deep;
   deep.header();
-  for (int i = 0; i < 10000; ++i) deep.objectHolder(i + 1);
+  for (int i = 0; i < 10000; ++i)
+    deep.objectHolder(i + 1);
   cases.push_back({"deep nesting", deep, "nest deeper"});
 
   for (const auto& c : cases) {
@@ -165,7 +176,8 @@ TEST(ObjectStream, EveryTruncationAndRandomDamageIsAnErrorOrAGraph) {
   for (int round = 0; round < 3000; ++round) {
     std::vector<uint8_t> damaged = good;
     int flips = 1 + static_cast<int>(rng() % 4);
-    for (int f = 0; f < flips; ++f) damaged[rng() % damaged.size()] = static_cast<uint8_t>(rng());
+    for (int f = 0; f < flips; ++f)
+      damaged[rng() % damaged.size()] = static_cast<uint8_t>(rng());
     try {
       Graph g = Read(damaged);
       (void)Write(g);  // whatever was accepted can be written again
@@ -193,7 +205,8 @@ TEST(ObjectStream, GenericListRoundTrip) {
   ArrayObject items;
   items.elementType = BinaryType::String;
   items.items = {b.String("a"), b.String("b")};
-  Ref list = AddGenericList(b, "System.String", MemberInfo{"_items", BinaryType::StringArray, {}, {}, {}}, items);
+  Ref list =
+      AddGenericList(b, "System.String", MemberInfo{"_items", BinaryType::StringArray, {}, {}, {}}, items);
   Graph g = Read(Write(std::move(b).Finish(list)));
   const auto* root = std::get_if<ClassObject>(&g.Root());
   ASSERT_TRUE(root);

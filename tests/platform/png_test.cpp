@@ -7,7 +7,8 @@ namespace {
 
 Image Gradient(uint32_t w, uint32_t h) {
   Image image{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
-  for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = static_cast<uint8_t>(i * 31);
+  for (size_t i = 0; i < image.rgba.size(); ++i)
+    image.rgba[i] = static_cast<uint8_t>(i * 31);
   return image;
 }
 

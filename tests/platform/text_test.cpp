@@ -15,7 +15,8 @@ TEST(Text, SimpleUpperCaseMapping) {
       {u'ї', u'Ї'}, {u'є', u'Є'}, {u'ґ', u'Ґ'}, {u'ё', u'Ё'}, {u'ў', u'Ў'}, {u'é', u'É'}, {u'ÿ', u'Ÿ'},
       {u'ß', u'ß'}, {u'ł', u'Ł'}, {u'σ', u'Σ'}, {u'ς', u'Σ'}, {u'ӏ', u'Ӏ'}, {u'ә', u'Ә'}, {u'-', u'-'},
   };
-  for (const auto& c : cases) EXPECT_EQ(ToUpper(c.in), c.out) << static_cast<int>(c.in);
+  for (const auto& c : cases)
+    EXPECT_EQ(ToUpper(c.in), c.out) << static_cast<int>(c.in);
 }
 
 TEST(Text, Utf8AndUtf16) {

@@ -42,7 +42,8 @@ class DataFolder : public TempDir {
  public:
   DataFolder() {
     files::SetDataFolder(path().string());
-    for (const char* sub : {"Content", "Content/Crosswords", "Content/Packs", "Content/PacksData", "Content/Images"}) {
+    for (const char* sub :
+         {"Content", "Content/Crosswords", "Content/Packs", "Content/PacksData", "Content/Images"}) {
       std::filesystem::create_directories(path() / sub);
     }
   }
@@ -65,7 +66,8 @@ inline CommandResult RunCommand(const std::string& commandLine) {
   if (!pipe) return result;
   char buffer[4096];
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    result.out.append(buffer, n);
   int status = ::pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream err(errPath, std::ios::binary);
@@ -75,7 +77,8 @@ inline CommandResult RunCommand(const std::string& commandLine) {
 
 inline std::string Quote(const std::string& s) {
   std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (char c : s)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
 

@@ -15,7 +15,9 @@ namespace {
 using testing::Quote;
 using testing::TempDir;
 
-testing::CommandResult Tools(const std::string& args) { return testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " " + args); }
+testing::CommandResult Tools(const std::string& args) {
+  return testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " " + args);
+}
 
 void WritePng(const std::string& path, uint32_t w, uint32_t h) {
   auto bytes = png::Encode(png::Image{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 120)});
@@ -30,8 +32,8 @@ TEST(ToolsCrossword, PackThenInspect) {
   TempDir tmp;
   testing::WriteFile(tmp / "c.json", kJson);
   WritePng(tmp / "cat.png", 6, 4);
-  auto packed = Tools("crossword pack --json " + Quote(tmp / "c.json") + " --picture cat=" + Quote(tmp / "cat.png") +
-                      " -o " + Quote(tmp / "UA_Easy_0.bytes"));
+  auto packed = Tools("crossword pack --json " + Quote(tmp / "c.json") +
+                      " --picture cat=" + Quote(tmp / "cat.png") + " -o " + Quote(tmp / "UA_Easy_0.bytes"));
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
   EXPECT_EQ(packed.err, "");
 
@@ -80,12 +82,15 @@ TEST(ToolsCrossword, ErrorsAreOneLine) {
       {"crossword inspect " + Quote(tmp / "missing.bytes"), 1, "cannot open"},
       {"crossword inspect", 2, "usage:"},
       {"crossword pack -o x.bytes", 2, "--json is required"},
-      {"crossword pack --json " + Quote(tmp / "bad.json") + " -o " + Quote(tmp / "o.bytes"), 1, "invalid JSON"},
+      {"crossword pack --json " + Quote(tmp / "bad.json") + " -o " + Quote(tmp / "o.bytes"), 1,
+       "invalid JSON"},
       {"crossword pack --json " + Quote(tmp / "bad.json") + " --picture nonsense -o x", 2, "NAME=FILE.png"},
       {"crossword frobnicate", 2, "unknown command"},
       {"crossword inspect --colour x", 2, "unknown option --colour"},
-      {"image scale " + Quote(tmp / "cat.png") + " " + Quote(tmp / "o.png") + " --size 0", 2, "--size must be"},
-      {"image scale " + Quote(tmp / "damaged.bytes") + " " + Quote(tmp / "o.png") + " --size 5", 1, "damaged picture"},
+      {"image scale " + Quote(tmp / "cat.png") + " " + Quote(tmp / "o.png") + " --size 0", 2,
+       "--size must be"},
+      {"image scale " + Quote(tmp / "damaged.bytes") + " " + Quote(tmp / "o.png") + " --size 5", 1,
+       "damaged picture"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -102,7 +107,8 @@ TEST(ToolsImage, ScaleKeepsTheAspectRatio) {
   TempDir tmp;
   WritePng(tmp / "in.png", 300, 1000);
   for (const char* method : {"", " --point"}) {
-    auto r = Tools("image scale " + Quote(tmp / "in.png") + " " + Quote(tmp / "out.png") + " --size 512" + method);
+    auto r =
+        Tools("image scale " + Quote(tmp / "in.png") + " " + Quote(tmp / "out.png") + " --size 512" + method);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string out = testing::ReadFile(tmp / "out.png");
     png::Image image = png::Decode(std::vector<uint8_t>(out.begin(), out.end()));

@@ -5,8 +5,11 @@
 
 namespace strilka::cli {
 
-Args::Args(std::vector<std::string> args, std::vector<std::string> valueOptions, std::vector<std::string> flags) {
-  auto isValue = [&](const std::string& n) { return std::ranges::find(valueOptions, n) != valueOptions.end(); };
+Args::Args(std::vector<std::string> args, std::vector<std::string> valueOptions,
+           std::vector<std::string> flags) {
+  auto isValue = [&](const std::string& n) {
+    return std::ranges::find(valueOptions, n) != valueOptions.end();
+  };
   auto isFlag = [&](const std::string& n) { return std::ranges::find(flags, n) != flags.end(); };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -38,7 +41,9 @@ Args::Args(std::vector<std::string> args, std::vector<std::string> valueOptions,
   }
 }
 
-bool Args::Flag(const std::string& name) const { return std::ranges::find(flags_, name) != flags_.end(); }
+bool Args::Flag(const std::string& name) const {
+  return std::ranges::find(flags_, name) != flags_.end();
+}
 
 std::optional<std::string> Args::Value(const std::string& name) const {
   std::optional<std::string> last;
@@ -70,7 +75,8 @@ int ParseInt(const std::string& text, const std::string& what, int min, int max)
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) {
-    throw UsageError(what + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+    throw UsageError(what + " must be a whole number from " + std::to_string(min) + " to " +
+                     std::to_string(max));
   }
   return value;
 }

@@ -114,7 +114,8 @@ Picture ReadPicture(const std::string& path, const std::string& name) {
 }
 
 int Pack(const Args& args, std::ostream& err) {
-  args.ExpectPositionals(0, "strilka-tools crossword pack --json CROSSWORD.json [--picture NAME=FILE.png]... -o OUT.bytes");
+  args.ExpectPositionals(
+      0, "strilka-tools crossword pack --json CROSSWORD.json [--picture NAME=FILE.png]... -o OUT.bytes");
   std::string jsonPath = args.Required("--json");
   std::string outPath = args.Required("-o");
   // Usage mistakes first, before any file is read.
@@ -138,7 +139,8 @@ int Pack(const Args& args, std::ostream& err) {
     throw Failure(jsonPath + ": " + e.what());
   }
   std::vector<Picture> pictures;
-  for (const auto& [name, path] : pictureFiles) pictures.push_back(ReadPicture(path, name));
+  for (const auto& [name, path] : pictureFiles)
+    pictures.push_back(ReadPicture(path, name));
   for (const auto& w : crossword.words) {
     if (w.question.type != Question::Type::Image) continue;
     std::string name = TextHelper::GetImageNameFromContent(w.question.content);
@@ -167,7 +169,8 @@ int Scale(const Args& args) {
   Picture picture = ReadPicture(args.Positionals()[0], "");
   TextureHelper::Scale(picture, size, !args.Flag("--point"));
   try {
-    files::WriteAtomic(args.Positionals()[1], png::Encode(png::Image{picture.width, picture.height, picture.rgba}));
+    files::WriteAtomic(args.Positionals()[1],
+                       png::Encode(png::Image{picture.width, picture.height, picture.rgba}));
   } catch (const std::exception& e) {
     throw Failure(e.what());
   }
@@ -184,11 +187,20 @@ struct Command {
 
 std::vector<Command> Commands() {
   return {
-      {{"crossword", "inspect"}, kInspectHelp, {}, {},
+      {{"crossword", "inspect"},
+       kInspectHelp,
+       {},
+       {},
        [](const Args& a, std::ostream& out, std::ostream&) { return Inspect(a, out); }},
-      {{"crossword", "pack"}, kPackHelp, {"--json", "--picture", "-o"}, {},
+      {{"crossword", "pack"},
+       kPackHelp,
+       {"--json", "--picture", "-o"},
+       {},
        [](const Args& a, std::ostream&, std::ostream& err) { return Pack(a, err); }},
-      {{"image", "scale"}, kScaleHelp, {"--size"}, {"--point"},
+      {{"image", "scale"},
+       kScaleHelp,
+       {"--size"},
+       {"--point"},
        [](const Args& a, std::ostream&, std::ostream&) { return Scale(a); }},
   };
 }
@@ -203,8 +215,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   for (const Command& c : Commands()) {
     if (args.size() < c.path.size() || !std::equal(c.path.begin(), c.path.end(), args.begin())) continue;
     try {
-      Args parsed(std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(c.path.size()), args.end()),
-                  c.valueOptions, c.flags);
+      Args parsed(
+          std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(c.path.size()), args.end()),
+          c.valueOptions, c.flags);
       if (parsed.Help()) {
         out << c.help;
         return 0;
@@ -220,7 +233,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   // A command group alone, or with --help, lists the commands.
   bool group = false;
-  for (const Command& c : Commands()) group = group || c.path[0] == args[0];
+  for (const Command& c : Commands())
+    group = group || c.path[0] == args[0];
   if (group && (args.size() == 1 || args[1] == "--help" || args[1] == "-h")) {
     (args.size() == 1 ? err : out) << kMainHelp;
     return args.size() == 1 ? 2 : 0;

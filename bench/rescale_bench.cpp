@@ -1,0 +1,88 @@
+// Bilinear rescale of a 2000 × 2000 picture to 512 × 512 on all cores, against ImageMagick's
+// `convert -resize 512x512` of the same picture. ImageMagick reads a memory-mapped raw cache (MPC) and
+// writes nowhere, and the same command without -resize is subtracted, so only its resize is counted.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "bench/bench_support.h"
+#include "model/texture_helper.h"
+#include "platform/files.h"
+#include "platform/png.h"
+
+namespace strilka {
+namespace {
+
+Picture Photo() {
+  Picture p{"photo", 2000, 2000, std::vector<uint8_t>(size_t{2000} * 2000 * 4)};
+  for (uint32_t y = 0; y < 2000; ++y) {
+    for (uint32_t x = 0; x < 2000; ++x) {
+      uint8_t* px = &p.rgba[(size_t{y} * 2000 + x) * 4];
+      px[0] = static_cast<uint8_t>(128 + 127 * std::sin(x * 0.01));
+      px[1] = static_cast<uint8_t>(128 + 127 * std::cos(y * 0.013));
+      px[2] = static_cast<uint8_t>((x ^ y) & 0xff);
+      px[3] = 255;
+    }
+  }
+  return p;
+}
+
+const Picture& Source() {
+  static const Picture p = Photo();
+  return p;
+}
+
+double MedianCommandSeconds(const std::string& command, int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) return 0;
+    times.push_back(bench::Seconds(std::chrono::steady_clock::now() - start));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+double ImageMagickResizeSeconds() {
+  static const double seconds = [] {
+    auto dir = std::filesystem::temp_directory_path() / ("strilka-rescale-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string png = (dir / "photo.png").string();
+    std::string mpc = (dir / "photo.mpc").string();
+    const Picture& p = Source();
+    files::WriteAtomic(png, png::Encode(png::Image{p.width, p.height, p.rgba}));
+    std::string convert = STRILKA_CONVERT;
+    if (std::system((convert + " " + png + " " + mpc).c_str()) != 0) return 0.0;
+    double resize = MedianCommandSeconds(convert + " " + mpc + " -resize 512x512 null:", 9);
+    double baseline = MedianCommandSeconds(convert + " " + mpc + " null:", 9);
+    std::filesystem::remove_all(dir);
+    return resize - baseline;
+  }();
+  return seconds;
+}
+
+void BM_BilinearRescale2000To512(benchmark::State& state) {
+  double reference = ImageMagickResizeSeconds();
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Picture p = Source();
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    TextureHelper::Scale(p, 512, 512, true);
+    total += bench::Seconds(std::chrono::steady_clock::now() - start);
+    benchmark::DoNotOptimize(p.rgba.data());
+  }
+  double ours = total / static_cast<double>(state.iterations());
+  state.counters["imagemagick_ms"] = reference * 1000;
+  state.counters["ratio_vs_imagemagick"] = ours > 0 ? reference / ours : 0;
+}
+BENCHMARK(BM_BilinearRescale2000To512)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace strilka
+
+BENCHMARK_MAIN();
