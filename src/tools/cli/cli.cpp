@@ -21,7 +21,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kMainHelp =
-    "usage: strilka-tools COMMAND [ARGS]\n"
+    "usage: strilka-tools [--data-dir DIR] COMMAND [ARGS]\n"
     "\n"
     "Authoring tools for Strilka crossword files.\n"
     "\n"
@@ -32,6 +32,7 @@ constexpr const char* kMainHelp =
     "  image scale IN.png OUT.png --size N [--point]\n"
     "                                    rescale a picture so its longer side is N\n"
     "\n"
+    "--data-dir DIR uses DIR instead of the per-user data folder.\n"
     "Every command takes --help.\n";
 
 constexpr const char* kInspectHelp =
@@ -207,7 +208,24 @@ std::vector<Command> Commands() {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& argsIn, std::ostream& out, std::ostream& err) {
+  // --data-dir DIR, before the command, points every content path at another data folder.
+  std::vector<std::string> args = argsIn;
+  while (!args.empty() && (args[0] == "--data-dir" || args[0].starts_with("--data-dir="))) {
+    std::string dir;
+    if (args[0] == "--data-dir") {
+      if (args.size() < 2) {
+        err << "error: option --data-dir needs a value\n";
+        return 2;
+      }
+      dir = args[1];
+      args.erase(args.begin(), args.begin() + 2);
+    } else {
+      dir = args[0].substr(std::string("--data-dir=").size());
+      args.erase(args.begin());
+    }
+    files::SetDataFolder(dir);
+  }
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     (args.empty() ? err : out) << kMainHelp;
     return args.empty() ? 2 : 0;
