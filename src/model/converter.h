@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/cross_file.h"
-#include "model/picture.h"
+#include "platform/picture.h"
 #include "platform/object_stream.h"
 
 namespace strilka {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/picture.h"
+#include "platform/picture.h"
 
 namespace strilka {
 

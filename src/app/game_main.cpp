@@ -1,0 +1,159 @@
+// strilka: the game.
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/driver.h"
+#include "platform/engine.h"
+#include "platform/file_sprites.h"
+#include "platform/files.h"
+#include "platform/preferences.h"
+#include "platform/scene_file.h"
+#include "platform/sdl/sdl_app.h"
+#include "platform/sdl/ttf_fonts.h"
+#include "platform/widgets.h"
+#include "shell/placeholder.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: strilka [options]\n"
+    "\n"
+    "  --headless           draw offscreen (no display needed); time runs frame by frame\n"
+    "  --size WxH           window size in pixels (default 540x960)\n"
+    "  --data-dir DIR       player data folder (default: the per-user data folder)\n"
+    "  --assets DIR         the game's assets folder\n"
+    "  --run-for SECONDS    stop after this many seconds (after the script, if any)\n"
+    "  --screenshot FILE    write a PNG of the last frame when stopping\n"
+    "  --script FILE        play input steps: tap NODE/PATH, type TEXT, key back,\n"
+    "                       swipe left|right|up|down, wait SECONDS, shot FILE.png\n"
+    "  --fps N              frames per second (default 60)\n";
+
+struct Options {
+  bool headless = false;
+  int width = 540, height = 960;
+  std::optional<std::string> dataDir, script, screenshot;
+  std::string assets = STRILKA_ASSETS_DIR;
+  std::optional<double> runFor;
+  int fps = 60;
+};
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+double Number(const std::string& text, const std::string& what, double min, double max) {
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) {
+    throw UsageError(what + " must be a number from " + std::to_string(static_cast<int>(min)) + " to " +
+                     std::to_string(static_cast<int>(max)));
+  }
+  return v;
+}
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw UsageError("option " + a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::cout << kHelp;
+      std::exit(0);
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--size") {
+      std::string v = value();
+      size_t x = v.find('x');
+      if (x == std::string::npos) throw UsageError("--size takes WxH, for example 540x960");
+      o.width = static_cast<int>(Number(v.substr(0, x), "--size width", 64, 8192));
+      o.height = static_cast<int>(Number(v.substr(x + 1), "--size height", 64, 8192));
+    } else if (a == "--data-dir") {
+      o.dataDir = value();
+    } else if (a == "--assets") {
+      o.assets = value();
+    } else if (a == "--run-for") {
+      o.runFor = Number(value(), "--run-for", 0, 86400);
+    } else if (a == "--screenshot") {
+      o.screenshot = value();
+    } else if (a == "--script") {
+      o.script = value();
+    } else if (a == "--fps") {
+      o.fps = static_cast<int>(Number(value(), "--fps", 1, 240));
+    } else {
+      throw UsageError("unknown option " + a + "; see strilka --help");
+    }
+  }
+  return o;
+}
+
+int Run(const Options& o) {
+  using namespace strilka;
+  if (o.dataDir) files::SetDataFolder(*o.dataDir);
+  std::filesystem::create_directories(files::DataFolder());
+  Preferences prefs(files::DataFolder() + "/preferences.json");
+  Preferences::SetInstance(&prefs);
+
+  std::unique_ptr<SdlApp> app;
+  try {
+    app = std::make_unique<SdlApp>(o.headless, o.width, o.height, "Strilka");
+  } catch (const SdlApp::NoDisplay& e) {
+    std::cerr << "strilka: no display to open a window on (" << e.what() << "); run with --headless to draw offscreen\n";
+    return 2;
+  }
+  TtfFonts fonts(o.assets + "/fonts/DejaVuSans.ttf", o.assets + "/fonts/DejaVuSans-Bold.ttf");
+  FileSprites sprites(o.assets + "/sprites");
+  ManualClock manual;
+  SystemClock real;
+  Engine engine(o.headless ? static_cast<Clock&>(manual) : static_cast<Clock&>(real), app->painter(), fonts);
+  engine.SetSprites(&sprites);
+  RegisterWidgets();
+  RegisterShellComponents();
+  SceneLibrary library(o.assets, {"Init", "Main"});
+  engine.SetSceneLibrary(&library);
+  engine.LoadScene(0, false);
+
+  Driver driver(engine, o.headless ? &manual : nullptr, 1.0 / o.fps);
+  if (o.headless) {
+    if (o.script) driver.RunScript(*o.script);
+    driver.Advance(o.runFor.value_or(o.script ? 0.0 : 1.0));
+  } else {
+    if (o.script) driver.RunScript(*o.script);
+    double end = o.runFor ? engine.unscaledTime() + *o.runFor : -1;
+    const double frame = 1.0 / o.fps;
+    while (app->PumpEvents(engine.input())) {
+      double started = real.Now();
+      engine.Frame();
+      if (end >= 0 && engine.unscaledTime() >= end) break;
+      // Without vertical sync the loop would spin: keep to the frame rate.
+      double left = frame - (real.Now() - started);
+      if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+    }
+  }
+  if (o.screenshot) driver.Screenshot(*o.screenshot);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(Parse(argc, argv));
+  } catch (const UsageError& e) {
+    std::cerr << "strilka: " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "strilka: " << e.what() << "\n";
+    return 1;
+  }
+}

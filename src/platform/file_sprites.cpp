@@ -1,0 +1,30 @@
+#include "platform/file_sprites.h"
+
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/png.h"
+
+namespace strilka {
+
+TextureId FileSprites::Texture(Painter& painter, const std::string& name) {
+  if (auto it = loaded_.find(name); it != loaded_.end()) return it->second;
+  if (missing_.contains(name)) return 0;
+  // Names come from authored data; keep them inside the folder.
+  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
+    missing_.insert(name);
+    engine_log::Error("sprite name \"" + name + "\" is not a plain name");
+    return 0;
+  }
+  try {
+    png::Image image = png::Decode(files::ReadBytes(folder_ + "/" + name + ".png"));
+    TextureId id = painter.CreateTexture(image.width, image.height, image.rgba.data());
+    loaded_[name] = id;
+    return id;
+  } catch (const std::exception& e) {
+    missing_.insert(name);
+    engine_log::Error("sprite \"" + name + "\" is missing: " + e.what());
+    return 0;
+  }
+}
+
+}  // namespace strilka

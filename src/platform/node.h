@@ -1,0 +1,173 @@
+#pragma once
+
+// The node tree: every object of a scene is a Node with a layout rectangle and components.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/routine.h"
+
+namespace strilka {
+
+class Engine;
+class Node;
+class Settings;
+class SceneBuild;
+struct DrawContext;
+
+// Layout rectangle, as anchors into the parent's rectangle. Layout space has y growing upwards.
+struct RectTransform {
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition;
+  Vec2 sizeDelta{100, 100};
+  Vec3 localScale{1, 1, 1};
+  float rotationZ = 0;  // degrees, counter-clockwise
+
+  // Results of the last layout pass.
+  Rect rect;            // local rectangle around the pivot (x, y = -pivot · size)
+  Affine localToWorld;  // local → canvas layout space
+  Affine localToPixels; // local → window pixels (y down)
+
+  Vec2 Size() const { return {rect.width, rect.height}; }
+  // Sets the size by changing sizeDelta, whatever the anchors.
+  void SetSize(Vec2 size, Vec2 parentSize);
+};
+
+class Component {
+ public:
+  virtual ~Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  Node& node() const { return *node_; }
+  Engine& engine() const;
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  bool ActiveAndEnabled() const;
+
+  // Life cycle, as the frame loop calls it.
+  virtual void Awake() {}
+  virtual void Start() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void Update() {}
+  // Every fixed step of 0.02 s, before Update.
+  virtual void FixedUpdate() {}
+
+  // Settings from a scene or prefab file; node references are resolved by `build` once the tree exists.
+  virtual void Configure(const Settings& settings, SceneBuild& build);
+  // Layout: called top-down after this node's rectangle is known and before its children's.
+  virtual void LayoutChildren() {}
+  // Drawing: called in draw order for every active node.
+  virtual void Draw(DrawContext&) {}
+  // Called after the children were drawn (to close a clip region).
+  virtual void DrawAfterChildren(DrawContext&) {}
+
+  void StartRoutine(Routine routine);
+  void StopAllRoutines();
+
+ protected:
+  Component() = default;
+
+ private:
+  friend class Node;
+  Node* node_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;
+};
+
+class Node {
+ public:
+  Node(Engine& engine, std::string name);
+  ~Node();
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  std::string name;
+  RectTransform rect;
+
+  Engine& engine() const { return *engine_; }
+  Node* parent() const { return parent_; }
+  const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
+  Node* Child(std::string_view childName) const;
+  // A descendant by a path of names separated by '/'.
+  Node* Find(std::string_view path);
+  std::string Path() const;
+
+  Node& AddChild(std::string childName);
+  Node& AddChild(std::unique_ptr<Node> child);
+  // Moves this node under `newParent` (at the end of its children).
+  void SetParent(Node& newParent);
+  std::unique_ptr<Node> Detach();
+  int SiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsLastSibling() { SetSiblingIndex(static_cast<int>(parent_ ? parent_->children_.size() : 0) - 1); }
+
+  bool activeSelf() const { return active_; }
+  bool ActiveInHierarchy() const;
+  void SetActive(bool on);
+
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    Attach(std::move(c));
+    return ref;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_) {
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const Node* n = this; n; n = n->parent_) {
+      if (T* t = n->GetComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out) {
+    if (T* t = GetComponent<T>()) out.push_back(t);
+    for (auto& c : children_) c->GetComponentsInChildren(out);
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Marked for destruction at the end of the frame.
+  bool destroyed() const { return destroyed_; }
+
+  // Engine internals.
+  void Attach(std::unique_ptr<Component> c);
+  void MarkDestroyed();
+  void RunAwake();
+  void RunEnable(bool on);
+  void RunStart();
+  void RunUpdate();
+  void RunFixedUpdate();
+  void RunDestroy();
+  void Layout(const Rect& parentRect, const Affine& parentToWorld, const Affine& worldToPixels);
+
+ private:
+  void PropagateActive(bool wasActive);
+
+  Engine* engine_;
+  Node* parent_ = nullptr;
+  std::vector<std::unique_ptr<Node>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool active_ = true;
+  bool destroyed_ = false;
+  bool awoken_ = false;
+};
+
+}  // namespace strilka

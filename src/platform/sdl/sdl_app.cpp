@@ -1,0 +1,87 @@
+#include "platform/sdl/sdl_app.h"
+
+#include <SDL.h>
+
+#include <optional>
+
+namespace strilka {
+
+SdlApp::SdlApp(bool headless, int width, int height, const std::string& title) {
+  if (headless) {
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+    painter_ = std::make_unique<SdlPainter>(width, height);
+    return;
+  }
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw NoDisplay(SDL_GetError());
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) throw NoDisplay(SDL_GetError());
+  painter_ = std::make_unique<SdlPainter>(window_);
+  SDL_StartTextInput();
+}
+
+SdlApp::~SdlApp() {
+  painter_.reset();
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+bool SdlApp::PumpEvents(Input& input) {
+  bool open = true;
+  SDL_Event e;
+  // The renderer may have more pixels than the window has points (high-density screens).
+  float sx = 1, sy = 1;
+  if (window_) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    Vec2 out = painter_->OutputSize();
+    if (ww > 0 && wh > 0) sx = out.x / static_cast<float>(ww), sy = out.y / static_cast<float>(wh);
+  }
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_MOUSEMOTION:
+        input.MovePointer({static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy});
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          input.MovePointer({static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy});
+          input.PressPointer();
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          input.MovePointer({static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy});
+          input.ReleasePointer();
+        }
+        break;
+      case SDL_MOUSEWHEEL: input.AddWheel(e.wheel.preciseY); break;
+      case SDL_TEXTINPUT: input.AddText(e.text.text); break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        std::optional<Key> key;
+        switch (e.key.keysym.sym) {
+          case SDLK_ESCAPE:
+          case SDLK_AC_BACK: key = Key::Back; break;
+          case SDLK_SPACE: key = Key::Space; break;
+          case SDLK_BACKSPACE: key = Key::Backspace; break;
+          case SDLK_RETURN:
+          case SDLK_KP_ENTER: key = Key::Enter; break;
+          case SDLK_LEFT: key = Key::Left; break;
+          case SDLK_RIGHT: key = Key::Right; break;
+          case SDLK_UP: key = Key::Up; break;
+          case SDLK_DOWN: key = Key::Down; break;
+          case SDLK_TAB: key = Key::Tab; break;
+          default: break;
+        }
+        if (key) e.type == SDL_KEYDOWN ? input.PressKey(*key) : input.ReleaseKey(*key);
+        break;
+      }
+      default: break;
+    }
+  }
+  return open;
+}
+
+}  // namespace strilka

@@ -1,0 +1,162 @@
+#include "platform/sdl/sdl_painter.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace strilka {
+namespace {
+
+[[noreturn]] void Fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + SDL_GetError()); }
+
+SDL_Color ToSdl(const Rgba& c) {
+  auto b = [](float f) { return static_cast<Uint8>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+  return SDL_Color{b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+}  // namespace
+
+SdlPainter::SdlPainter(SDL_Window* window) : present_(true) {
+  renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_) Fail("cannot create a renderer");
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SdlPainter::SdlPainter(int width, int height) { ResizeOffscreen(width, height); }
+
+void SdlPainter::ResizeOffscreen(int width, int height) {
+  for (auto& [id, t] : textures_) SDL_DestroyTexture(t);
+  textures_.clear();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface_) Fail("cannot create the offscreen surface");
+  renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!renderer_) Fail("cannot create the software renderer");
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SdlPainter::~SdlPainter() {
+  for (auto& [id, t] : textures_) SDL_DestroyTexture(t);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+Vec2 SdlPainter::OutputSize() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void SdlPainter::Begin(const Rgba& clear) {
+  SDL_Color c = ToSdl(clear);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  clips_.clear();
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  SDL_RenderClear(renderer_);
+}
+
+void SdlPainter::End() {
+  if (present_) SDL_RenderPresent(renderer_);
+}
+
+TextureId SdlPainter::CreateTexture(uint32_t width, uint32_t height, const uint8_t* rgba) {
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, static_cast<int>(width),
+                                     static_cast<int>(height));
+  if (!t) Fail("cannot create a texture");
+  SDL_UpdateTexture(t, nullptr, rgba, static_cast<int>(width * 4));
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  TextureId id = next_++;
+  textures_[id] = t;
+  return id;
+}
+
+void SdlPainter::DestroyTexture(TextureId id) {
+  auto it = textures_.find(id);
+  if (it == textures_.end()) return;
+  SDL_DestroyTexture(it->second);
+  textures_.erase(it);
+}
+
+Vec2 SdlPainter::TextureSize(TextureId id) const {
+  auto it = textures_.find(id);
+  if (it == textures_.end()) return {};
+  int w = 0, h = 0;
+  SDL_QueryTexture(it->second, nullptr, nullptr, &w, &h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+TextureId SdlPainter::CreateTarget(uint32_t width, uint32_t height) {
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, static_cast<int>(width),
+                                     static_cast<int>(height));
+  if (!t) Fail("cannot create a render target");
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  TextureId id = next_++;
+  textures_[id] = t;
+  return id;
+}
+
+void SdlPainter::SetTarget(TextureId target) {
+  auto it = textures_.find(target);
+  SDL_SetRenderTarget(renderer_, it == textures_.end() ? nullptr : it->second);
+}
+
+void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices) {
+  if (vertices.empty()) return;
+  std::vector<SDL_Vertex> v(vertices.size());
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    v[i].position = SDL_FPoint{vertices[i].position.x, vertices[i].position.y};
+    v[i].color = ToSdl(vertices[i].color);
+    v[i].tex_coord = SDL_FPoint{vertices[i].uv.x, vertices[i].uv.y};
+  }
+  auto it = textures_.find(texture);
+  SDL_RenderGeometry(renderer_, it == textures_.end() ? nullptr : it->second, v.data(), static_cast<int>(v.size()),
+                     indices.data(), static_cast<int>(indices.size()));
+}
+
+void SdlPainter::PushClip(const Rect& pixels) {
+  Rect r = pixels;
+  if (!clips_.empty()) {
+    const Rect& o = clips_.back();
+    float x0 = std::max(r.x, o.x), y0 = std::max(r.y, o.y);
+    float x1 = std::min(r.x + r.width, o.x + o.width), y1 = std::min(r.y + r.height, o.y + o.height);
+    r = Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+  }
+  clips_.push_back(r);
+  ApplyClip();
+}
+
+void SdlPainter::PopClip() {
+  if (!clips_.empty()) clips_.pop_back();
+  ApplyClip();
+}
+
+void SdlPainter::ApplyClip() {
+  if (clips_.empty()) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
+  const Rect& r = clips_.back();
+  SDL_Rect c{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)), static_cast<int>(std::ceil(r.width)),
+             static_cast<int>(std::ceil(r.height))};
+  if (c.w <= 0 || c.h <= 0) c = SDL_Rect{-1, -1, 1, 1};  // nothing visible, but not "no clip"
+  SDL_RenderSetClipRect(renderer_, &c);
+}
+
+png::Image SdlPainter::Screenshot() {
+  Vec2 size = OutputSize();
+  png::Image image{static_cast<uint32_t>(size.x), static_cast<uint32_t>(size.y), {}};
+  image.rgba.resize(size_t{image.width} * image.height * 4);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), static_cast<int>(image.width * 4)) != 0) {
+    Fail("cannot read the pixels");
+  }
+  return image;
+}
+
+}  // namespace strilka

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/painter.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Window;
+
+namespace strilka {
+
+// The SDL renderer as the painter: hardware-accelerated into a window, or the software renderer into
+// a surface of its own (headless: real pixels, no display needed).
+class SdlPainter : public Painter {
+ public:
+  // Into a window (its renderer is created here).
+  explicit SdlPainter(SDL_Window* window);
+  // Offscreen, width × height pixels.
+  SdlPainter(int width, int height);
+  ~SdlPainter() override;
+
+  Vec2 OutputSize() const override;
+  void Begin(const Rgba& clear) override;
+  void End() override;
+  TextureId CreateTexture(uint32_t width, uint32_t height, const uint8_t* rgba) override;
+  void DestroyTexture(TextureId id) override;
+  Vec2 TextureSize(TextureId id) const override;
+  TextureId CreateTarget(uint32_t width, uint32_t height) override;
+  void SetTarget(TextureId target) override;
+  void DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices) override;
+  void PushClip(const Rect& pixels) override;
+  void PopClip() override;
+  png::Image Screenshot() override;
+
+  // Resizes the offscreen surface (headless).
+  void ResizeOffscreen(int width, int height);
+
+ private:
+  void ApplyClip();
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  bool present_ = false;
+  std::map<TextureId, SDL_Texture*> textures_;
+  TextureId next_ = 1;
+  std::vector<Rect> clips_;
+};
+
+}  // namespace strilka

@@ -1,0 +1,661 @@
+#include "platform/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/picture.h"
+#include "platform/engine.h"
+#include "platform/scene_file.h"
+
+namespace strilka {
+namespace {
+
+TextAlign ParseAlign(const Settings& s, std::string_view key, TextAlign fallback) {
+  static const std::map<std::string, TextAlign> names = {
+      {"TopLeft", TextAlign::TopLeft},       {"Top", TextAlign::Top},       {"TopRight", TextAlign::TopRight},
+      {"Left", TextAlign::Left},             {"Center", TextAlign::Center}, {"Right", TextAlign::Right},
+      {"BottomLeft", TextAlign::BottomLeft}, {"Bottom", TextAlign::Bottom}, {"BottomRight", TextAlign::BottomRight}};
+  std::string v = s.String(key, "");
+  if (v.empty()) return fallback;
+  auto it = names.find(v);
+  if (it == names.end()) s.Fail("\"" + std::string(key) + "\" must be one of TopLeft, Top, … BottomRight");
+  return it->second;
+}
+
+// Horizontal and vertical placement of an alignment: 0 start (left / top), 0.5 middle, 1 end.
+float AlignX(TextAlign a) {
+  switch (a) {
+    case TextAlign::TopLeft:
+    case TextAlign::Left:
+    case TextAlign::BottomLeft: return 0;
+    case TextAlign::TopRight:
+    case TextAlign::Right:
+    case TextAlign::BottomRight: return 1;
+    default: return 0.5f;
+  }
+}
+float AlignY(TextAlign a) {
+  switch (a) {
+    case TextAlign::TopLeft:
+    case TextAlign::Top:
+    case TextAlign::TopRight: return 0;
+    case TextAlign::BottomLeft:
+    case TextAlign::Bottom:
+    case TextAlign::BottomRight: return 1;
+    default: return 0.5f;
+  }
+}
+
+void TexturedRect(DrawContext& ctx, const Node& node, TextureId tex, const Rect& local, const Rgba& color, Rect uv) {
+  const Affine& m = node.rect.localToPixels;
+  // Layout space has y up: the top left corner is (x, y + height).
+  Vec2 corners[4] = {m.Apply({local.x, local.y + local.height}), m.Apply({local.x + local.width, local.y + local.height}),
+                     m.Apply({local.x + local.width, local.y}), m.Apply({local.x, local.y})};
+  Rgba c{color.r, color.g, color.b, color.a * ctx.alpha};
+  Rgba colors[4] = {c, c, c, c};
+  ctx.painter.Quad(tex, corners, colors, uv);
+}
+
+std::vector<TriggerAnimator::Key> ReadKeys(const Settings& s, std::string_view key) {
+  std::vector<float> flat = s.Floats(key);
+  if (flat.size() % 2 != 0) s.Fail("\"" + std::string(key) + "\" must list time, value pairs");
+  std::vector<TriggerAnimator::Key> keys;
+  for (size_t i = 0; i + 1 < flat.size(); i += 2) keys.push_back({flat[i], flat[i + 1]});
+  return keys;
+}
+
+float Sample(const std::vector<TriggerAnimator::Key>& keys, float t, float fallback) {
+  if (keys.empty()) return fallback;
+  if (t <= keys.front().time) return keys.front().value;
+  for (size_t i = 1; i < keys.size(); ++i) {
+    if (t <= keys[i].time) {
+      float span = keys[i].time - keys[i - 1].time;
+      float f = span > 0 ? (t - keys[i - 1].time) / span : 1;
+      return keys[i - 1].value + (keys[i].value - keys[i - 1].value) * f;
+    }
+  }
+  return keys.back().value;
+}
+
+template <class T>
+void Register(const char* name) {
+  ComponentRegistry::Register(name, [] { return std::make_unique<T>(); });
+}
+
+}  // namespace
+
+void RegisterWidgets() {
+  Register<Image>("Image");
+  Register<RawImage>("RawImage");
+  Register<Text>("Text");
+  Register<Button>("Button");
+  Register<CanvasGroup>("CanvasGroup");
+  Register<Canvas>("Canvas");
+  Register<InputSwitch>("InputSwitch");
+  Register<RectMask>("RectMask");
+  Register<CanvasScaler>("CanvasScaler");
+  Register<LayoutGroup>("LayoutGroup");
+  Register<ScrollRect>("ScrollRect");
+  Register<TriggerAnimator>("TriggerAnimator");
+}
+
+void Graphic::Configure(const Settings& s, SceneBuild& build) {
+  Component::Configure(s, build);
+  color = s.Color("color", color);
+  raycastTarget = s.Bool("raycastTarget", raycastTarget);
+  if (auto m = s.Object("material")) {
+    material.id = m->String("id", "");
+    for (const auto& p : m->Objects("floats")) material.floats[p.String("name")] = p.Float("value", 0);
+    for (const auto& p : m->Objects("textures")) material.textures[p.String("name")] = p.String("texture");
+  }
+}
+
+void Graphic::Corners(Vec2 out[4]) const {
+  const Rect& r = node().rect.rect;
+  const Affine& m = node().rect.localToPixels;
+  out[0] = m.Apply({r.x, r.y + r.height});
+  out[1] = m.Apply({r.x + r.width, r.y + r.height});
+  out[2] = m.Apply({r.x + r.width, r.y});
+  out[3] = m.Apply({r.x, r.y});
+}
+
+void Image::Configure(const Settings& s, SceneBuild& build) {
+  Graphic::Configure(s, build);
+  sprite = s.String("sprite", sprite);
+  if (auto g = s.Object("gradient")) {
+    gradientAngle = g->Float("angle", gradientAngle);
+    gradient.clear();
+    for (const auto& stop : g->Objects("stops")) gradient.push_back({stop.Float("at", 0), stop.Color("color", {1, 1, 1, 1})});
+    if (gradient.size() == 1) g->Fail("a gradient needs at least two stops");
+    std::sort(gradient.begin(), gradient.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+  }
+}
+
+Rgba Image::GradientAt(float t) const {
+  if (gradient.empty()) return color;
+  if (t <= gradient.front().position) return gradient.front().color;
+  for (size_t i = 1; i < gradient.size(); ++i) {
+    if (t <= gradient[i].position) {
+      float span = gradient[i].position - gradient[i - 1].position;
+      return Lerp(gradient[i - 1].color, gradient[i].color, span > 0 ? (t - gradient[i - 1].position) / span : 1);
+    }
+  }
+  return gradient.back().color;
+}
+
+void Image::Draw(DrawContext& ctx) {
+  const Rect& r = node().rect.rect;
+  if (r.width <= 0 || r.height <= 0) return;
+  TextureId tex = 0;
+  if (!sprite.empty() && engine().sprites()) tex = engine().sprites()->Texture(ctx.painter, sprite);
+  if (gradient.empty()) {
+    TexturedRect(ctx, node(), tex, r, color, {0, 0, 1, 1});
+    return;
+  }
+  // Strips between the stops along the axis; each strip is exact for a linear gradient.
+  float rad = gradientAngle * 3.14159265f / 180.0f;
+  Vec2 dir{std::cos(rad), std::sin(rad)};
+  bool vertical = std::fabs(dir.y) > std::fabs(dir.x);
+  bool reversed = vertical ? dir.y < 0 : dir.x < 0;
+  const Affine& m = node().rect.localToPixels;
+  std::vector<float> cuts{0, 1};
+  for (const auto& s : gradient) {
+    if (s.position > 0 && s.position < 1) cuts.push_back(s.position);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  std::vector<Vertex> vertices;
+  std::vector<int> indices;
+  auto colorAt = [&](float t) {
+    Rgba c = GradientAt(reversed ? 1 - t : t);
+    return Rgba{c.r * color.r, c.g * color.g, c.b * color.b, c.a * color.a * ctx.alpha};
+  };
+  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+    float a = cuts[i], b = cuts[i + 1];
+    if (b <= a) continue;
+    Vec2 p[4];
+    Rgba c[4];
+    if (vertical) {
+      float y0 = r.y + r.height * a, y1 = r.y + r.height * b;
+      p[0] = {r.x, y1}, p[1] = {r.x + r.width, y1}, p[2] = {r.x + r.width, y0}, p[3] = {r.x, y0};
+      c[0] = c[1] = colorAt(b);
+      c[2] = c[3] = colorAt(a);
+    } else {
+      float x0 = r.x + r.width * a, x1 = r.x + r.width * b;
+      p[0] = {x0, r.y + r.height}, p[1] = {x1, r.y + r.height}, p[2] = {x1, r.y}, p[3] = {x0, r.y};
+      c[0] = c[3] = colorAt(a);
+      c[1] = c[2] = colorAt(b);
+    }
+    int base = static_cast<int>(vertices.size());
+    for (int k = 0; k < 4; ++k) vertices.push_back({m.Apply(p[k]), c[k], {k == 1 || k == 2 ? 1.f : 0.f, k >= 2 ? 1.f : 0.f}});
+    for (int idx : {0, 1, 2, 0, 2, 3}) indices.push_back(base + idx);
+  }
+  ctx.painter.DrawTriangles(tex, vertices, indices);
+}
+
+void RawImage::SetPicture(const Picture& picture) {
+  OnDestroy();
+  if (!picture.HasPixels()) return;
+  texture_ = engine().painter().CreateTexture(picture.width, picture.height, picture.rgba.data());
+  owned_ = true;
+}
+
+void RawImage::OnDestroy() {
+  if (owned_ && texture_) engine().painter().DestroyTexture(texture_);
+  texture_ = 0;
+  owned_ = false;
+}
+
+void RawImage::Draw(DrawContext& ctx) {
+  if (!texture_) return;
+  TexturedRect(ctx, node(), texture_, node().rect.rect, color, uvRect);
+}
+
+void Text::SetText(std::string text) { text_ = std::move(text); }
+
+void Text::Configure(const Settings& s, SceneBuild& build) {
+  Graphic::Configure(s, build);
+  raycastTarget = s.Bool("raycastTarget", false);
+  text_ = s.String("text", text_);
+  fontSize = s.Float("fontSize", fontSize);
+  bold = s.Bool("bold", bold);
+  richText = s.Bool("richText", richText);
+  wrap = s.Bool("wrap", wrap);
+  alignment = ParseAlign(s, "alignment", alignment);
+  autoSize = s.Bool("autoSize", autoSize);
+  autoSizeMin = s.Float("autoSizeMin", autoSizeMin);
+  autoSizeMax = s.Float("autoSizeMax", autoSizeMax);
+}
+
+bool Text::Fits(float size, std::vector<Piece>* out, Vec2* used, int* lineCount) {
+  FontService& fonts = engine().fonts();
+  const float scale = engine().CanvasScale();
+  const Rect box = node().rect.rect;
+  std::vector<RichSpan> spans = richText ? ParseRichText(text_) : std::vector<RichSpan>{RichSpan{RichSpan::Kind::Text, text_, 100, 100}};
+
+  struct Token {
+    std::string text, sprite;
+    float width = 0, height = 0;  // layout units
+    int pixels = 0;
+    bool space = false, lineBreak = false;
+    float lineHeightPercent = 100;
+  };
+  std::vector<Token> tokens;
+  for (const RichSpan& span : spans) {
+    int px = std::max(1, static_cast<int>(std::lround(size * span.sizePercent / 100.0f * scale)));
+    float lineH = fonts.LineHeight(px, bold) / scale;
+    if (span.kind == RichSpan::Kind::LineBreak) {
+      tokens.push_back(Token{{}, {}, 0, lineH, px, false, true, span.lineHeightPercent});
+    } else if (span.kind == RichSpan::Kind::Sprite) {
+      tokens.push_back(Token{{}, span.text, lineH, lineH, px, false, false, span.lineHeightPercent});
+    } else {
+      size_t i = 0;
+      const std::string& t = span.text;
+      while (i < t.size()) {
+        bool space = t[i] == ' ';
+        size_t j = i;
+        while (j < t.size() && (t[j] == ' ') == space) ++j;
+        std::string word = t.substr(i, j - i);
+        tokens.push_back(Token{word, {}, fonts.Width(word, px, bold) / scale, lineH, px, space, false, span.lineHeightPercent});
+        i = j;
+      }
+    }
+  }
+
+  struct Line {
+    std::vector<size_t> tokens;
+    float width = 0, height = 0;
+  };
+  std::vector<Line> lines(1);
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& tk = tokens[i];
+    Line& line = lines.back();
+    line.height = std::max(line.height, tk.height * tk.lineHeightPercent / 100.0f);
+    if (tk.lineBreak) {
+      lines.emplace_back();
+      continue;
+    }
+    if (wrap && !tk.space && !line.tokens.empty() && line.width + tk.width > box.width + 0.01f) {
+      // Trailing spaces do not count at the end of a line.
+      while (!line.tokens.empty() && tokens[line.tokens.back()].space) {
+        line.width -= tokens[line.tokens.back()].width;
+        line.tokens.pop_back();
+      }
+      lines.emplace_back();
+      lines.back().height = tk.height * tk.lineHeightPercent / 100.0f;
+    }
+    if (tk.space && lines.back().tokens.empty() && lines.size() > 1) continue;
+    lines.back().tokens.push_back(i);
+    lines.back().width += tk.width;
+  }
+  float totalH = 0, maxW = 0;
+  for (auto& l : lines) {
+    if (l.height == 0) l.height = fonts.LineHeight(std::max(1, static_cast<int>(size * scale)), bold) / scale;
+    totalH += l.height;
+    maxW = std::max(maxW, l.width);
+  }
+  *used = {maxW, totalH};
+  *lineCount = static_cast<int>(lines.size());
+  if (out) {
+    out->clear();
+    float top = box.y + box.height - (box.height - totalH) * AlignY(alignment);
+    for (const Line& l : lines) {
+      float x = box.x + (box.width - l.width) * AlignX(alignment);
+      for (size_t idx : l.tokens) {
+        const Token& tk = tokens[idx];
+        if (!tk.space) {
+          // Pieces sit on the line's bottom: taller runs (bigger text) push the line down.
+          out->push_back(Piece{Rect{x, top - l.height, tk.width, tk.height}, tk.text, tk.sprite, tk.pixels});
+        }
+        x += tk.width;
+      }
+      top -= l.height;
+    }
+  }
+  return maxW <= box.width + 0.01f && totalH <= box.height + 0.01f;
+}
+
+void Text::Rebuild() {
+  const Rect box = node().rect.rect;
+  std::string key = text_ + '\x1f' + std::to_string(fontSize) + '\x1f' + std::to_string(box.width) + '\x1f' +
+                    std::to_string(box.height) + '\x1f' + std::to_string(engine().CanvasScale()) + '\x1f' +
+                    std::to_string(static_cast<int>(alignment)) + (bold ? "b" : "") + (autoSize ? "a" : "") +
+                    std::to_string(autoSizeMin) + std::to_string(autoSizeMax);
+  if (key == key_) return;
+  key_ = key;
+  float size = fontSize;
+  if (autoSize) {
+    // The largest whole size between the bounds that fits; the minimum when none does.
+    int lo = static_cast<int>(std::ceil(autoSizeMin)), hi = static_cast<int>(std::floor(autoSizeMax));
+    int best = lo;
+    Vec2 used;
+    int n = 0;
+    while (lo <= hi) {
+      int mid = (lo + hi) / 2;
+      if (Fits(static_cast<float>(mid), nullptr, &used, &n)) {
+        best = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    size = static_cast<float>(best);
+  }
+  usedSize_ = size;
+  Fits(size, &pieces_, &textSize_, &lines_);
+}
+
+void Text::Draw(DrawContext& ctx) {
+  if (text_.empty()) return;
+  Rebuild();
+  FontService& fonts = engine().fonts();
+  for (const Piece& p : pieces_) {
+    if (!p.sprite.empty()) {
+      TextureId tex = engine().sprites() ? engine().sprites()->Texture(ctx.painter, p.sprite) : 0;
+      if (tex) TexturedRect(ctx, node(), tex, p.rect, Rgba{1, 1, 1, color.a}, {0, 0, 1, 1});
+      continue;
+    }
+    const TextRun& run = fonts.Run(ctx.painter, p.text, p.pixels, bold);
+    if (!run.texture) continue;
+    float scale = engine().CanvasScale();
+    // The run's own pixel size decides the drawn size, so glyphs are never stretched.
+    Rect r{p.rect.x, p.rect.y + p.rect.height - run.size.y / scale, run.size.x / scale, run.size.y / scale};
+    TexturedRect(ctx, node(), run.texture, r, color, {0, 0, 1, 1});
+  }
+}
+
+void Button::Configure(const Settings& s, SceneBuild& build) {
+  Component::Configure(s, build);
+  interactable = s.Bool("interactable", interactable);
+  normalColor = s.Color("normalColor", normalColor);
+  highlightedColor = s.Color("highlightedColor", highlightedColor);
+  pressedColor = s.Color("pressedColor", pressedColor);
+  disabledColor = s.Color("disabledColor", disabledColor);
+  build.RefComponent<Graphic>(s, "target", &target);
+}
+
+void Button::Awake() {
+  if (!target) target = node().GetComponent<Graphic>();
+  if (target) base_ = target->color;
+}
+
+bool Button::IsInteractable() const {
+  if (!interactable) return false;
+  for (const Node* n = &node(); n; n = n->parent()) {
+    if (auto* g = n->GetComponent<CanvasGroup>(); g && g->enabled() && !g->interactable) return false;
+  }
+  return true;
+}
+
+void Button::Update() {
+  if (!target) return;
+  Rgba tint = !IsInteractable() ? disabledColor : pressed_ ? pressedColor : hovered_ ? highlightedColor : normalColor;
+  target->color = Rgba{base_.r * tint.r, base_.g * tint.g, base_.b * tint.b, base_.a * tint.a};
+}
+
+void Button::OnPointerDown(PointerEvent&) { pressed_ = IsInteractable(); }
+void Button::OnPointerUp(PointerEvent&) { pressed_ = false; }
+void Button::OnPointerEnter(PointerEvent&) { hovered_ = true; }
+void Button::OnPointerExit(PointerEvent&) { hovered_ = false; }
+void Button::OnPointerClick(PointerEvent&) {
+  if (IsInteractable()) onClick.Invoke();
+}
+
+void CanvasGroup::Configure(const Settings& s, SceneBuild& build) {
+  Component::Configure(s, build);
+  alpha = s.Float("alpha", alpha);
+  interactable = s.Bool("interactable", interactable);
+  blocksRaycasts = s.Bool("blocksRaycasts", blocksRaycasts);
+}
+
+bool RectMask::RaycastAllowedAt(Vec2 world) const {
+  if (!enabled()) return true;
+  Affine inverse;
+  if (!node().rect.localToWorld.Invert(inverse)) return false;
+  return node().rect.rect.Contains(inverse.Apply(world));
+}
+
+void RectMask::Draw(DrawContext& ctx) {
+  const Rect& r = node().rect.rect;
+  const Affine& m = node().rect.localToPixels;
+  Vec2 a = m.Apply({r.x, r.y + r.height}), b = m.Apply({r.x + r.width, r.y});
+  ctx.painter.PushClip(Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)});
+}
+
+void RectMask::DrawAfterChildren(DrawContext& ctx) { ctx.painter.PopClip(); }
+
+float CanvasScaler::ScaleFor(Vec2 px) const {
+  if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || px.x <= 0 || px.y <= 0) return 1;
+  // Interpolated in log space, so that halfway between width and height is a geometric mean.
+  float w = std::log2(px.x / referenceResolution.x), h = std::log2(px.y / referenceResolution.y);
+  return std::exp2(w + (h - w) * std::clamp(matchWidthOrHeight, 0.0f, 1.0f));
+}
+
+void CanvasScaler::Configure(const Settings& s, SceneBuild& build) {
+  Component::Configure(s, build);
+  referenceResolution = s.GetVec2("referenceResolution", referenceResolution);
+  matchWidthOrHeight = s.Float("match", matchWidthOrHeight);
+}
+
+void LayoutGroup::Configure(const Settings& s, SceneBuild& build) {
+  Component::Configure(s, build);
+  std::string k = s.String("kind", "Vertical");
+  if (k == "Horizontal") {
+    kind = Kind::Horizontal;
+  } else if (k == "Vertical") {
+    kind = Kind::Vertical;
+  } else if (k == "Grid") {
+    kind = Kind::Grid;
+  } else {
+    s.Fail("\"kind\" must be Horizontal, Vertical or Grid");
+  }
+  std::vector<float> pad = s.Floats("padding");  // left, right, top, bottom
+  if (!pad.empty() && pad.size() != 4) s.Fail("\"padding\" lists left, right, top, bottom");
+  if (pad.size() == 4) paddingLeft = pad[0], paddingRight = pad[1], paddingTop = pad[2], paddingBottom = pad[3];
+  spacing = s.Float("spacing", spacing);
+  gridSpacing = s.GetVec2("gridSpacing", gridSpacing);
+  cellSize = s.GetVec2("cellSize", cellSize);
+  columns = s.Int("columns", columns);
+  controlChildWidth = s.Bool("controlChildWidth", controlChildWidth);
+  controlChildHeight = s.Bool("controlChildHeight", controlChildHeight);
+  fitContent = s.Bool("fitContent", fitContent);
+  childAlignment = ParseAlign(s, "childAlignment", childAlignment);
+}
+
+void LayoutGroup::LayoutChildren() {
+  Node& self = node();
+  std::vector<Node*> kids;
+  for (const auto& c : self.children()) {
+    if (c->activeSelf() && !c->destroyed()) kids.push_back(c.get());
+  }
+  const Rect box = self.rect.rect;
+  float innerW = box.width - paddingLeft - paddingRight;
+  float innerH = box.height - paddingTop - paddingBottom;
+  auto place = [](Node& n, float left, float top, float w, float h) {
+    // Children hang from the top-left corner of the group; their pivot stays where it is.
+    n.rect.anchorMin = n.rect.anchorMax = {0, 1};
+    n.rect.sizeDelta = {w, h};
+    n.rect.anchoredPosition = {left + n.rect.pivot.x * w, -top - (1 - n.rect.pivot.y) * h};
+  };
+  if (kind == Kind::Grid) {
+    int cols = columns > 0 ? columns
+                           : std::max(1, static_cast<int>((innerW + gridSpacing.x) / (cellSize.x + gridSpacing.x)));
+    for (size_t i = 0; i < kids.size(); ++i) {
+      int cx = static_cast<int>(i) % cols, cy = static_cast<int>(i) / cols;
+      place(*kids[i], paddingLeft + cx * (cellSize.x + gridSpacing.x), paddingTop + cy * (cellSize.y + gridSpacing.y),
+            cellSize.x, cellSize.y);
+    }
+    if (fitContent) {
+      int rows = static_cast<int>((kids.size() + static_cast<size_t>(cols) - 1) / static_cast<size_t>(cols));
+      float h = paddingTop + paddingBottom + rows * cellSize.y + std::max(0, rows - 1) * gridSpacing.y;
+      self.rect.sizeDelta.y += h - box.height;
+      self.rect.rect.y = -self.rect.pivot.y * h;
+      self.rect.rect.height = h;
+    }
+    return;
+  }
+  bool vertical = kind == Kind::Vertical;
+  // A child's size from its own settings against this rectangle: new children have no layout yet.
+  auto sizeOf = [&](const Node* k) {
+    const RectTransform& r = k->rect;
+    return Vec2{(r.anchorMax.x - r.anchorMin.x) * box.width + r.sizeDelta.x,
+                (r.anchorMax.y - r.anchorMin.y) * box.height + r.sizeDelta.y};
+  };
+  float total = 0;
+  for (Node* k : kids) total += vertical ? sizeOf(k).y : sizeOf(k).x;
+  if (!kids.empty()) total += spacing * static_cast<float>(kids.size() - 1);
+  if (fitContent) {
+    // Grow or shrink along the axis, keeping the top (or left) edge where it is.
+    float want = total + (vertical ? paddingTop + paddingBottom : paddingLeft + paddingRight);
+    // The pivot stays put: a list's content hangs from its top with the pivot there.
+    if (vertical) {
+      self.rect.sizeDelta.y += want - box.height;
+      self.rect.rect.y = -self.rect.pivot.y * want;
+      self.rect.rect.height = want;
+    } else {
+      self.rect.sizeDelta.x += want - box.width;
+      self.rect.rect.x = -self.rect.pivot.x * want;
+      self.rect.rect.width = want;
+    }
+  }
+  float along = vertical ? paddingTop + (innerH - total) * AlignY(childAlignment) * (fitContent ? 0 : 1)
+                         : paddingLeft + (innerW - total) * AlignX(childAlignment) * (fitContent ? 0 : 1);
+  for (Node* k : kids) {
+    Vec2 size = sizeOf(k);
+    if (vertical) {
+      float w = controlChildWidth ? innerW : size.x;
+      float left = paddingLeft + (innerW - w) * AlignX(childAlignment);
+      place(*k, left, along, w, size.y);
+      along += size.y + spacing;
+    } else {
+      float h = controlChildHeight ? innerH : size.y;
+      float top = paddingTop + (innerH - h) * AlignY(childAlignment);
+      place(*k, along, top, size.x, h);
+      along += size.x + spacing;
+    }
+  }
+}
+
+void LayoutGroup::ForceRebuild() {
+  Node& n = node();
+  Rect parentRect = n.parent() ? n.parent()->rect.rect : Rect{0, 0, engine().CanvasSize().x, engine().CanvasSize().y};
+  Affine parentToWorld = n.parent() ? n.parent()->rect.localToWorld : Affine{};
+  // Twice: children sized by this pass are placed with their final sizes by the second.
+  n.Layout(parentRect, parentToWorld, engine().WorldToPixels());
+  n.Layout(parentRect, parentToWorld, engine().WorldToPixels());
+}
+
+void ScrollRect::Configure(const Settings& s, SceneBuild& build) {
+  Component::Configure(s, build);
+  elasticity = s.Float("elasticity", elasticity);
+  decelerationRate = s.Float("decelerationRate", decelerationRate);
+  wheelSensitivity = s.Float("wheelSensitivity", wheelSensitivity);
+  build.RefNode(s, "content", &content);
+}
+
+float ScrollRect::Offset() const { return content ? content->rect.anchoredPosition.y : 0; }
+
+float ScrollRect::MaxOffset() const {
+  if (!content) return 0;
+  return std::max(0.0f, content->rect.Size().y - node().rect.Size().y);
+}
+
+void ScrollRect::OnBeginDrag(PointerEvent& e) {
+  dragging_ = true;
+  velocity = 0;
+  dragStartOffset_ = Offset();
+  lastDragOffset_ = Offset();
+  Affine inv;
+  node().rect.localToWorld.Invert(inv);
+  dragStartPointer_ = inv.Apply(e.position).y;
+}
+
+void ScrollRect::OnDrag(PointerEvent& e) {
+  if (!content || !dragging_) return;
+  Affine inv;
+  node().rect.localToWorld.Invert(inv);
+  float moved = inv.Apply(e.position).y - dragStartPointer_;
+  float offset = dragStartOffset_ + moved;
+  // Past either end the content follows the pointer only partly (rubber band).
+  float over = offset < 0 ? offset : offset > MaxOffset() ? offset - MaxOffset() : 0;
+  if (over != 0) {
+    float view = std::max(1.0f, node().rect.Size().y);
+    float damped = (1 - 1 / (std::fabs(over) * 0.55f / view + 1)) * view * (over < 0 ? -1 : 1);
+    offset = offset - over + damped;
+  }
+  float dt = static_cast<float>(std::max(engine().unscaledDeltaTime(), 1e-3));
+  velocity = velocity * 0.5f + (offset - lastDragOffset_) / dt * 0.5f;
+  lastDragOffset_ = offset;
+  content->rect.anchoredPosition.y = offset;
+}
+
+void ScrollRect::OnEndDrag(PointerEvent&) { dragging_ = false; }
+
+void ScrollRect::OnScroll(PointerEvent& e) {
+  if (!content) return;
+  velocity = 0;
+  content->rect.anchoredPosition.y = std::clamp(Offset() - e.wheel * wheelSensitivity, 0.0f, MaxOffset());
+}
+
+void ScrollRect::Update() {
+  if (!content || dragging_) return;
+  float dt = static_cast<float>(engine().unscaledDeltaTime());
+  if (dt <= 0) return;
+  float offset = Offset();
+  float max = MaxOffset();
+  if (offset < 0 || offset > max) {
+    // Spring back to the nearest end in about `elasticity` seconds.
+    float target = offset < 0 ? 0 : max;
+    float k = std::min(1.0f, dt / std::max(elasticity, 1e-3f));
+    offset += (target - offset) * k;
+    if (std::fabs(target - offset) < 0.5f) offset = target;
+    velocity = 0;
+  } else if (velocity != 0) {
+    offset += velocity * dt;
+    velocity *= std::pow(decelerationRate, dt);
+    if (std::fabs(velocity) < 1) velocity = 0;
+  }
+  content->rect.anchoredPosition.y = offset;
+}
+
+void TriggerAnimator::Configure(const Settings& s, SceneBuild& build) {
+  Component::Configure(s, build);
+  for (const auto& c : s.Objects("clips")) {
+    Clip clip;
+    clip.scale = ReadKeys(c, "scale");
+    clip.alpha = ReadKeys(c, "alpha");
+    clip.x = ReadKeys(c, "x");
+    clip.y = ReadKeys(c, "y");
+    for (const auto* keys : {&clip.scale, &clip.alpha, &clip.x, &clip.y}) {
+      if (!keys->empty()) clip.duration = std::max(clip.duration, keys->back().time);
+    }
+    clips[c.String("name", "Play")] = std::move(clip);
+  }
+}
+
+void TriggerAnimator::SetTrigger(const std::string& name) {
+  auto it = clips.find(name);
+  if (it == clips.end()) return;
+  if (!playing_) basePosition_ = node().rect.anchoredPosition;
+  playing_ = &it->second;
+  time_ = 0;
+  Apply(0);
+}
+
+void TriggerAnimator::Apply(float t) {
+  const Clip& c = *playing_;
+  float s = Sample(c.scale, t, node().rect.localScale.x);
+  node().rect.localScale = {s, s, 1};
+  if (!c.alpha.empty()) {
+    if (auto* g = node().GetComponent<CanvasGroup>()) g->alpha = Sample(c.alpha, t, g->alpha);
+  }
+  node().rect.anchoredPosition = {basePosition_.x + Sample(c.x, t, 0), basePosition_.y + Sample(c.y, t, 0)};
+}
+
+void TriggerAnimator::Update() {
+  if (!playing_) return;
+  time_ += static_cast<float>(engine().deltaTime());
+  Apply(std::min(time_, playing_->duration));
+  if (time_ >= playing_->duration) playing_ = nullptr;
+}
+
+}  // namespace strilka
