@@ -26,8 +26,10 @@ release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
+# Extra options for the game: make run ARGS="--headless --run-for 2 --screenshot out.png"
+ARGS ?=
 run: release
-	$(RELEASE_DIR)/src/app/strilka-tools --help
+	$(RELEASE_DIR)/src/app/strilka $(ARGS)
 
 test: build
 	ctest --preset debug -j $(JOBS)

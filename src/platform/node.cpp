@@ -140,7 +140,7 @@ void Node::PropagateActive(bool wasActive) {
     RunAwake();
     RunEnable(true);
   } else {
-    RunEnable(false);
+    RunEnable(false, true);
   }
 }
 
@@ -172,8 +172,8 @@ void Node::RunAwake() {
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->RunAwake();
 }
 
-void Node::RunEnable(bool on) {
-  if (!active_) return;
+void Node::RunEnable(bool on, bool root) {
+  if (!active_ && !root) return;
   for (size_t i = 0; i < components_.size(); ++i) {
     Component& c = *components_[i];
     if (on && c.enabled_ && c.awoken_ && !c.enabledCalled_) {
@@ -220,7 +220,7 @@ void Node::RunFixedUpdate() {
 
 void Node::MarkDestroyed() {
   if (destroyed_) return;
-  if (ActiveInHierarchy()) RunEnable(false);
+  if (ActiveInHierarchy()) RunEnable(false, true);
   destroyed_ = true;
 }
 

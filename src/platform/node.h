@@ -151,7 +151,8 @@ class Node {
   void Attach(std::unique_ptr<Component> c);
   void MarkDestroyed();
   void RunAwake();
-  void RunEnable(bool on);
+  // `root`: the node whose own switch changed (it runs even while switched off).
+  void RunEnable(bool on, bool root = false);
   void RunStart();
   void RunUpdate();
   void RunFixedUpdate();

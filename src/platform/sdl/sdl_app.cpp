@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <optional>
 
 namespace strilka {
@@ -12,6 +13,16 @@ SdlApp::SdlApp(bool headless, int width, int height, const std::string& title) {
     painter_ = std::make_unique<SdlPainter>(width, height);
     return;
   }
+#ifdef __linux__
+  // Without a display server there is nothing to open; say so before the video drivers probe and complain.
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    throw NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  }
+#endif
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw NoDisplay(SDL_GetError());
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,

@@ -1,0 +1,266 @@
+// Pointer routing, the widgets and what a player sees.
+
+#include "platform/widgets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/rich_text.h"
+#include "support/test_host.h"
+#include "support/test_support.h"
+
+namespace strilka {
+namespace {
+
+using testing::TestHost;
+
+// Counts every pointer event it gets.
+class Recorder : public Component, public PointerHandler {
+ public:
+  std::vector<std::string> events;
+  unsigned PointerEvents() const override { return 0x1ff; }
+  void OnPointerDown(PointerEvent&) override { events.push_back("down"); }
+  void OnPointerUp(PointerEvent&) override { events.push_back("up"); }
+  void OnPointerClick(PointerEvent&) override { events.push_back("click"); }
+  void OnPointerEnter(PointerEvent&) override { events.push_back("enter"); }
+  void OnPointerExit(PointerEvent&) override { events.push_back("exit"); }
+  void OnBeginDrag(PointerEvent&) override { events.push_back("begin"); }
+  void OnDrag(PointerEvent&) override { events.push_back("drag"); }
+  void OnEndDrag(PointerEvent&) override { events.push_back("end"); }
+  void OnScroll(PointerEvent&) override { events.push_back("scroll"); }
+};
+
+// Two overlapping squares under one root: B is drawn later, so it is on top where they overlap.
+const char* kTwoSquares = R"({"nodes":[{"name":"Root","rect":{"stretch":true},"children":[
+  {"name":"A","rect":{"anchor":[0,1],"pivot":[0,1],"pos":[0,0],"size":[200,200]},"components":[{"type":"Image"}]},
+  {"name":"B","rect":{"anchor":[0,1],"pivot":[0,1],"pos":[100,-100],"size":[200,200]},"components":[{"type":"Image"}]}]}]})";
+
+struct Pointer {
+  TestHost& host;
+  void Move(float x, float y) {
+    host.engine->input().MovePointer({x, y});
+    host.Frame();
+  }
+  void Down(float x, float y) {
+    host.engine->input().MovePointer({x, y});
+    host.engine->input().PressPointer();
+    host.Frame();
+  }
+  void Up(float x, float y) {
+    host.engine->input().MovePointer({x, y});
+    host.engine->input().ReleasePointer();
+    host.Frame();
+  }
+};
+
+TEST(PointerRouting, TopmostReceiverAndThePressThatStartedIt) {
+  TestHost host;
+  host.LoadText(kTwoSquares);
+  Recorder& a = host.At("Root/A").AddComponent<Recorder>();
+  Recorder& b = host.At("Root/B").AddComponent<Recorder>();
+  host.Frame();
+  Pointer p{host};
+  p.Move(150, 150);  // over both: B is on top
+  p.Down(150, 150);
+  p.Up(150, 150);
+  EXPECT_EQ(b.events, (std::vector<std::string>{"enter", "down", "up", "click"}));
+  EXPECT_TRUE(a.events.empty());
+
+  b.events.clear();
+  p.Move(50, 50);  // only A
+  p.Down(50, 50);
+  p.Up(250, 250);  // released over B: A gets its up, nobody a click
+  EXPECT_EQ(a.events, (std::vector<std::string>{"enter", "down", "exit", "up"}));
+  EXPECT_EQ(b.events, (std::vector<std::string>{"exit", "enter"}));
+}
+
+TEST(PointerRouting, DragsBeginPastTheThreshold) {
+  TestHost host;
+  host.LoadText(kTwoSquares);
+  Recorder& a = host.At("Root/A").AddComponent<Recorder>();
+  host.Frame();
+  Pointer p{host};
+  p.Down(20, 20);
+  p.Move(25, 20);  // under the threshold
+  p.Move(40, 20);
+  p.Move(60, 20);
+  p.Up(60, 20);
+  EXPECT_EQ(a.events, (std::vector<std::string>{"enter", "down", "begin", "drag", "up", "end"}));
+}
+
+TEST(PointerRouting, GroupsAndSwitchesFilterInput) {
+  struct Case {
+    const char* name;
+    const char* components;  // on B
+    bool aGetsIt;
+    bool bGetsIt;
+  };
+  const Case cases[] = {
+      {"plain", "", false, true},
+      {"group passes the pointer through", R"({"type":"CanvasGroup","blocksRaycasts":false})", true, false},
+      {"input switch off", R"({"type":"InputSwitch","enabled":false})", true, false},
+      {"not a raycast target", R"({"type":"Canvas"})", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHost host;
+    std::string json = kTwoSquares;
+    std::string at = R"("pos":[100,-100],"size":[200,200]},"components":[)";
+    json.replace(json.find(at) + at.size(), 0, std::string(c.components) + (*c.components ? "," : ""));
+    host.LoadText(json);
+    Recorder& a = host.At("Root/A").AddComponent<Recorder>();
+    Recorder& b = host.At("Root/B").AddComponent<Recorder>();
+    host.Frame();
+    Pointer p{host};
+    p.Down(150, 150);
+    p.Up(150, 150);
+    EXPECT_EQ(std::count(a.events.begin(), a.events.end(), "click"), c.aGetsIt ? 1 : 0);
+    EXPECT_EQ(std::count(b.events.begin(), b.events.end(), "click"), c.bGetsIt ? 1 : 0);
+  }
+}
+
+TEST(Button, ClicksOnlyWhenInteractable) {
+  TestHost host;
+  host.LoadText(R"({"nodes":[{"name":"Root","rect":{"stretch":true},"components":[{"type":"CanvasGroup"}],"children":[
+    {"name":"Go","rect":{"anchor":[0.5,0.5],"size":[300,100]},"components":[{"type":"Image"},{"type":"Button"}]}]}]})");
+  auto& button = host.Get<Button>("Root/Go");
+  int clicks = 0;
+  button.onClick.Add([&] { ++clicks; });
+  host.Frame();
+  host.Tap("Root/Go");
+  EXPECT_EQ(clicks, 1);
+  host.Get<CanvasGroup>("Root").interactable = false;
+  host.Tap("Root/Go");
+  EXPECT_EQ(clicks, 1);
+  host.Frame();
+  EXPECT_LT(host.Get<Image>("Root/Go").color.a, 1.0f);  // drawn as disabled
+}
+
+TEST(RichText, Tags) {
+  using K = RichSpan::Kind;
+  struct Case {
+    const char* text;
+    std::vector<RichSpan> spans;
+  };
+  const Case cases[] = {
+      {"plain", {{K::Text, "plain", 100, 100}}},
+      {"a<size=50%>b</size>c", {{K::Text, "a", 100, 100}, {K::Text, "b", 50, 100}, {K::Text, "c", 100, 100}}},
+      {"<line-height=80%>x\ny", {{K::Text, "x", 100, 80}, {K::LineBreak, "", 100, 80}, {K::Text, "y", 100, 80}}},
+      {"x<sprite name=\"lamp3\">y", {{K::Text, "x", 100, 100}, {K::Sprite, "lamp3", 100, 100}, {K::Text, "y", 100, 100}}},
+      {"<sprite name=lamp>", {{K::Sprite, "lamp", 100, 100}}},
+      {"<b>kept</b> <size=x%>", {{K::Text, "<b>kept</b> <size=x%>", 100, 100}}},
+      {"</size>a <", {{K::Text, "</size>a <", 100, 100}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseRichText(c.text), c.spans) << c.text;
+}
+
+TEST(TextLabel, AutoSizeFitsTheRectangle) {
+  TestHost host(false, {1000, 1000});
+  host.LoadText(R"({"nodes":[{"name":"T","rect":{"anchor":[0.5,0.5],"size":[600,100]},
+    "components":[{"type":"Text","text":"abcdefghij","autoSize":true,"autoSizeMin":10,"autoSizeMax":200,"wrap":false}]}]})");
+  host.Frame();
+  Text& t = host.Get<Text>("T");
+  // Fixed-width test fonts: ten letters of 0.6 em in 600 units → 100; a line of 1.2 em in 100 → 83.
+  EXPECT_EQ(t.UsedFontSize(), 83);
+  t.SetText("a b c d e f g h i j k l m n o p q r s t u v w x y z");
+  t.wrap = true;
+  t.autoSize = false;
+  t.fontSize = 40;
+  host.Frame();
+  EXPECT_GT(t.LineCount(), 1);
+  EXPECT_LE(t.TextSize().x, 600);
+}
+
+TEST(TextLabel, AnUnchangedLabelIsNeverRasterisedAgain) {
+  TestHost host;
+  host.engine->LoadScene(1, false);
+  host.Advance(0.1);
+  FontService& fonts = host.engine->fonts();
+  size_t after = fonts.RasterizedCount();
+  host.Advance(0.5);
+  EXPECT_EQ(fonts.RasterizedCount(), after);
+  host.Tap("Main/Panel/Button");
+  EXPECT_GT(fonts.RasterizedCount(), after);  // "Натиснуто: 1" is new text
+}
+
+TEST(ScrollList, DragsWithInertiaAndComesBackFromTheEnds) {
+  TestHost host;
+  host.engine->LoadScene(1, false);
+  host.Advance(0.1);
+  auto& scroll = host.Get<ScrollRect>("Main/List");
+  EXPECT_EQ(scroll.Offset(), 0);
+  host.driver->Swipe("up");
+  float released = scroll.Offset();
+  EXPECT_GT(released, 100);
+  host.Advance(0.3);
+  EXPECT_GT(scroll.Offset(), released);  // it glides on
+  host.Advance(6);
+  float settled = scroll.Offset();
+  host.Advance(0.2);
+  EXPECT_EQ(scroll.Offset(), settled);
+  // Pulled down past the top, it springs back to 0.
+  for (int i = 0; i < 6; ++i) host.driver->Swipe("down");
+  host.Advance(2);
+  EXPECT_EQ(scroll.Offset(), 0);
+  // The wheel scrolls too.
+  Node& list = host.At("Main/List");
+  host.engine->input().MovePointer(list.rect.localToPixels.Apply({0, 0}));
+  host.engine->input().AddWheel(-3);
+  host.Frame();
+  EXPECT_GT(scroll.Offset(), 0);
+}
+
+TEST(Preferences, KeepValuesAcrossRunsAndSurviveDamage) {
+  testing::TempDir dir;
+  std::string file = dir / "prefs.json";
+  {
+    Preferences p(file);
+    p.SetInt("LanguageKey", 1);
+    p.SetFloat("volume", 0.25f);
+    p.SetString("name", "Олена");
+    p.SetInt("gone", 5);
+    p.DeleteKey("gone");
+  }
+  Preferences p(file);
+  EXPECT_EQ(p.GetInt("LanguageKey"), 1);
+  EXPECT_FLOAT_EQ(p.GetFloat("volume"), 0.25f);
+  EXPECT_EQ(p.GetString("name"), "Олена");
+  EXPECT_FALSE(p.HasKey("gone"));
+  EXPECT_EQ(p.GetInt("name", 7), 7);  // another kind under that key reads as absent
+  testing::WriteFile(file, "{not json");
+  LogSink old = Log::SetSink([](LogLevel, std::string_view) {});
+  Preferences damaged(file);
+  Log::SetSink(old);
+  EXPECT_FALSE(damaged.HasKey("LanguageKey"));
+  EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
+}
+
+// Mean absolute difference per channel, 0..255.
+double Difference(const png::Image& a, const png::Image& b) {
+  if (a.width != b.width || a.height != b.height) return 255;
+  double sum = 0;
+  for (size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+  return sum / static_cast<double>(a.rgba.size());
+}
+
+TEST(Screenshot, PlaceholderSceneLooksAsItShould) {
+  TestHost host(true);
+  host.engine->LoadScene(0, false);
+  host.Advance(1.0);
+  host.Tap("Main/Panel/Button");
+  host.Advance(0.5);
+  png::Image shot = host.engine->painter().Screenshot();
+  std::string reference = std::string(STRILKA_FIXTURES_DIR) + "/placeholder_540x960.png";
+  if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(shot));
+  png::Image expected = png::Decode(files::ReadBytes(reference));
+  // Font rendering may differ a little between library versions; a wrong layout differs a lot.
+  EXPECT_LT(Difference(shot, expected), 2.0);
+  // And it is not blank.
+  EXPECT_GT(Difference(shot, png::Image{shot.width, shot.height, std::vector<uint8_t>(shot.rgba.size(), 0)}), 50);
+}
+
+}  // namespace
+}  // namespace strilka

@@ -1,0 +1,62 @@
+// The strilka program as it is started: headless runs, scripts, and a clear word without a display.
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/png.h"
+#include "support/test_support.h"
+
+namespace strilka {
+namespace {
+
+using testing::Quote;
+using testing::TempDir;
+
+testing::CommandResult Game(const std::string& args) {
+  return testing::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + Quote(STRILKA_GAME_BIN) + " " + args);
+}
+
+TEST(Game, HeadlessRunWritesTheScreen) {
+  TempDir tmp;
+  auto r = Game("--headless --run-for 2 --screenshot " + Quote(tmp / "out.png") + " --data-dir " + Quote(tmp / "data"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  png::Image image = png::Decode(files::ReadBytes(tmp / "out.png"));
+  EXPECT_EQ(image.width, 540u);
+  EXPECT_EQ(image.height, 960u);
+  size_t lit = 0;
+  for (size_t i = 0; i < image.rgba.size(); i += 4) lit += image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2] > 60;
+  EXPECT_GT(lit, image.rgba.size() / 8);
+}
+
+TEST(Game, ScriptsPlayTheirSteps) {
+  TempDir tmp;
+  testing::WriteFile(tmp / "steps.txt", "# a player's visit\nwait 0.5\ntap Main/Panel/Button\nswipe up\nwait 1\nshot " +
+                                            (tmp / "mid.png") + "\nkey back\ntype abc\n");
+  auto r = Game("--headless --size 360x640 --script " + Quote(tmp / "steps.txt") + " --data-dir " + Quote(tmp / "data"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(png::Decode(files::ReadBytes(tmp / "mid.png")).width, 360u);
+
+  testing::WriteFile(tmp / "bad.txt", "wait 0.1\njump high\n");
+  auto bad = Game("--headless --script " + Quote(tmp / "bad.txt") + " --data-dir " + Quote(tmp / "data"));
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("bad.txt:2: unknown step \"jump\""), std::string::npos) << bad.err;
+}
+
+TEST(Game, WithoutADisplayItSaysSo) {
+  TempDir tmp;
+  auto r = Game("--run-for 1 --data-dir " + Quote(tmp / "data"));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(Game, OptionMistakes) {
+  for (const char* args : {"--size 10", "--fps 0", "--run-for -1", "--frobnicate"}) {
+    auto r = Game(args);
+    EXPECT_EQ(r.exitCode, 2) << args;
+    EXPECT_TRUE(r.err.starts_with("strilka: ")) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace strilka
