@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio.h"
+#include "platform/device.h"
 #include "platform/driver.h"
 #include "platform/engine.h"
 #include "platform/file_sprites.h"
@@ -16,6 +18,8 @@
 #include "platform/preferences.h"
 #include "platform/scene_file.h"
 #include "platform/sdl/sdl_app.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_device.h"
 #include "platform/sdl/ttf_fonts.h"
 #include "platform/widgets.h"
 #include "shell/placeholder.h"
@@ -121,6 +125,21 @@ int Run(const Options& o) {
   RegisterShellComponents();
   SceneLibrary library(o.assets, {"Init", "Main"});
   engine.SetSceneLibrary(&library);
+
+  // Sound when there is a device for it; silence otherwise (servers, headless runs).
+  std::unique_ptr<AudioBackend> audio;
+  if (!o.headless) audio = SdlAudio::Open();
+  if (!audio) audio = std::make_unique<NullAudio>();
+  AudioPlayer::SetBackend(audio.get(), o.assets + "/sounds");
+  Node& overlay = engine.persistentRoot().AddChild("Overlay");
+  overlay.rect.anchorMin = {0, 0};
+  overlay.rect.anchorMax = {1, 1};
+  overlay.rect.sizeDelta = {0, 0};
+  SdlDevice device(&overlay.AddComponent<ToastOverlay>());
+  RecordingVibration vibration;  // a desktop has nothing to vibrate
+  engine.device = &device;
+  engine.vibration = &vibration;
+
   engine.LoadScene(0, false);
 
   Driver driver(engine, o.headless ? &manual : nullptr, 1.0 / o.fps);
@@ -131,7 +150,7 @@ int Run(const Options& o) {
     if (o.script) driver.RunScript(*o.script);
     double end = o.runFor ? engine.unscaledTime() + *o.runFor : -1;
     const double frame = 1.0 / o.fps;
-    while (app->PumpEvents(engine.input())) {
+    while (app->PumpEvents(engine.input()) && !device.QuitRequested()) {
       double started = real.Now();
       engine.Frame();
       if (end >= 0 && engine.unscaledTime() >= end) break;

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "platform/picture.h"
+#include "platform/audio.h"
+#include "platform/controls.h"
+#include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/scene_file.h"
 
@@ -85,6 +88,7 @@ void Register(const char* name) {
 }  // namespace
 
 void RegisterWidgets() {
+  RegisterControls();
   Register<Image>("Image");
   Register<RawImage>("RawImage");
   Register<Text>("Text");
@@ -97,6 +101,8 @@ void RegisterWidgets() {
   Register<LayoutGroup>("LayoutGroup");
   Register<ScrollRect>("ScrollRect");
   Register<TriggerAnimator>("TriggerAnimator");
+  Register<AudioPlayer>("AudioPlayer");
+  Register<ToastOverlay>("ToastOverlay");
 }
 
 void Graphic::Configure(const Settings& s, SceneBuild& build) {
@@ -143,9 +149,98 @@ Rgba Image::GradientAt(float t) const {
   return gradient.back().color;
 }
 
+void Image::OnDestroy() {
+  if (blurTexture_) engine().painter().DestroyTexture(blurTexture_);
+  blurTexture_ = 0;
+}
+
+namespace {
+
+// Three box blurs in a row come close to a Gaussian; done on a quarter-size copy.
+png::Image BlurredQuarter(const png::Image& full, int radius) {
+  uint32_t w = std::max(1u, full.width / 4), h = std::max(1u, full.height / 4);
+  png::Image small{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        int sum = 0;
+        for (uint32_t dy = 0; dy < 4; ++dy) {
+          for (uint32_t dx = 0; dx < 4; ++dx) {
+            uint32_t sx = std::min(full.width - 1, x * 4 + dx), sy = std::min(full.height - 1, y * 4 + dy);
+            sum += full.rgba[(size_t{sy} * full.width + sx) * 4 + static_cast<size_t>(c)];
+          }
+        }
+        small.rgba[(size_t{y} * w + x) * 4 + static_cast<size_t>(c)] = static_cast<uint8_t>(sum / 16);
+      }
+    }
+  }
+  std::vector<uint8_t> tmp(small.rgba.size());
+  auto pass = [&](bool horizontal) {
+    int n = horizontal ? static_cast<int>(w) : static_cast<int>(h);
+    int lines = horizontal ? static_cast<int>(h) : static_cast<int>(w);
+    for (int line = 0; line < lines; ++line) {
+      for (int c = 0; c < 4; ++c) {
+        auto at = [&](int i) -> size_t {
+          i = std::clamp(i, 0, n - 1);
+          return horizontal ? (static_cast<size_t>(line) * w + static_cast<size_t>(i)) * 4 + static_cast<size_t>(c)
+                            : (static_cast<size_t>(i) * w + static_cast<size_t>(line)) * 4 + static_cast<size_t>(c);
+        };
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i) sum += small.rgba[at(i)];
+        for (int i = 0; i < n; ++i) {
+          tmp[at(i)] = static_cast<uint8_t>(sum / (2 * radius + 1));
+          sum += small.rgba[at(i + radius + 1)] - small.rgba[at(i - radius)];
+        }
+      }
+    }
+    small.rgba.swap(tmp);
+  };
+  for (int k = 0; k < 3; ++k) {
+    pass(true);
+    pass(false);
+  }
+  return small;
+}
+
+}  // namespace
+
+bool Image::DrawMaterial(DrawContext& ctx) {
+  const Rect& r = node().rect.rect;
+  auto tex = [&](const std::string& key) -> TextureId {
+    auto it = material.textures.find(key);
+    return it != material.textures.end() && engine().sprites() ? engine().sprites()->Texture(ctx.painter, it->second) : 0;
+  };
+  if (material.textures.contains("_Tex0") || material.textures.contains("_Tex1")) {
+    float t = std::clamp(material.floats.contains("_Dist0") ? material.floats.at("_Dist0") : 0.0f, 0.0f, 1.0f);
+    TexturedRect(ctx, node(), tex("_Tex0"), r, color, {0, 0, 1, 1});
+    if (t > 0) TexturedRect(ctx, node(), tex("_Tex1"), r, Rgba{color.r, color.g, color.b, color.a * t}, {0, 0, 1, 1});
+    return true;
+  }
+  if (auto it = material.floats.find("_AlphaLerp"); it != material.floats.end()) {
+    float strength = std::clamp(it->second, 0.0f, 1.0f);
+    if (strength > 0.001f) {
+      png::Image below = ctx.painter.Screenshot();
+      png::Image blurred = BlurredQuarter(below, 1 + static_cast<int>(strength * 6));
+      if (blurTexture_) ctx.painter.DestroyTexture(blurTexture_);
+      blurTexture_ = ctx.painter.CreateTexture(blurred.width, blurred.height, blurred.rgba.data());
+      // The capture covers the whole window: map this rectangle's corners onto it.
+      Vec2 out = ctx.painter.OutputSize();
+      Vec2 c[4];
+      Corners(c);
+      std::vector<Vertex> v;
+      for (int k = 0; k < 4; ++k) v.push_back({c[k], Rgba{1, 1, 1, strength * ctx.alpha}, {c[k].x / out.x, c[k].y / out.y}});
+      ctx.painter.DrawTriangles(blurTexture_, v, {0, 1, 2, 0, 2, 3});
+    }
+    TexturedRect(ctx, node(), 0, r, color, {0, 0, 1, 1});
+    return true;
+  }
+  return false;
+}
+
 void Image::Draw(DrawContext& ctx) {
   const Rect& r = node().rect.rect;
   if (r.width <= 0 || r.height <= 0) return;
+  if (DrawMaterial(ctx)) return;
   TextureId tex = 0;
   if (!sprite.empty() && engine().sprites()) tex = engine().sprites()->Texture(ctx.painter, sprite);
   if (gradient.empty()) {

@@ -23,18 +23,19 @@ struct Picture;
 void RegisterWidgets();
 
 // Multicast event without results.
-class Event {
+template <class... Args>
+class Signal {
  public:
-  using Handler = std::function<void()>;
+  using Handler = std::function<void(Args...)>;
   int Add(Handler h) {
     handlers_.emplace_back(++next_, std::move(h));
     return next_;
   }
   void Remove(int id) { std::erase_if(handlers_, [id](const auto& p) { return p.first == id; }); }
   void RemoveAll() { handlers_.clear(); }
-  void Invoke() {
-    auto copy = handlers_;
-    for (auto& [id, h] : copy) h();
+  void Invoke(Args... args) {
+    auto copy = handlers_;  // a handler may add or remove handlers
+    for (auto& [id, h] : copy) h(args...);
   }
   size_t Count() const { return handlers_.size(); }
 
@@ -42,6 +43,7 @@ class Event {
   std::vector<std::pair<int, Handler>> handlers_;
   int next_ = 0;
 };
+using Event = Signal<>;
 
 // A material: an id with named float and texture parameters (drawn by the backends that know it).
 struct Material {
@@ -79,7 +81,14 @@ class Image : public Graphic {
 
   void Configure(const Settings& s, SceneBuild& build) override;
   void Draw(DrawContext& ctx) override;
+  void OnDestroy() override;
   Rgba GradientAt(float t) const;
+
+  // Materials the painter knows: a two-texture cross-fade ("_Tex0", "_Tex1" by "_Dist0") and a blur of
+  // what was drawn beneath, with strength "_AlphaLerp" (0..1).
+ private:
+  bool DrawMaterial(DrawContext& ctx);
+  TextureId blurTexture_ = 0;
 };
 
 // A raw picture (a crossword's clue picture, a render target).
