@@ -11,6 +11,87 @@
 
 namespace strilka {
 
+// Collects a frame's drawing so that it can be compared with the last frame's before it is submitted.
+// Resource calls go straight to the painter; reading the pixels submits what came before.
+class Engine::FrameRecorder : public Painter {
+ public:
+  struct Command {
+    enum class Kind { Triangles, PushClip, PopClip } kind;
+    TextureId texture = 0;
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
+    Rect clip;
+    friend bool operator==(const Command&, const Command&) = default;
+  };
+
+  explicit FrameRecorder(Painter& real) : real_(real) {}
+
+  void Start(const Rgba& clear) {
+    clear_ = clear;
+    commands_.clear();
+    submitted_ = 0;
+    begun_ = false;
+    mustSubmit_ = false;
+  }
+  // Submits the frame unless it equals the last one; true when it was submitted.
+  bool Finish(bool force) {
+    Vec2 size = real_.OutputSize();
+    if (!force && !mustSubmit_ && !begun_ && size == lastSize_ && commands_ == last_) return false;
+    Submit();
+    real_.End();
+    last_ = std::move(commands_);
+    lastSize_ = size;
+    if (mustSubmit_) last_.clear();  // a frame that read its own pixels is never repeated blindly
+    return true;
+  }
+
+  Vec2 OutputSize() const override { return real_.OutputSize(); }
+  void Begin(const Rgba&) override {}
+  void End() override {}
+  TextureId CreateTexture(uint32_t w, uint32_t h, const uint8_t* rgba) override { return real_.CreateTexture(w, h, rgba); }
+  void DestroyTexture(TextureId id) override { real_.DestroyTexture(id); }
+  Vec2 TextureSize(TextureId id) const override { return real_.TextureSize(id); }
+  TextureId CreateTarget(uint32_t w, uint32_t h) override { return real_.CreateTarget(w, h); }
+  void SetTarget(TextureId target) override {
+    Submit();
+    mustSubmit_ = true;
+    real_.SetTarget(target);
+  }
+  void DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices) override {
+    commands_.push_back(Command{Command::Kind::Triangles, texture, vertices, indices, {}});
+  }
+  void PushClip(const Rect& pixels) override { commands_.push_back(Command{Command::Kind::PushClip, 0, {}, {}, pixels}); }
+  void PopClip() override { commands_.push_back(Command{Command::Kind::PopClip, 0, {}, {}, {}}); }
+  png::Image Screenshot() override {
+    Submit();
+    mustSubmit_ = true;
+    return real_.Screenshot();
+  }
+
+ private:
+  void Submit() {
+    if (!begun_) {
+      real_.Begin(clear_);
+      begun_ = true;
+    }
+    for (; submitted_ < commands_.size(); ++submitted_) {
+      const Command& c = commands_[submitted_];
+      switch (c.kind) {
+        case Command::Kind::Triangles: real_.DrawTriangles(c.texture, c.vertices, c.indices); break;
+        case Command::Kind::PushClip: real_.PushClip(c.clip); break;
+        case Command::Kind::PopClip: real_.PopClip(); break;
+      }
+    }
+  }
+
+  Painter& real_;
+  Rgba clear_;
+  std::vector<Command> commands_, last_;
+  size_t submitted_ = 0;
+  bool begun_ = false, mustSubmit_ = false;
+  Vec2 lastSize_{-1, -1};
+};
+
 struct Engine::RoutineEntry {
   Component* host = nullptr;
   Node* hostNode = nullptr;
@@ -117,7 +198,8 @@ Engine::Engine(Clock& clock, Painter& painter, FontService& fonts)
       painter_(painter),
       fonts_(fonts),
       persistent_(std::make_unique<Node>(*this, "DontDestroyOnLoad")),
-      pointer_(std::make_unique<PointerTracking>()) {
+      pointer_(std::make_unique<PointerTracking>()),
+      recorder_(std::make_unique<FrameRecorder>(painter)) {
   persistent_->rect.anchorMin = {0, 0};
   persistent_->rect.anchorMax = {1, 1};
   persistent_->rect.sizeDelta = {0, 0};
@@ -480,10 +562,10 @@ void Engine::LayoutAll() {
 }
 
 void Engine::DrawAll() {
-  painter_.Begin(Rgba{0, 0, 0, 1});
-  DrawContext ctx{*this, painter_, 1};
+  recorder_->Start(Rgba{0, 0, 0, 1});
+  DrawContext ctx{*this, *recorder_, 1};
   for (Node* root : Roots()) DrawNode(*root, ctx);
-  painter_.End();
+  if (recorder_->Finish(false)) ++submittedFrames_;
 }
 
 }  // namespace strilka

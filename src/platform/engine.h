@@ -73,7 +73,11 @@ class Engine {
 
   // Layout and drawing alone (for a screenshot of the current state).
   void LayoutAll();
+  // Draws every scene. A frame whose drawing is the same as the last one's is not submitted again:
+  // the window keeps showing it, and an idle screen costs next to nothing.
   void DrawAll();
+  // Frames submitted to the painter so far (idle frames are not).
+  int64_t SubmittedFrames() const { return submittedFrames_; }
 
   // Scenes.
   void SetSceneLibrary(SceneLibrary* library) { library_ = library; }
@@ -139,6 +143,7 @@ class Engine {
   double time_ = 0, unscaledTime_ = 0, deltaTime_ = 0, unscaledDeltaTime_ = 0, fixedAccumulator_ = 0;
   double lastClock_ = -1;
   int64_t frameCount_ = 0;
+  int64_t submittedFrames_ = 0;
   float canvasScale_ = 1;
   int building_ = 0;
 
@@ -149,6 +154,8 @@ class Engine {
 
   struct PointerTracking;
   std::unique_ptr<PointerTracking> pointer_;
+  class FrameRecorder;
+  std::unique_ptr<FrameRecorder> recorder_;
 
   struct PendingScene {
     int buildIndex;

@@ -19,6 +19,7 @@ struct Vertex {
   Vec2 position;  // window pixels, y down
   Rgba color;
   Vec2 uv;
+  friend bool operator==(const Vertex&, const Vertex&) = default;
 };
 
 class Painter {

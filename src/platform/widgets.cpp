@@ -449,7 +449,8 @@ void Text::Draw(DrawContext& ctx) {
       if (tex) TexturedRect(ctx, node(), tex, p.rect, Rgba{1, 1, 1, color.a}, {0, 0, 1, 1});
       continue;
     }
-    const TextRun& run = fonts.Run(ctx.painter, p.text, p.pixels, bold);
+    // Runs live in the font cache beyond this frame: they belong to the real painter.
+    const TextRun& run = fonts.Run(engine().painter(), p.text, p.pixels, bold);
     if (!run.texture) continue;
     float scale = engine().CanvasScale();
     // The run's own pixel size decides the drawn size, so glyphs are never stretched.

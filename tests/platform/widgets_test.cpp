@@ -186,6 +186,21 @@ TEST(TextLabel, AnUnchangedLabelIsNeverRasterisedAgain) {
   EXPECT_GT(fonts.RasterizedCount(), after);  // "Натиснуто: 1" is new text
 }
 
+TEST(Drawing, AnIdleFrameIsNotSubmittedAgain) {
+  TestHost host;
+  host.engine->LoadScene(1, false);
+  host.Advance(0.2);
+  int64_t before = host.engine->SubmittedFrames();
+  host.Advance(0.5);
+  EXPECT_EQ(host.engine->SubmittedFrames(), before);
+  host.Get<Text>("Main/Panel/Counter").SetText("змінено");
+  host.Frame();
+  EXPECT_EQ(host.engine->SubmittedFrames(), before + 1);
+  host.recording->SetOutputSize({600, 960});  // a resized window is drawn again
+  host.Frame();
+  EXPECT_EQ(host.engine->SubmittedFrames(), before + 2);
+}
+
 TEST(ScrollList, DragsWithInertiaAndComesBackFromTheEnds) {
   TestHost host;
   host.engine->LoadScene(1, false);

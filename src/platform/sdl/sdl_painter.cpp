@@ -107,16 +107,58 @@ void SdlPainter::SetTarget(TextureId target) {
   SDL_SetRenderTarget(renderer_, it == textures_.end() ? nullptr : it->second);
 }
 
+namespace {
+
+// A quad of one colour whose corners (clockwise from the top left) line up with the pixel axes:
+// the renderer's rectangle fill and copy are much faster than its triangle rasteriser.
+bool AxisAlignedQuad(const std::vector<Vertex>& v, const std::vector<int>& idx) {
+  if (v.size() != 4 || idx != std::vector<int>{0, 1, 2, 0, 2, 3}) return false;
+  return v[0].position.y == v[1].position.y && v[2].position.y == v[3].position.y &&
+         v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x &&
+         v[0].position.x < v[1].position.x && v[0].position.y < v[3].position.y && v[0].color == v[1].color &&
+         v[0].color == v[2].color && v[0].color == v[3].color && v[0].uv.x == v[3].uv.x && v[1].uv.x == v[2].uv.x &&
+         v[0].uv.y == v[1].uv.y && v[2].uv.y == v[3].uv.y && v[0].uv.x <= v[1].uv.x && v[0].uv.y <= v[3].uv.y;
+}
+
+}  // namespace
+
 void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices) {
   if (vertices.empty()) return;
+  auto found = textures_.find(texture);
+  if (AxisAlignedQuad(vertices, indices)) {
+    SDL_Color c = ToSdl(vertices[0].color);
+    SDL_FRect dst{vertices[0].position.x, vertices[0].position.y, vertices[1].position.x - vertices[0].position.x,
+                  vertices[3].position.y - vertices[0].position.y};
+    if (found == textures_.end()) {
+      SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+      // An opaque fill needs no blending: it is a plain copy of the colour.
+      if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_RenderFillRectF(renderer_, &dst);
+      if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+      return;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(found->second, nullptr, nullptr, &tw, &th);
+    SDL_Rect src{static_cast<int>(std::lround(vertices[0].uv.x * static_cast<float>(tw))),
+                 static_cast<int>(std::lround(vertices[0].uv.y * static_cast<float>(th))),
+                 static_cast<int>(std::lround((vertices[1].uv.x - vertices[0].uv.x) * static_cast<float>(tw))),
+                 static_cast<int>(std::lround((vertices[3].uv.y - vertices[0].uv.y) * static_cast<float>(th)))};
+    if (src.w > 0 && src.h > 0) {
+      SDL_SetTextureColorMod(found->second, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(found->second, c.a);
+      SDL_RenderCopyF(renderer_, found->second, &src, &dst);
+      SDL_SetTextureColorMod(found->second, 255, 255, 255);
+      SDL_SetTextureAlphaMod(found->second, 255);
+    }
+    return;
+  }
   std::vector<SDL_Vertex> v(vertices.size());
   for (size_t i = 0; i < vertices.size(); ++i) {
     v[i].position = SDL_FPoint{vertices[i].position.x, vertices[i].position.y};
     v[i].color = ToSdl(vertices[i].color);
     v[i].tex_coord = SDL_FPoint{vertices[i].uv.x, vertices[i].uv.y};
   }
-  auto it = textures_.find(texture);
-  SDL_RenderGeometry(renderer_, it == textures_.end() ? nullptr : it->second, v.data(), static_cast<int>(v.size()),
+  SDL_RenderGeometry(renderer_, found == textures_.end() ? nullptr : found->second, v.data(), static_cast<int>(v.size()),
                      indices.data(), static_cast<int>(indices.size()));
 }
 
