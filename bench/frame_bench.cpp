@@ -28,21 +28,24 @@ std::string SceneJson() {
       bool label = k < 3;
       if (label) ++labels;
       ++nodes;
-      children += std::string(children.empty() ? "" : ",") + R"({"name":"c)" + std::to_string(k) +
-                  R"(","rect":{"anchor":[0,0.5],"pivot":[0,0.5],"pos":[)" + std::to_string(20 + k * 110) +
-                  R"(,0],"size":[100,30]},"components":[)" +
-                  (label ? R"({"type":"Text","fontSize":22,"text":"Label )" + std::to_string(r * 3 + k) + R"("})"
-                         : R"({"type":"Image","color":"#4080c0"})") +
-                  "]}";
+      children +=
+          std::string(children.empty() ? "" : ",") + R"({"name":"c)" + std::to_string(k) +
+          R"(","rect":{"anchor":[0,0.5],"pivot":[0,0.5],"pos":[)" + std::to_string(20 + k * 110) +
+          R"(,0],"size":[100,30]},"components":[)" +
+          (label ? R"({"type":"Text","fontSize":22,"text":"Label )" + std::to_string(r * 3 + k) + R"("})"
+                 : R"({"type":"Image","color":"#4080c0"})") +
+          "]}";
     }
     ++nodes;
     rows += std::string(rows.empty() ? "" : ",") + R"({"name":"row)" + std::to_string(r) +
             R"(","rect":{"anchor":[0.5,1],"pivot":[0.5,1],"pos":[0,)" + std::to_string(-r * 38) +
-            R"(],"size":[1060,36]},"components":[{"type":"Image","color":"#ffffff30"}],"children":[)" + children + "]}";
+            R"(],"size":[1060,36]},"components":[{"type":"Image","color":"#ffffff30"}],"children":[)" +
+            children + "]}";
   }
   return R"({"nodes":[{"name":"Root","rect":{"stretch":true},"components":[
       {"type":"CanvasScaler","referenceResolution":[1080,1920]},{"type":"Image","color":"#203040"}],
-      "children":[)" + rows + "]}]}";
+      "children":[)" +
+         rows + "]}]}";
 }
 
 struct Fixture {
@@ -57,7 +60,8 @@ struct Fixture {
     Scene& s = engine.CreateScene("Bench", 0);
     BuildNodesFromText(engine, "bench.json", SceneJson(), *s.root);
     s.root->GetComponentsInChildren(labels);
-    for (int i = 0; i < 3; ++i) Frame();
+    for (int i = 0; i < 3; ++i)
+      Frame();
   }
   void Frame() {
     clock.Advance(1.0 / 60);
@@ -81,7 +85,8 @@ void BM_FrameUnchanged(benchmark::State& state) {
     updateAndLayout += bench::Seconds(std::chrono::steady_clock::now() - start);
   }
   state.counters["labels"] = static_cast<double>(f.labels.size());
-  state.counters["layout_pct_of_60hz"] = updateAndLayout / static_cast<double>(state.iterations()) / (1.0 / 60) * 100;
+  state.counters["layout_pct_of_60hz"] =
+      updateAndLayout / static_cast<double>(state.iterations()) / (1.0 / 60) * 100;
 }
 BENCHMARK(BM_FrameUnchanged)->Unit(benchmark::kMillisecond);
 
@@ -90,7 +95,8 @@ void BM_FrameEveryLabelChanged(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     ++round;
-    for (size_t i = 0; i < f.labels.size(); ++i) f.labels[i]->SetText("Changed " + std::to_string(round * 1000 + static_cast<int>(i)));
+    for (size_t i = 0; i < f.labels.size(); ++i)
+      f.labels[i]->SetText("Changed " + std::to_string(round * 1000 + static_cast<int>(i)));
     f.Frame();
   }
 }

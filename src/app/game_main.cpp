@@ -112,7 +112,8 @@ int Run(const Options& o) {
   try {
     app = std::make_unique<SdlApp>(o.headless, o.width, o.height, "Strilka");
   } catch (const SdlApp::NoDisplay& e) {
-    std::cerr << "strilka: no display to open a window on (" << e.what() << "); run with --headless to draw offscreen\n";
+    std::cerr << "strilka: no display to open a window on (" << e.what()
+              << "); run with --headless to draw offscreen\n";
     return 2;
   }
   TtfFonts fonts(o.assets + "/fonts/DejaVuSans.ttf", o.assets + "/fonts/DejaVuSans-Bold.ttf");

@@ -79,7 +79,9 @@ void AudioPlayer::UnPause() {
   if (backend && voice_ >= 0) backend->Resume(voice_);
 }
 
-bool AudioPlayer::isPlaying() const { return backend && voice_ >= 0 && backend->IsPlaying(voice_); }
+bool AudioPlayer::isPlaying() const {
+  return backend && voice_ >= 0 && backend->IsPlaying(voice_);
+}
 
 void AudioPlayer::SetVolume(float v) {
   volume = v;

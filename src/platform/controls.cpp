@@ -72,7 +72,9 @@ void ToggleGroup::Register(Toggle& t) {
   }
 }
 
-void ToggleGroup::Unregister(Toggle& t) { std::erase(toggles_, &t); }
+void ToggleGroup::Unregister(Toggle& t) {
+  std::erase(toggles_, &t);
+}
 
 bool ToggleGroup::CanTurnOff(const Toggle& t) const {
   if (allowSwitchOff) return true;
@@ -120,7 +122,9 @@ void Slider::SetValue(float v, bool notify) {
   if (notify) onValueChanged.Invoke(value_);
 }
 
-float Slider::NormalizedValue() const { return maxValue > minValue ? (value_ - minValue) / (maxValue - minValue) : 0; }
+float Slider::NormalizedValue() const {
+  return maxValue > minValue ? (value_ - minValue) / (maxValue - minValue) : 0;
+}
 
 void Slider::FromPointer(const PointerEvent& e) {
   if (!interactable) return;
@@ -196,7 +200,8 @@ void InputField::Update() {
     Affine toWorld;
     engine().WorldToPixels().Invert(toWorld);
     world = toWorld.Apply(in.PointerPosition());
-    if (node().rect.localToWorld.Invert(inverse) && !node().rect.rect.Contains(inverse.Apply(world))) Focus(false);
+    if (node().rect.localToWorld.Invert(inverse) && !node().rect.rect.Contains(inverse.Apply(world)))
+      Focus(false);
   }
 }
 

@@ -45,7 +45,8 @@ class RecordingVibration : public Vibration {
   void Vibrate(long ms) override { calls.push_back("vibrate " + std::to_string(ms)); }
   void Vibrate(const std::vector<long>& pattern, int repeat) override {
     std::string s = "pattern";
-    for (long p : pattern) s += " " + std::to_string(p);
+    for (long p : pattern)
+      s += " " + std::to_string(p);
     calls.push_back(s + " repeat " + std::to_string(repeat));
   }
   void Cancel() override { calls.push_back("cancel"); }

@@ -86,7 +86,8 @@ void Driver::Screenshot(const std::string& file) {
 
 void Driver::RunLine(const std::string& raw) {
   std::string line = raw;
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+    line.pop_back();
   size_t start = line.find_first_not_of(' ');
   if (start == std::string::npos || line[start] == '#') return;
   line = line.substr(start);

@@ -48,7 +48,9 @@ class Engine::FrameRecorder : public Painter {
   Vec2 OutputSize() const override { return real_.OutputSize(); }
   void Begin(const Rgba&) override {}
   void End() override {}
-  TextureId CreateTexture(uint32_t w, uint32_t h, const uint8_t* rgba) override { return real_.CreateTexture(w, h, rgba); }
+  TextureId CreateTexture(uint32_t w, uint32_t h, const uint8_t* rgba) override {
+    return real_.CreateTexture(w, h, rgba);
+  }
   void DestroyTexture(TextureId id) override { real_.DestroyTexture(id); }
   Vec2 TextureSize(TextureId id) const override { return real_.TextureSize(id); }
   TextureId CreateTarget(uint32_t w, uint32_t h) override { return real_.CreateTarget(w, h); }
@@ -57,10 +59,13 @@ class Engine::FrameRecorder : public Painter {
     mustSubmit_ = true;
     real_.SetTarget(target);
   }
-  void DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices) override {
+  void DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices,
+                     const std::vector<int>& indices) override {
     commands_.push_back(Command{Command::Kind::Triangles, texture, vertices, indices, {}});
   }
-  void PushClip(const Rect& pixels) override { commands_.push_back(Command{Command::Kind::PushClip, 0, {}, {}, pixels}); }
+  void PushClip(const Rect& pixels) override {
+    commands_.push_back(Command{Command::Kind::PushClip, 0, {}, {}, pixels});
+  }
   void PopClip() override { commands_.push_back(Command{Command::Kind::PopClip, 0, {}, {}, {}}); }
   png::Image Screenshot() override {
     Submit();
@@ -77,9 +82,15 @@ class Engine::FrameRecorder : public Painter {
     for (; submitted_ < commands_.size(); ++submitted_) {
       const Command& c = commands_[submitted_];
       switch (c.kind) {
-        case Command::Kind::Triangles: real_.DrawTriangles(c.texture, c.vertices, c.indices); break;
-        case Command::Kind::PushClip: real_.PushClip(c.clip); break;
-        case Command::Kind::PopClip: real_.PopClip(); break;
+        case Command::Kind::Triangles:
+          real_.DrawTriangles(c.texture, c.vertices, c.indices);
+          break;
+        case Command::Kind::PushClip:
+          real_.PushClip(c.clip);
+          break;
+        case Command::Kind::PopClip:
+          real_.PopClip();
+          break;
       }
     }
   }
@@ -102,7 +113,8 @@ struct Engine::RoutineEntry {
   bool done = false;
 
   ~RoutineEntry() {
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it) it->destroy();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+      it->destroy();
   }
 };
 
@@ -146,7 +158,9 @@ PointerHandler* HandlerFor(Node* from, unsigned event) {
   return nullptr;
 }
 
-Node* NodeOf(PointerHandler* h) { return h ? &dynamic_cast<Component*>(h)->node() : nullptr; }
+Node* NodeOf(PointerHandler* h) {
+  return h ? &dynamic_cast<Component*>(h)->node() : nullptr;
+}
 
 Node* Raycast(Node& node, Vec2 world, bool blocked) {
   if (!node.activeSelf() || node.destroyed()) return nullptr;
@@ -184,7 +198,8 @@ void DrawNode(Node& node, DrawContext& parent) {
   for (const auto& c : node.components()) {
     if (c->enabled()) c->Draw(ctx);
   }
-  for (const auto& child : node.children()) DrawNode(*child, ctx);
+  for (const auto& child : node.children())
+    DrawNode(*child, ctx);
   const auto& cs = node.components();
   for (auto it = cs.rbegin(); it != cs.rend(); ++it) {
     if ((*it)->enabled()) (*it)->DrawAfterChildren(ctx);
@@ -203,7 +218,9 @@ Engine::Engine(Clock& clock, Painter& painter, FontService& fonts)
   persistent_->rect.anchorMin = {0, 0};
   persistent_->rect.anchorMax = {1, 1};
   persistent_->rect.sizeDelta = {0, 0};
-  onRoutineError = [](const std::exception& e) { engine_log::Error(std::string("routine failed: ") + e.what()); };
+  onRoutineError = [](const std::exception& e) {
+    engine_log::Error(std::string("routine failed: ") + e.what());
+  };
 }
 
 Engine::~Engine() {
@@ -230,9 +247,13 @@ Scene& Engine::CreateScene(std::string name, int buildIndex) {
   return *scenes_.back();
 }
 
-Scene* Engine::activeScene() const { return scenes_.empty() ? nullptr : scenes_.front().get(); }
+Scene* Engine::activeScene() const {
+  return scenes_.empty() ? nullptr : scenes_.front().get();
+}
 
-std::string Engine::ActiveSceneName() const { return scenes_.empty() ? std::string() : scenes_.front()->name; }
+std::string Engine::ActiveSceneName() const {
+  return scenes_.empty() ? std::string() : scenes_.front()->name;
+}
 
 Scene* Engine::FindScene(int buildIndex) const {
   for (const auto& s : scenes_) {
@@ -250,7 +271,8 @@ Node* Engine::Find(std::string_view path) const {
 
 std::vector<Node*> Engine::Roots() const {
   std::vector<Node*> roots;
-  for (const auto& s : scenes_) roots.push_back(s->root.get());
+  for (const auto& s : scenes_)
+    roots.push_back(s->root.get());
   roots.push_back(persistent_.get());
   return roots;
 }
@@ -264,7 +286,8 @@ Scene& Engine::LoadScene(int buildIndex, bool additive) {
   std::string name = library_->SceneName(buildIndex);
   if (name.empty()) throw SceneError("there is no scene number " + std::to_string(buildIndex));
   if (!additive) {
-    for (auto& s : scenes_) Destroy(*s->root);
+    for (auto& s : scenes_)
+      Destroy(*s->root);
   }
   Scene& scene = CreateScene(name, buildIndex);
   library_->BuildScene(*this, buildIndex, *scene.root);
@@ -318,8 +341,8 @@ void Engine::DestroyMarked() {
     toDestroy_.clear();
     for (Node* n : batch) {
       PointerTracking& t = *pointer_;
-      if (IsInside(t.pressNode, n) || IsInside(NodeOf(t.downHandler), n) || IsInside(NodeOf(t.dragHandler), n) ||
-          IsInside(NodeOf(t.clickHandler), n)) {
+      if (IsInside(t.pressNode, n) || IsInside(NodeOf(t.downHandler), n) ||
+          IsInside(NodeOf(t.dragHandler), n) || IsInside(NodeOf(t.clickHandler), n)) {
         t = PointerTracking{};
       }
       std::erase_if(t.hovered, [n](PointerHandler* h) { return IsInside(NodeOf(h), n); });
@@ -390,9 +413,14 @@ void Engine::Step(RoutineEntry& e) {
     }
     e.wait = promise.wait;
     switch (e.wait.kind) {
-      case Wait::Kind::Seconds: e.resumeAt = time_ + e.wait.duration; break;
-      case Wait::Kind::SecondsRealtime: e.resumeAt = unscaledTime_ + e.wait.duration; break;
-      default: break;
+      case Wait::Kind::Seconds:
+        e.resumeAt = time_ + e.wait.duration;
+        break;
+      case Wait::Kind::SecondsRealtime:
+        e.resumeAt = unscaledTime_ + e.wait.duration;
+        break;
+      default:
+        break;
     }
     e.readyFrame = frameCount_ + 1;
     return;
@@ -411,11 +439,20 @@ void Engine::ResumeRoutines(Wait::Kind phase) {
       ready = w.kind == Wait::Kind::FixedStep;
     } else {
       switch (w.kind) {
-        case Wait::Kind::NextFrame: ready = frameCount_ >= e->readyFrame; break;
-        case Wait::Kind::Seconds: ready = time_ >= e->resumeAt; break;
-        case Wait::Kind::SecondsRealtime: ready = unscaledTime_ >= e->resumeAt; break;
-        case Wait::Kind::Until: ready = w.until && w.until(); break;
-        default: break;
+        case Wait::Kind::NextFrame:
+          ready = frameCount_ >= e->readyFrame;
+          break;
+        case Wait::Kind::Seconds:
+          ready = time_ >= e->resumeAt;
+          break;
+        case Wait::Kind::SecondsRealtime:
+          ready = unscaledTime_ >= e->resumeAt;
+          break;
+        case Wait::Kind::Until:
+          ready = w.until && w.until();
+          break;
+        default:
+          break;
       }
     }
     if (ready) due.push_back(e.get());
@@ -462,16 +499,24 @@ void Engine::Frame() {
       }
     }
     for (PointerHandler* h : t.hovered) {
-      if (std::ranges::find(hovered, h) == hovered.end() && (h->PointerEvents() & kPointerExit)) h->OnPointerExit(ev);
+      if (std::ranges::find(hovered, h) == hovered.end() && (h->PointerEvents() & kPointerExit))
+        h->OnPointerExit(ev);
     }
     for (PointerHandler* h : hovered) {
-      if (std::ranges::find(t.hovered, h) == t.hovered.end() && (h->PointerEvents() & kPointerEnter)) h->OnPointerEnter(ev);
+      if (std::ranges::find(t.hovered, h) == t.hovered.end() && (h->PointerEvents() & kPointerEnter))
+        h->OnPointerEnter(ev);
     }
     t.hovered = hovered;
 
     if (input_.PointerDown()) {
-      t = PointerTracking{hit, HandlerFor(hit, kPointerDown), HandlerFor(hit, kPointerClick),
-                          HandlerFor(hit, kBeginDrag | kDrag | kEndDrag), hovered, pixels, pixels, false};
+      t = PointerTracking{hit,
+                          HandlerFor(hit, kPointerDown),
+                          HandlerFor(hit, kPointerClick),
+                          HandlerFor(hit, kBeginDrag | kDrag | kEndDrag),
+                          hovered,
+                          pixels,
+                          pixels,
+                          false};
       ev.pressPosition = world;
       ev.pressTarget = hit;
       ev.delta = {};
@@ -510,13 +555,16 @@ void Engine::Frame() {
   fixedAccumulator_ += deltaTime_;
   while (fixedAccumulator_ >= kFixedStep - 1e-9) {
     fixedAccumulator_ -= kFixedStep;
-    for (Node* root : Roots()) root->RunFixedUpdate();
+    for (Node* root : Roots())
+      root->RunFixedUpdate();
     ResumeRoutines(Wait::Kind::FixedStep);
   }
 
   mainThread_.Drain();
-  for (Node* root : Roots()) root->RunStart();
-  for (Node* root : Roots()) root->RunUpdate();
+  for (Node* root : Roots())
+    root->RunStart();
+  for (Node* root : Roots())
+    root->RunUpdate();
   ResumeRoutines(Wait::Kind::NextFrame);
 
   LayoutAll();
@@ -558,13 +606,15 @@ void Engine::LayoutAll() {
   Vec2 size = CanvasSize();
   Rect screen{0, 0, size.x, size.y};
   Affine toPixels = WorldToPixels();
-  for (Node* root : Roots()) root->Layout(screen, Affine{}, toPixels);
+  for (Node* root : Roots())
+    root->Layout(screen, Affine{}, toPixels);
 }
 
 void Engine::DrawAll() {
   recorder_->Start(Rgba{0, 0, 0, 1});
   DrawContext ctx{*this, *recorder_, 1};
-  for (Node* root : Roots()) DrawNode(*root, ctx);
+  for (Node* root : Roots())
+    DrawNode(*root, ctx);
   if (recorder_->Finish(false)) ++submittedFrames_;
 }
 

@@ -8,12 +8,17 @@
 namespace strilka {
 
 void RectTransform::SetSize(Vec2 size, Vec2 parentSize) {
-  sizeDelta = {size.x - (anchorMax.x - anchorMin.x) * parentSize.x, size.y - (anchorMax.y - anchorMin.y) * parentSize.y};
+  sizeDelta = {size.x - (anchorMax.x - anchorMin.x) * parentSize.x,
+               size.y - (anchorMax.y - anchorMin.y) * parentSize.y};
 }
 
-Engine& Component::engine() const { return node_->engine(); }
+Engine& Component::engine() const {
+  return node_->engine();
+}
 
-bool Component::ActiveAndEnabled() const { return enabled_ && node_ && node_->ActiveInHierarchy(); }
+bool Component::ActiveAndEnabled() const {
+  return enabled_ && node_ && node_->ActiveInHierarchy();
+}
 
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
@@ -32,8 +37,12 @@ void Component::Configure(const Settings& settings, SceneBuild&) {
   if (auto on = settings.OptionalBool("enabled")) enabled_ = *on;
 }
 
-void Component::StartRoutine(Routine routine) { engine().StartRoutine(*this, std::move(routine)); }
-void Component::StopAllRoutines() { engine().StopRoutines(*this); }
+void Component::StartRoutine(Routine routine) {
+  engine().StartRoutine(*this, std::move(routine));
+}
+void Component::StopAllRoutines() {
+  engine().StopRoutines(*this);
+}
 
 Node::Node(Engine& engine, std::string name_) : name(std::move(name_)), engine_(&engine) {}
 
@@ -62,11 +71,14 @@ Node* Node::Find(std::string_view path) {
 
 std::string Node::Path() const {
   std::string p = name;
-  for (const Node* n = parent_; n && n->parent_; n = n->parent_) p = n->name + "/" + p;
+  for (const Node* n = parent_; n && n->parent_; n = n->parent_)
+    p = n->name + "/" + p;
   return p;
 }
 
-Node& Node::AddChild(std::string childName) { return AddChild(std::make_unique<Node>(*engine_, std::move(childName))); }
+Node& Node::AddChild(std::string childName) {
+  return AddChild(std::make_unique<Node>(*engine_, std::move(childName)));
+}
 
 Node& Node::AddChild(std::unique_ptr<Node> child) {
   bool wasActive = child->ActiveInHierarchy();
@@ -169,7 +181,8 @@ void Node::RunAwake() {
     }
   }
   awoken_ = true;
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->RunAwake();
+  for (size_t i = 0; i < children_.size(); ++i)
+    children_[i]->RunAwake();
 }
 
 void Node::RunEnable(bool on, bool root) {
@@ -185,7 +198,8 @@ void Node::RunEnable(bool on, bool root) {
     }
   }
   if (!on) engine_->StopRoutines(*this);
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->RunEnable(on);
+  for (size_t i = 0; i < children_.size(); ++i)
+    children_[i]->RunEnable(on);
 }
 
 void Node::RunStart() {
@@ -197,7 +211,8 @@ void Node::RunStart() {
       c.Start();
     }
   }
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->RunStart();
+  for (size_t i = 0; i < children_.size(); ++i)
+    children_[i]->RunStart();
 }
 
 void Node::RunUpdate() {
@@ -206,7 +221,8 @@ void Node::RunUpdate() {
     Component& c = *components_[i];
     if (c.enabled_ && c.started_) c.Update();
   }
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->RunUpdate();
+  for (size_t i = 0; i < children_.size(); ++i)
+    children_[i]->RunUpdate();
 }
 
 void Node::RunFixedUpdate() {
@@ -215,7 +231,8 @@ void Node::RunFixedUpdate() {
     Component& c = *components_[i];
     if (c.enabled_ && c.started_) c.FixedUpdate();
   }
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->RunFixedUpdate();
+  for (size_t i = 0; i < children_.size(); ++i)
+    children_[i]->RunFixedUpdate();
 }
 
 void Node::MarkDestroyed() {
@@ -225,7 +242,8 @@ void Node::MarkDestroyed() {
 }
 
 void Node::RunDestroy() {
-  for (auto& child : children_) child->RunDestroy();
+  for (auto& child : children_)
+    child->RunDestroy();
   for (auto& c : components_) {
     if (c->awoken_) c->OnDestroy();
   }
@@ -241,7 +259,8 @@ void Node::Layout(const Rect& parentRect, const Affine& parentToWorld, const Aff
                  r.anchorMin.y + (r.anchorMax.y - r.anchorMin.y) * r.pivot.y};
   Vec2 pivotPos{parentRect.x + anchorRef.x * parentSize.x + r.anchoredPosition.x,
                 parentRect.y + anchorRef.y * parentSize.y + r.anchoredPosition.y};
-  Affine local = Affine::Translate(pivotPos) * Affine::Rotate(r.rotationZ) * Affine::Scale({r.localScale.x, r.localScale.y});
+  Affine local = Affine::Translate(pivotPos) * Affine::Rotate(r.rotationZ) *
+                 Affine::Scale({r.localScale.x, r.localScale.y});
   r.rect = Rect{-r.pivot.x * size.x, -r.pivot.y * size.y, size.x, size.y};
   r.localToWorld = parentToWorld * local;
   r.localToPixels = worldToPixels * r.localToWorld;
@@ -249,7 +268,8 @@ void Node::Layout(const Rect& parentRect, const Affine& parentToWorld, const Aff
   for (size_t i = 0; i < components_.size(); ++i) {
     if (components_[i]->enabled_) components_[i]->LayoutChildren();
   }
-  for (auto& child : children_) child->Layout(r.rect, r.localToWorld, worldToPixels);
+  for (auto& child : children_)
+    child->Layout(r.rect, r.localToWorld, worldToPixels);
 }
 
 }  // namespace strilka

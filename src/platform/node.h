@@ -30,9 +30,9 @@ struct RectTransform {
   float rotationZ = 0;  // degrees, counter-clockwise
 
   // Results of the last layout pass.
-  Rect rect;            // local rectangle around the pivot (x, y = -pivot · size)
-  Affine localToWorld;  // local → canvas layout space
-  Affine localToPixels; // local → window pixels (y down)
+  Rect rect;             // local rectangle around the pivot (x, y = -pivot · size)
+  Affine localToWorld;   // local → canvas layout space
+  Affine localToPixels;  // local → window pixels (y down)
 
   Vec2 Size() const { return {rect.width, rect.height}; }
   // Sets the size by changing sizeDelta, whatever the anchors.
@@ -140,7 +140,8 @@ class Node {
   template <class T>
   void GetComponentsInChildren(std::vector<T*>& out) {
     if (T* t = GetComponent<T>()) out.push_back(t);
-    for (auto& c : children_) c->GetComponentsInChildren(out);
+    for (auto& c : children_)
+      c->GetComponentsInChildren(out);
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 

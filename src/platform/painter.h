@@ -36,7 +36,8 @@ class Painter {
   virtual TextureId CreateTarget(uint32_t width, uint32_t height) = 0;
   virtual void SetTarget(TextureId target) = 0;
 
-  virtual void DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices) = 0;
+  virtual void DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices,
+                             const std::vector<int>& indices) = 0;
   // Clip rectangles in pixels; nested clips intersect.
   virtual void PushClip(const Rect& pixels) = 0;
   virtual void PopClip() = 0;

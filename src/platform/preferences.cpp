@@ -115,6 +115,8 @@ Preferences& Preferences::Instance() {
   return *instance;
 }
 
-void Preferences::SetInstance(Preferences* prefs) { instance = prefs; }
+void Preferences::SetInstance(Preferences* prefs) {
+  instance = prefs;
+}
 
 }  // namespace strilka

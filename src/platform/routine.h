@@ -24,16 +24,28 @@ namespace strilka {
 struct Wait {
   enum class Kind { NextFrame, EndOfFrame, Seconds, SecondsRealtime, FixedStep, Until };
   Kind kind = Kind::NextFrame;
-  double duration = 0;         // Seconds / SecondsRealtime: relative when requested
+  double duration = 0;          // Seconds / SecondsRealtime: relative when requested
   std::function<bool()> until;  // Until: resume once true
 };
 
-inline Wait WaitNextFrame() { return Wait{Wait::Kind::NextFrame, 0, {}}; }
-inline Wait WaitForEndOfFrame() { return Wait{Wait::Kind::EndOfFrame, 0, {}}; }
-inline Wait WaitSeconds(double seconds) { return Wait{Wait::Kind::Seconds, seconds, {}}; }
-inline Wait WaitSecondsRealtime(double seconds) { return Wait{Wait::Kind::SecondsRealtime, seconds, {}}; }
-inline Wait WaitFixedStep() { return Wait{Wait::Kind::FixedStep, 0, {}}; }
-inline Wait WaitUntil(std::function<bool()> condition) { return Wait{Wait::Kind::Until, 0, std::move(condition)}; }
+inline Wait WaitNextFrame() {
+  return Wait{Wait::Kind::NextFrame, 0, {}};
+}
+inline Wait WaitForEndOfFrame() {
+  return Wait{Wait::Kind::EndOfFrame, 0, {}};
+}
+inline Wait WaitSeconds(double seconds) {
+  return Wait{Wait::Kind::Seconds, seconds, {}};
+}
+inline Wait WaitSecondsRealtime(double seconds) {
+  return Wait{Wait::Kind::SecondsRealtime, seconds, {}};
+}
+inline Wait WaitFixedStep() {
+  return Wait{Wait::Kind::FixedStep, 0, {}};
+}
+inline Wait WaitUntil(std::function<bool()> condition) {
+  return Wait{Wait::Kind::Until, 0, std::move(condition)};
+}
 inline Wait WaitWhile(std::function<bool()> condition) {
   return Wait{Wait::Kind::Until, 0, [c = std::move(condition)] { return !c(); }};
 }

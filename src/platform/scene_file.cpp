@@ -12,7 +12,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-const Json& J(const void* p) { return *static_cast<const Json*>(p); }
+const Json& J(const void* p) {
+  return *static_cast<const Json*>(p);
+}
 
 std::mutex registryMutex;
 std::map<std::string, ComponentFactory>& Registry() {
@@ -56,7 +58,8 @@ void ReadRect(const Settings& s, RectTransform& r) {
   }
 }
 
-void BuildNode(SceneBuild& build, const Json& j, Node& parent, const std::string& parentPath, SceneLibrary* library);
+void BuildNode(SceneBuild& build, const Json& j, Node& parent, const std::string& parentPath,
+               SceneLibrary* library);
 
 void BuildInto(SceneBuild& build, const Json& j, Node& node, const std::string& path, SceneLibrary* library) {
   Settings self(&j, build.file() + ": " + path);
@@ -66,7 +69,8 @@ void BuildInto(SceneBuild& build, const Json& j, Node& node, const std::string& 
   if (j.contains("components")) {
     if (!j["components"].is_array()) self.Fail("\"components\" must be a list");
     for (const Json& c : j["components"]) {
-      if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) self.Fail("a component needs a \"type\"");
+      if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+        self.Fail("a component needs a \"type\"");
       std::string type = c["type"].get<std::string>();
       std::unique_ptr<Component> component = ComponentRegistry::Create(type);
       if (!component) self.Fail("unknown component \"" + type + "\"");
@@ -78,11 +82,13 @@ void BuildInto(SceneBuild& build, const Json& j, Node& node, const std::string& 
   }
   if (j.contains("children")) {
     if (!j["children"].is_array()) self.Fail("\"children\" must be a list");
-    for (const Json& c : j["children"]) BuildNode(build, c, node, path, library);
+    for (const Json& c : j["children"])
+      BuildNode(build, c, node, path, library);
   }
 }
 
-void BuildNode(SceneBuild& build, const Json& j, Node& parent, const std::string& parentPath, SceneLibrary* library) {
+void BuildNode(SceneBuild& build, const Json& j, Node& parent, const std::string& parentPath,
+               SceneLibrary* library) {
   Settings self(&j, build.file() + ": " + parentPath);
   if (!j.is_object()) self.Fail("a node must be an object");
   std::string name = self.String("name", "");
@@ -119,7 +125,9 @@ const void* Settings::Get(std::string_view key) const {
   return it == j.end() || it->is_null() ? nullptr : &*it;
 }
 
-bool Settings::Has(std::string_view key) const { return Get(key) != nullptr; }
+bool Settings::Has(std::string_view key) const {
+  return Get(key) != nullptr;
+}
 
 float Settings::Float(std::string_view key, float fallback) const {
   const void* v = Get(key);
@@ -133,7 +141,9 @@ int Settings::Int(std::string_view key, int fallback) const {
   return J(v).get<int>();
 }
 
-bool Settings::Bool(std::string_view key, bool fallback) const { return OptionalBool(key).value_or(fallback); }
+bool Settings::Bool(std::string_view key, bool fallback) const {
+  return OptionalBool(key).value_or(fallback);
+}
 
 std::optional<bool> Settings::OptionalBool(std::string_view key) const {
   const void* v = Get(key);
@@ -172,7 +182,9 @@ Rgba Settings::Color(std::string_view key, Rgba fallback) const {
     }
   } else if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
     bool ok = std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_number(); });
-    if (ok) return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f};
+    if (ok)
+      return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
+              j.size() == 4 ? j[3].get<float>() : 1.0f};
   }
   Fail("\"" + std::string(key) + "\" must be a colour (\"#RRGGBB\", \"#RRGGBBAA\" or [r,g,b,a])");
 }
@@ -194,7 +206,8 @@ std::vector<float> Settings::Floats(std::string_view key) const {
   const void* v = Get(key);
   if (!v) return out;
   if (!J(v).is_array()) Fail("\"" + std::string(key) + "\" must be a list of numbers");
-  for (const Json& e : J(v)) out.push_back(Number(*this, e, key));
+  for (const Json& e : J(v))
+    out.push_back(Number(*this, e, key));
   return out;
 }
 
@@ -218,7 +231,9 @@ std::vector<Settings> Settings::Objects(std::string_view key) const {
   return out;
 }
 
-void Settings::Fail(const std::string& problem) const { throw SceneError(where_ + ": " + problem); }
+void Settings::Fail(const std::string& problem) const {
+  throw SceneError(where_ + ": " + problem);
+}
 
 void SceneBuild::RefNode(const Settings& s, std::string_view key, Node** slot) {
   std::string path = s.String(key, "\x01");
@@ -238,7 +253,9 @@ void SceneBuild::RefNodes(const Settings& s, std::string_view key, std::vector<N
   }
 }
 
-Node* SceneBuild::Lookup(const std::string& path) { return path.empty() ? &base_ : base_.Find(path); }
+Node* SceneBuild::Lookup(const std::string& path) {
+  return path.empty() ? &base_ : base_.Find(path);
+}
 
 void SceneBuild::Resolve() {
   for (auto& r : refs_) {
@@ -299,7 +316,8 @@ void SceneLibrary::BuildScene(Engine& engine, int buildIndex, Node& holder) {
     if (!j.is_object() || !j.contains("nodes") || !j["nodes"].is_array()) {
       throw SceneError(file + ": a scene file holds {\"nodes\":[…]}");
     }
-    for (const Json& n : j["nodes"]) BuildNode(build, n, holder, "", this);
+    for (const Json& n : j["nodes"])
+      BuildNode(build, n, holder, "", this);
     build.Resolve();
   } catch (...) {
     engine.EndBuild(holder);
@@ -339,7 +357,8 @@ void BuildNodesFromText(Engine& engine, const std::string& file, std::string_vie
   try {
     const Json& nodes = j.is_object() && j.contains("nodes") ? j["nodes"] : j;
     if (nodes.is_array()) {
-      for (const Json& n : nodes) BuildNode(build, n, parent, "", engine.sceneLibrary());
+      for (const Json& n : nodes)
+        BuildNode(build, n, parent, "", engine.sceneLibrary());
     } else {
       BuildNode(build, nodes, parent, "", engine.sceneLibrary());
     }

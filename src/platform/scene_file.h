@@ -65,7 +65,8 @@ class Settings {
 // One scene or prefab being built: collects node references and resolves them once the tree exists.
 class SceneBuild {
  public:
-  SceneBuild(Engine& engine, std::string file, Node& base) : engine_(engine), file_(std::move(file)), base_(base) {}
+  SceneBuild(Engine& engine, std::string file, Node& base)
+      : engine_(engine), file_(std::move(file)), base_(base) {}
 
   Engine& engine() { return engine_; }
   const std::string& file() const { return file_; }

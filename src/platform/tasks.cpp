@@ -13,7 +13,8 @@ size_t MainThreadQueue::Drain() {
     std::lock_guard lock(mutex_);
     batch.swap(queue_);
   }
-  for (auto& fn : batch) fn();
+  for (auto& fn : batch)
+    fn();
   return batch.size();
 }
 
@@ -24,7 +25,8 @@ size_t MainThreadQueue::Pending() const {
 
 WorkerPool::WorkerPool(unsigned threads) {
   if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency());
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
+  for (unsigned i = 0; i < threads; ++i)
+    threads_.emplace_back([this] { Loop(); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -33,7 +35,8 @@ WorkerPool::~WorkerPool() {
     stopping_ = true;
   }
   wake_.notify_all();
-  for (auto& t : threads_) t.join();
+  for (auto& t : threads_)
+    t.join();
 }
 
 void WorkerPool::Submit(std::function<void()> job) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/picture.h"
 #include "platform/audio.h"
 #include "platform/controls.h"
 #include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/picture.h"
 #include "platform/scene_file.h"
 
 namespace strilka {
@@ -15,9 +15,11 @@ namespace {
 
 TextAlign ParseAlign(const Settings& s, std::string_view key, TextAlign fallback) {
   static const std::map<std::string, TextAlign> names = {
-      {"TopLeft", TextAlign::TopLeft},       {"Top", TextAlign::Top},       {"TopRight", TextAlign::TopRight},
-      {"Left", TextAlign::Left},             {"Center", TextAlign::Center}, {"Right", TextAlign::Right},
-      {"BottomLeft", TextAlign::BottomLeft}, {"Bottom", TextAlign::Bottom}, {"BottomRight", TextAlign::BottomRight}};
+      {"TopLeft", TextAlign::TopLeft},        {"Top", TextAlign::Top},
+      {"TopRight", TextAlign::TopRight},      {"Left", TextAlign::Left},
+      {"Center", TextAlign::Center},          {"Right", TextAlign::Right},
+      {"BottomLeft", TextAlign::BottomLeft},  {"Bottom", TextAlign::Bottom},
+      {"BottomRight", TextAlign::BottomRight}};
   std::string v = s.String(key, "");
   if (v.empty()) return fallback;
   auto it = names.find(v);
@@ -30,29 +32,37 @@ float AlignX(TextAlign a) {
   switch (a) {
     case TextAlign::TopLeft:
     case TextAlign::Left:
-    case TextAlign::BottomLeft: return 0;
+    case TextAlign::BottomLeft:
+      return 0;
     case TextAlign::TopRight:
     case TextAlign::Right:
-    case TextAlign::BottomRight: return 1;
-    default: return 0.5f;
+    case TextAlign::BottomRight:
+      return 1;
+    default:
+      return 0.5f;
   }
 }
 float AlignY(TextAlign a) {
   switch (a) {
     case TextAlign::TopLeft:
     case TextAlign::Top:
-    case TextAlign::TopRight: return 0;
+    case TextAlign::TopRight:
+      return 0;
     case TextAlign::BottomLeft:
     case TextAlign::Bottom:
-    case TextAlign::BottomRight: return 1;
-    default: return 0.5f;
+    case TextAlign::BottomRight:
+      return 1;
+    default:
+      return 0.5f;
   }
 }
 
-void TexturedRect(DrawContext& ctx, const Node& node, TextureId tex, const Rect& local, const Rgba& color, Rect uv) {
+void TexturedRect(DrawContext& ctx, const Node& node, TextureId tex, const Rect& local, const Rgba& color,
+                  Rect uv) {
   const Affine& m = node.rect.localToPixels;
   // Layout space has y up: the top left corner is (x, y + height).
-  Vec2 corners[4] = {m.Apply({local.x, local.y + local.height}), m.Apply({local.x + local.width, local.y + local.height}),
+  Vec2 corners[4] = {m.Apply({local.x, local.y + local.height}),
+                     m.Apply({local.x + local.width, local.y + local.height}),
                      m.Apply({local.x + local.width, local.y}), m.Apply({local.x, local.y})};
   Rgba c{color.r, color.g, color.b, color.a * ctx.alpha};
   Rgba colors[4] = {c, c, c, c};
@@ -63,7 +73,8 @@ std::vector<TriggerAnimator::Key> ReadKeys(const Settings& s, std::string_view k
   std::vector<float> flat = s.Floats(key);
   if (flat.size() % 2 != 0) s.Fail("\"" + std::string(key) + "\" must list time, value pairs");
   std::vector<TriggerAnimator::Key> keys;
-  for (size_t i = 0; i + 1 < flat.size(); i += 2) keys.push_back({flat[i], flat[i + 1]});
+  for (size_t i = 0; i + 1 < flat.size(); i += 2)
+    keys.push_back({flat[i], flat[i + 1]});
   return keys;
 }
 
@@ -111,8 +122,10 @@ void Graphic::Configure(const Settings& s, SceneBuild& build) {
   raycastTarget = s.Bool("raycastTarget", raycastTarget);
   if (auto m = s.Object("material")) {
     material.id = m->String("id", "");
-    for (const auto& p : m->Objects("floats")) material.floats[p.String("name")] = p.Float("value", 0);
-    for (const auto& p : m->Objects("textures")) material.textures[p.String("name")] = p.String("texture");
+    for (const auto& p : m->Objects("floats"))
+      material.floats[p.String("name")] = p.Float("value", 0);
+    for (const auto& p : m->Objects("textures"))
+      material.textures[p.String("name")] = p.String("texture");
   }
 }
 
@@ -131,9 +144,11 @@ void Image::Configure(const Settings& s, SceneBuild& build) {
   if (auto g = s.Object("gradient")) {
     gradientAngle = g->Float("angle", gradientAngle);
     gradient.clear();
-    for (const auto& stop : g->Objects("stops")) gradient.push_back({stop.Float("at", 0), stop.Color("color", {1, 1, 1, 1})});
+    for (const auto& stop : g->Objects("stops"))
+      gradient.push_back({stop.Float("at", 0), stop.Color("color", {1, 1, 1, 1})});
     if (gradient.size() == 1) g->Fail("a gradient needs at least two stops");
-    std::sort(gradient.begin(), gradient.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+    std::sort(gradient.begin(), gradient.end(),
+              [](const auto& a, const auto& b) { return a.position < b.position; });
   }
 }
 
@@ -143,7 +158,8 @@ Rgba Image::GradientAt(float t) const {
   for (size_t i = 1; i < gradient.size(); ++i) {
     if (t <= gradient[i].position) {
       float span = gradient[i].position - gradient[i - 1].position;
-      return Lerp(gradient[i - 1].color, gradient[i].color, span > 0 ? (t - gradient[i - 1].position) / span : 1);
+      return Lerp(gradient[i - 1].color, gradient[i].color,
+                  span > 0 ? (t - gradient[i - 1].position) / span : 1);
     }
   }
   return gradient.back().color;
@@ -182,11 +198,13 @@ png::Image BlurredQuarter(const png::Image& full, int radius) {
       for (int c = 0; c < 4; ++c) {
         auto at = [&](int i) -> size_t {
           i = std::clamp(i, 0, n - 1);
-          return horizontal ? (static_cast<size_t>(line) * w + static_cast<size_t>(i)) * 4 + static_cast<size_t>(c)
-                            : (static_cast<size_t>(i) * w + static_cast<size_t>(line)) * 4 + static_cast<size_t>(c);
+          return horizontal
+                     ? (static_cast<size_t>(line) * w + static_cast<size_t>(i)) * 4 + static_cast<size_t>(c)
+                     : (static_cast<size_t>(i) * w + static_cast<size_t>(line)) * 4 + static_cast<size_t>(c);
         };
         int sum = 0;
-        for (int i = -radius; i <= radius; ++i) sum += small.rgba[at(i)];
+        for (int i = -radius; i <= radius; ++i)
+          sum += small.rgba[at(i)];
         for (int i = 0; i < n; ++i) {
           tmp[at(i)] = static_cast<uint8_t>(sum / (2 * radius + 1));
           sum += small.rgba[at(i + radius + 1)] - small.rgba[at(i - radius)];
@@ -208,12 +226,16 @@ bool Image::DrawMaterial(DrawContext& ctx) {
   const Rect& r = node().rect.rect;
   auto tex = [&](const std::string& key) -> TextureId {
     auto it = material.textures.find(key);
-    return it != material.textures.end() && engine().sprites() ? engine().sprites()->Texture(ctx.painter, it->second) : 0;
+    return it != material.textures.end() && engine().sprites()
+               ? engine().sprites()->Texture(ctx.painter, it->second)
+               : 0;
   };
   if (material.textures.contains("_Tex0") || material.textures.contains("_Tex1")) {
-    float t = std::clamp(material.floats.contains("_Dist0") ? material.floats.at("_Dist0") : 0.0f, 0.0f, 1.0f);
+    float t =
+        std::clamp(material.floats.contains("_Dist0") ? material.floats.at("_Dist0") : 0.0f, 0.0f, 1.0f);
     TexturedRect(ctx, node(), tex("_Tex0"), r, color, {0, 0, 1, 1});
-    if (t > 0) TexturedRect(ctx, node(), tex("_Tex1"), r, Rgba{color.r, color.g, color.b, color.a * t}, {0, 0, 1, 1});
+    if (t > 0)
+      TexturedRect(ctx, node(), tex("_Tex1"), r, Rgba{color.r, color.g, color.b, color.a * t}, {0, 0, 1, 1});
     return true;
   }
   if (auto it = material.floats.find("_AlphaLerp"); it != material.floats.end()) {
@@ -228,7 +250,8 @@ bool Image::DrawMaterial(DrawContext& ctx) {
       Vec2 c[4];
       Corners(c);
       std::vector<Vertex> v;
-      for (int k = 0; k < 4; ++k) v.push_back({c[k], Rgba{1, 1, 1, strength * ctx.alpha}, {c[k].x / out.x, c[k].y / out.y}});
+      for (int k = 0; k < 4; ++k)
+        v.push_back({c[k], Rgba{1, 1, 1, strength * ctx.alpha}, {c[k].x / out.x, c[k].y / out.y}});
       ctx.painter.DrawTriangles(blurTexture_, v, {0, 1, 2, 0, 2, 3});
     }
     TexturedRect(ctx, node(), 0, r, color, {0, 0, 1, 1});
@@ -281,8 +304,10 @@ void Image::Draw(DrawContext& ctx) {
       c[1] = c[2] = colorAt(b);
     }
     int base = static_cast<int>(vertices.size());
-    for (int k = 0; k < 4; ++k) vertices.push_back({m.Apply(p[k]), c[k], {k == 1 || k == 2 ? 1.f : 0.f, k >= 2 ? 1.f : 0.f}});
-    for (int idx : {0, 1, 2, 0, 2, 3}) indices.push_back(base + idx);
+    for (int k = 0; k < 4; ++k)
+      vertices.push_back({m.Apply(p[k]), c[k], {k == 1 || k == 2 ? 1.f : 0.f, k >= 2 ? 1.f : 0.f}});
+    for (int idx : {0, 1, 2, 0, 2, 3})
+      indices.push_back(base + idx);
   }
   ctx.painter.DrawTriangles(tex, vertices, indices);
 }
@@ -305,7 +330,9 @@ void RawImage::Draw(DrawContext& ctx) {
   TexturedRect(ctx, node(), texture_, node().rect.rect, color, uvRect);
 }
 
-void Text::SetText(std::string text) { text_ = std::move(text); }
+void Text::SetText(std::string text) {
+  text_ = std::move(text);
+}
 
 void Text::Configure(const Settings& s, SceneBuild& build) {
   Graphic::Configure(s, build);
@@ -325,7 +352,9 @@ bool Text::Fits(float size, std::vector<Piece>* out, Vec2* used, int* lineCount)
   FontService& fonts = engine().fonts();
   const float scale = engine().CanvasScale();
   const Rect box = node().rect.rect;
-  std::vector<RichSpan> spans = richText ? ParseRichText(text_) : std::vector<RichSpan>{RichSpan{RichSpan::Kind::Text, text_, 100, 100}};
+  std::vector<RichSpan> spans = richText
+                                    ? ParseRichText(text_)
+                                    : std::vector<RichSpan>{RichSpan{RichSpan::Kind::Text, text_, 100, 100}};
 
   struct Token {
     std::string text, sprite;
@@ -348,9 +377,11 @@ bool Text::Fits(float size, std::vector<Piece>* out, Vec2* used, int* lineCount)
       while (i < t.size()) {
         bool space = t[i] == ' ';
         size_t j = i;
-        while (j < t.size() && (t[j] == ' ') == space) ++j;
+        while (j < t.size() && (t[j] == ' ') == space)
+          ++j;
         std::string word = t.substr(i, j - i);
-        tokens.push_back(Token{word, {}, fonts.Width(word, px, bold) / scale, lineH, px, space, false, span.lineHeightPercent});
+        tokens.push_back(Token{
+            word, {}, fonts.Width(word, px, bold) / scale, lineH, px, space, false, span.lineHeightPercent});
         i = j;
       }
     }
@@ -484,14 +515,25 @@ bool Button::IsInteractable() const {
 
 void Button::Update() {
   if (!target) return;
-  Rgba tint = !IsInteractable() ? disabledColor : pressed_ ? pressedColor : hovered_ ? highlightedColor : normalColor;
+  Rgba tint = !IsInteractable() ? disabledColor
+              : pressed_        ? pressedColor
+              : hovered_        ? highlightedColor
+                                : normalColor;
   target->color = Rgba{base_.r * tint.r, base_.g * tint.g, base_.b * tint.b, base_.a * tint.a};
 }
 
-void Button::OnPointerDown(PointerEvent&) { pressed_ = IsInteractable(); }
-void Button::OnPointerUp(PointerEvent&) { pressed_ = false; }
-void Button::OnPointerEnter(PointerEvent&) { hovered_ = true; }
-void Button::OnPointerExit(PointerEvent&) { hovered_ = false; }
+void Button::OnPointerDown(PointerEvent&) {
+  pressed_ = IsInteractable();
+}
+void Button::OnPointerUp(PointerEvent&) {
+  pressed_ = false;
+}
+void Button::OnPointerEnter(PointerEvent&) {
+  hovered_ = true;
+}
+void Button::OnPointerExit(PointerEvent&) {
+  hovered_ = false;
+}
 void Button::OnPointerClick(PointerEvent&) {
   if (IsInteractable()) onClick.Invoke();
 }
@@ -514,10 +556,13 @@ void RectMask::Draw(DrawContext& ctx) {
   const Rect& r = node().rect.rect;
   const Affine& m = node().rect.localToPixels;
   Vec2 a = m.Apply({r.x, r.y + r.height}), b = m.Apply({r.x + r.width, r.y});
-  ctx.painter.PushClip(Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)});
+  ctx.painter.PushClip(
+      Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)});
 }
 
-void RectMask::DrawAfterChildren(DrawContext& ctx) { ctx.painter.PopClip(); }
+void RectMask::DrawAfterChildren(DrawContext& ctx) {
+  ctx.painter.PopClip();
+}
 
 float CanvasScaler::ScaleFor(Vec2 px) const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || px.x <= 0 || px.y <= 0) return 1;
@@ -546,7 +591,8 @@ void LayoutGroup::Configure(const Settings& s, SceneBuild& build) {
   }
   std::vector<float> pad = s.Floats("padding");  // left, right, top, bottom
   if (!pad.empty() && pad.size() != 4) s.Fail("\"padding\" lists left, right, top, bottom");
-  if (pad.size() == 4) paddingLeft = pad[0], paddingRight = pad[1], paddingTop = pad[2], paddingBottom = pad[3];
+  if (pad.size() == 4)
+    paddingLeft = pad[0], paddingRight = pad[1], paddingTop = pad[2], paddingBottom = pad[3];
   spacing = s.Float("spacing", spacing);
   gridSpacing = s.GetVec2("gridSpacing", gridSpacing);
   cellSize = s.GetVec2("cellSize", cellSize);
@@ -573,12 +619,13 @@ void LayoutGroup::LayoutChildren() {
     n.rect.anchoredPosition = {left + n.rect.pivot.x * w, -top - (1 - n.rect.pivot.y) * h};
   };
   if (kind == Kind::Grid) {
-    int cols = columns > 0 ? columns
-                           : std::max(1, static_cast<int>((innerW + gridSpacing.x) / (cellSize.x + gridSpacing.x)));
+    int cols = columns > 0
+                   ? columns
+                   : std::max(1, static_cast<int>((innerW + gridSpacing.x) / (cellSize.x + gridSpacing.x)));
     for (size_t i = 0; i < kids.size(); ++i) {
       int cx = static_cast<int>(i) % cols, cy = static_cast<int>(i) / cols;
-      place(*kids[i], paddingLeft + cx * (cellSize.x + gridSpacing.x), paddingTop + cy * (cellSize.y + gridSpacing.y),
-            cellSize.x, cellSize.y);
+      place(*kids[i], paddingLeft + cx * (cellSize.x + gridSpacing.x),
+            paddingTop + cy * (cellSize.y + gridSpacing.y), cellSize.x, cellSize.y);
     }
     if (fitContent) {
       int rows = static_cast<int>((kids.size() + static_cast<size_t>(cols) - 1) / static_cast<size_t>(cols));
@@ -597,7 +644,8 @@ void LayoutGroup::LayoutChildren() {
                 (r.anchorMax.y - r.anchorMin.y) * box.height + r.sizeDelta.y};
   };
   float total = 0;
-  for (Node* k : kids) total += vertical ? sizeOf(k).y : sizeOf(k).x;
+  for (Node* k : kids)
+    total += vertical ? sizeOf(k).y : sizeOf(k).x;
   if (!kids.empty()) total += spacing * static_cast<float>(kids.size() - 1);
   if (fitContent) {
     // Grow or shrink along the axis, keeping the top (or left) edge where it is.
@@ -633,7 +681,8 @@ void LayoutGroup::LayoutChildren() {
 
 void LayoutGroup::ForceRebuild() {
   Node& n = node();
-  Rect parentRect = n.parent() ? n.parent()->rect.rect : Rect{0, 0, engine().CanvasSize().x, engine().CanvasSize().y};
+  Rect parentRect =
+      n.parent() ? n.parent()->rect.rect : Rect{0, 0, engine().CanvasSize().x, engine().CanvasSize().y};
   Affine parentToWorld = n.parent() ? n.parent()->rect.localToWorld : Affine{};
   // Twice: children sized by this pass are placed with their final sizes by the second.
   n.Layout(parentRect, parentToWorld, engine().WorldToPixels());
@@ -648,7 +697,9 @@ void ScrollRect::Configure(const Settings& s, SceneBuild& build) {
   build.RefNode(s, "content", &content);
 }
 
-float ScrollRect::Offset() const { return content ? content->rect.anchoredPosition.y : 0; }
+float ScrollRect::Offset() const {
+  return content ? content->rect.anchoredPosition.y : 0;
+}
 
 float ScrollRect::MaxOffset() const {
   if (!content) return 0;
@@ -684,7 +735,9 @@ void ScrollRect::OnDrag(PointerEvent& e) {
   content->rect.anchoredPosition.y = offset;
 }
 
-void ScrollRect::OnEndDrag(PointerEvent&) { dragging_ = false; }
+void ScrollRect::OnEndDrag(PointerEvent&) {
+  dragging_ = false;
+}
 
 void ScrollRect::OnScroll(PointerEvent& e) {
   if (!content) return;

@@ -31,11 +31,14 @@ class Signal {
     handlers_.emplace_back(++next_, std::move(h));
     return next_;
   }
-  void Remove(int id) { std::erase_if(handlers_, [id](const auto& p) { return p.first == id; }); }
+  void Remove(int id) {
+    std::erase_if(handlers_, [id](const auto& p) { return p.first == id; });
+  }
   void RemoveAll() { handlers_.clear(); }
   void Invoke(Args... args) {
     auto copy = handlers_;  // a handler may add or remove handlers
-    for (auto& [id, h] : copy) h(args...);
+    for (auto& [id, h] : copy)
+      h(args...);
   }
   size_t Count() const { return handlers_.size(); }
 
@@ -154,10 +157,12 @@ class Button : public Component, public PointerHandler {
   Event onClick;
   bool interactable = true;
   Graphic* target = nullptr;
-  Rgba normalColor{1, 1, 1, 1}, highlightedColor{0.96f, 0.96f, 0.96f, 1}, pressedColor{0.78f, 0.78f, 0.78f, 1},
-      disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+  Rgba normalColor{1, 1, 1, 1}, highlightedColor{0.96f, 0.96f, 0.96f, 1},
+      pressedColor{0.78f, 0.78f, 0.78f, 1}, disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
-  unsigned PointerEvents() const override { return kPointerDown | kPointerUp | kPointerClick | kPointerEnter | kPointerExit; }
+  unsigned PointerEvents() const override {
+    return kPointerDown | kPointerUp | kPointerClick | kPointerEnter | kPointerExit;
+  }
   void OnPointerDown(PointerEvent&) override;
   void OnPointerUp(PointerEvent&) override;
   void OnPointerClick(PointerEvent&) override;

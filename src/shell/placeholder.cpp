@@ -10,7 +10,9 @@ void RegisterShellComponents() {
   ComponentRegistry::Register("PlaceholderScreen", [] { return std::make_unique<PlaceholderScreen>(); });
 }
 
-void InitLoader::Start() { StartRoutine(LoadMain()); }
+void InitLoader::Start() {
+  StartRoutine(LoadMain());
+}
 
 Routine InitLoader::LoadMain() {
   co_await WaitForEndOfFrame();

@@ -67,12 +67,13 @@ TEST_F(Journal, LoopOrderWithinAFrame) {
   lines.clear();
   host.clock.Advance(0.02);
   host.engine->Frame();
-  EXPECT_EQ(lines, (std::vector<std::string>{"FixedUpdate", "Update", "routine after update", "Layout", "Draw",
-                                             "routine at end of frame"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"FixedUpdate", "Update", "routine after update", "Layout",
+                                             "Draw", "routine at end of frame"}));
   lines.clear();
   host.clock.Advance(0.02);
   host.engine->Frame();
-  EXPECT_EQ(lines, (std::vector<std::string>{"FixedUpdate", "routine at fixed step", "Update", "Layout", "Draw"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"FixedUpdate", "routine at fixed step", "Update", "Layout", "Draw"}));
   lines.clear();
   host.engine->Destroy(n);
   EXPECT_EQ(lines, (std::vector<std::string>{"OnDisable"}));
@@ -125,7 +126,8 @@ TEST(Routines, WaitsEndWhenTheyShould) {
   host.Advance(0.52);
   auto names = [&] {
     std::vector<std::string> out;
-    for (auto& [n, t] : w.ends) out.push_back(n);
+    for (auto& [n, t] : w.ends)
+      out.push_back(n);
     return out;
   };
   EXPECT_EQ(names(), (std::vector<std::string>{"child", "parent", "realtime"}));
@@ -223,7 +225,8 @@ TEST(Layout, AnchorsPivotAndSize) {
   auto pixelsOf = [&](const std::string& path) {
     Node& n = host.At(path);
     const Rect& r = n.rect.rect;
-    Vec2 a = n.rect.localToPixels.Apply({r.x, r.y + r.height}), b = n.rect.localToPixels.Apply({r.x + r.width, r.y});
+    Vec2 a = n.rect.localToPixels.Apply({r.x, r.y + r.height}),
+         b = n.rect.localToPixels.Apply({r.x + r.width, r.y});
     return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
   };
   EXPECT_EQ(pixelsOf("Root/Corner"), (Rect{970, 20, 100, 50}));
@@ -239,7 +242,8 @@ TEST(Layout, CanvasScaleFollowsWidthOrHeight) {
     float match;
     float scale;
   };
-  const Case cases[] = {{{540, 960}, 0, 0.5f}, {{1080, 1920}, 0, 1}, {{540, 1920}, 0, 0.5f}, {{540, 1920}, 1, 1}};
+  const Case cases[] = {
+      {{540, 960}, 0, 0.5f}, {{1080, 1920}, 0, 1}, {{540, 1920}, 0, 0.5f}, {{540, 1920}, 1, 1}};
   for (const auto& c : cases) {
     TestHost host(false, c.window);
     host.LoadText(R"({"nodes":[{"name":"Root","rect":{"stretch":true},"components":[
@@ -294,7 +298,8 @@ TEST(SceneFiles, BadInputNamesTheFileTheNodeAndTheProblem) {
        "test.json: A: ScrollRect: \"content\" refers to \"A/Missing\", which is not there"},
       {R"([{"name":"A","rect":{"size":[1]}}])", "test.json: A.rect: \"size\" must be a pair of numbers"},
       {R"([{"components":[]}])", "a node needs a \"name\""},
-      {R"([{"name":"A","components":[{"type":"Text","alignment":"Sideways"}]}])", "\"alignment\" must be one of"},
+      {R"([{"name":"A","components":[{"type":"Text","alignment":"Sideways"}]}])",
+       "\"alignment\" must be one of"},
       {"[{", "not valid JSON"},
   };
   for (const auto& c : cases) {

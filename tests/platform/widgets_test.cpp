@@ -124,7 +124,8 @@ TEST(PointerRouting, GroupsAndSwitchesFilterInput) {
 
 TEST(Button, ClicksOnlyWhenInteractable) {
   TestHost host;
-  host.LoadText(R"({"nodes":[{"name":"Root","rect":{"stretch":true},"components":[{"type":"CanvasGroup"}],"children":[
+  host.LoadText(
+      R"({"nodes":[{"name":"Root","rect":{"stretch":true},"components":[{"type":"CanvasGroup"}],"children":[
     {"name":"Go","rect":{"anchor":[0.5,0.5],"size":[300,100]},"components":[{"type":"Image"},{"type":"Button"}]}]}]})");
   auto& button = host.Get<Button>("Root/Go");
   int clicks = 0;
@@ -148,13 +149,16 @@ TEST(RichText, Tags) {
   const Case cases[] = {
       {"plain", {{K::Text, "plain", 100, 100}}},
       {"a<size=50%>b</size>c", {{K::Text, "a", 100, 100}, {K::Text, "b", 50, 100}, {K::Text, "c", 100, 100}}},
-      {"<line-height=80%>x\ny", {{K::Text, "x", 100, 80}, {K::LineBreak, "", 100, 80}, {K::Text, "y", 100, 80}}},
-      {"x<sprite name=\"lamp3\">y", {{K::Text, "x", 100, 100}, {K::Sprite, "lamp3", 100, 100}, {K::Text, "y", 100, 100}}},
+      {"<line-height=80%>x\ny",
+       {{K::Text, "x", 100, 80}, {K::LineBreak, "", 100, 80}, {K::Text, "y", 100, 80}}},
+      {"x<sprite name=\"lamp3\">y",
+       {{K::Text, "x", 100, 100}, {K::Sprite, "lamp3", 100, 100}, {K::Text, "y", 100, 100}}},
       {"<sprite name=lamp>", {{K::Sprite, "lamp", 100, 100}}},
       {"<b>kept</b> <size=x%>", {{K::Text, "<b>kept</b> <size=x%>", 100, 100}}},
       {"</size>a <", {{K::Text, "</size>a <", 100, 100}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ParseRichText(c.text), c.spans) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseRichText(c.text), c.spans) << c.text;
 }
 
 TEST(TextLabel, AutoSizeFitsTheRectangle) {
@@ -217,7 +221,8 @@ TEST(ScrollList, DragsWithInertiaAndComesBackFromTheEnds) {
   host.Advance(0.2);
   EXPECT_EQ(scroll.Offset(), settled);
   // Pulled down past the top, it springs back to 0.
-  for (int i = 0; i < 6; ++i) host.driver->Swipe("down");
+  for (int i = 0; i < 6; ++i)
+    host.driver->Swipe("down");
   host.Advance(2);
   EXPECT_EQ(scroll.Offset(), 0);
   // The wheel scrolls too.
@@ -257,7 +262,8 @@ TEST(Preferences, KeepValuesAcrossRunsAndSurviveDamage) {
 double Difference(const png::Image& a, const png::Image& b) {
   if (a.width != b.width || a.height != b.height) return 255;
   double sum = 0;
-  for (size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+  for (size_t i = 0; i < a.rgba.size(); ++i)
+    sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
   return sum / static_cast<double>(a.rgba.size());
 }
 
@@ -274,7 +280,8 @@ TEST(Screenshot, PlaceholderSceneLooksAsItShould) {
   // Font rendering may differ a little between library versions; a wrong layout differs a lot.
   EXPECT_LT(Difference(shot, expected), 2.0);
   // And it is not blank.
-  EXPECT_GT(Difference(shot, png::Image{shot.width, shot.height, std::vector<uint8_t>(shot.rgba.size(), 0)}), 50);
+  EXPECT_GT(Difference(shot, png::Image{shot.width, shot.height, std::vector<uint8_t>(shot.rgba.size(), 0)}),
+            50);
 }
 
 }  // namespace

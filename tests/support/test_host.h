@@ -26,7 +26,8 @@ class TestHost {
     if (pixels) {
       auto sdl = std::make_unique<SdlPainter>(static_cast<int>(size.x), static_cast<int>(size.y));
       painter_ = std::move(sdl);
-      fonts_ = std::make_unique<TtfFonts>(assets + "/fonts/DejaVuSans.ttf", assets + "/fonts/DejaVuSans-Bold.ttf");
+      fonts_ =
+          std::make_unique<TtfFonts>(assets + "/fonts/DejaVuSans.ttf", assets + "/fonts/DejaVuSans-Bold.ttf");
     } else {
       auto rec = std::make_unique<RecordingPainter>(size);
       recording = rec.get();

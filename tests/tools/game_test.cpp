@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/files.h"
 #include "platform/png.h"
 #include "support/test_support.h"
@@ -13,26 +15,31 @@ using testing::Quote;
 using testing::TempDir;
 
 testing::CommandResult Game(const std::string& args) {
-  return testing::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + Quote(STRILKA_GAME_BIN) + " " + args);
+  return testing::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                             Quote(STRILKA_GAME_BIN) + " " + args);
 }
 
 TEST(Game, HeadlessRunWritesTheScreen) {
   TempDir tmp;
-  auto r = Game("--headless --run-for 2 --screenshot " + Quote(tmp / "out.png") + " --data-dir " + Quote(tmp / "data"));
+  auto r = Game("--headless --run-for 2 --screenshot " + Quote(tmp / "out.png") + " --data-dir " +
+                Quote(tmp / "data"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   png::Image image = png::Decode(files::ReadBytes(tmp / "out.png"));
   EXPECT_EQ(image.width, 540u);
   EXPECT_EQ(image.height, 960u);
   size_t lit = 0;
-  for (size_t i = 0; i < image.rgba.size(); i += 4) lit += image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2] > 60;
+  for (size_t i = 0; i < image.rgba.size(); i += 4)
+    lit += image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2] > 60;
   EXPECT_GT(lit, image.rgba.size() / 8);
 }
 
 TEST(Game, ScriptsPlayTheirSteps) {
   TempDir tmp;
-  testing::WriteFile(tmp / "steps.txt", "# a player's visit\nwait 0.5\ntap Main/Panel/Button\nswipe up\nwait 1\nshot " +
-                                            (tmp / "mid.png") + "\nkey back\ntype abc\n");
-  auto r = Game("--headless --size 360x640 --script " + Quote(tmp / "steps.txt") + " --data-dir " + Quote(tmp / "data"));
+  testing::WriteFile(tmp / "steps.txt",
+                     "# a player's visit\nwait 0.5\ntap Main/Panel/Button\nswipe up\nwait 1\nshot " +
+                         (tmp / "mid.png") + "\nkey back\ntype abc\n");
+  auto r = Game("--headless --size 360x640 --script " + Quote(tmp / "steps.txt") + " --data-dir " +
+                Quote(tmp / "data"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(png::Decode(files::ReadBytes(tmp / "mid.png")).width, 360u);
 
@@ -48,6 +55,17 @@ TEST(Game, WithoutADisplayItSaysSo) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(Game, ABrokenSceneFileStopsTheStartWithItsProblem) {
+  TempDir tmp;
+  std::filesystem::copy(STRILKA_ASSETS_DIR, tmp / "assets", std::filesystem::copy_options::recursive);
+  testing::WriteFile(tmp / "assets/scenes/Init.json",
+                     R"({"nodes":[{"name":"InitCanvas","components":[{"type":"Spinner"}]}]})");
+  auto r =
+      Game("--headless --run-for 1 --assets " + Quote(tmp / "assets") + " --data-dir " + Quote(tmp / "data"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Init.json: InitCanvas: unknown component \"Spinner\""), std::string::npos) << r.err;
 }
 
 TEST(Game, OptionMistakes) {

@@ -16,7 +16,8 @@ Vec2 RecordingPainter::TextureSize(TextureId id) const {
   return it == textures_.end() ? Vec2{} : it->second;
 }
 
-void RecordingPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices, const std::vector<int>&) {
+void RecordingPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices,
+                                     const std::vector<int>&) {
   Call c{texture, vertices, {}};
   if (!vertices.empty()) {
     float x0 = vertices[0].position.x, y0 = vertices[0].position.y, x1 = x0, y1 = y0;
@@ -36,7 +37,8 @@ png::Image RecordingPainter::Screenshot() {
 
 float FixedFonts::Width(const std::string& utf8, int pixels, bool) {
   size_t codePoints = 0;
-  for (unsigned char c : utf8) codePoints += (c & 0xC0) != 0x80;
+  for (unsigned char c : utf8)
+    codePoints += (c & 0xC0) != 0x80;
   return static_cast<float>(codePoints) * pixels * 0.6f;
 }
 

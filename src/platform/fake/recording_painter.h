@@ -26,9 +26,12 @@ class RecordingPainter : public Painter {
   TextureId CreateTexture(uint32_t width, uint32_t height, const uint8_t*) override;
   void DestroyTexture(TextureId id) override { textures_.erase(id); }
   Vec2 TextureSize(TextureId id) const override;
-  TextureId CreateTarget(uint32_t width, uint32_t height) override { return CreateTexture(width, height, nullptr); }
+  TextureId CreateTarget(uint32_t width, uint32_t height) override {
+    return CreateTexture(width, height, nullptr);
+  }
   void SetTarget(TextureId) override {}
-  void DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices) override;
+  void DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices,
+                     const std::vector<int>& indices) override;
   void PushClip(const Rect& pixels) override { clips.push_back(pixels); }
   void PopClip() override {}
   png::Image Screenshot() override;

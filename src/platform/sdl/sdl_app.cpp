@@ -9,7 +9,8 @@ namespace strilka {
 
 SdlApp::SdlApp(bool headless, int width, int height, const std::string& title) {
   if (headless) {
-    if (SDL_Init(SDL_INIT_EVENTS) != 0) throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+    if (SDL_Init(SDL_INIT_EVENTS) != 0)
+      throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
     painter_ = std::make_unique<SdlPainter>(width, height);
     return;
   }
@@ -51,7 +52,9 @@ bool SdlApp::PumpEvents(Input& input) {
   }
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: open = false; break;
+      case SDL_QUIT:
+        open = false;
+        break;
       case SDL_MOUSEMOTION:
         input.MovePointer({static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy});
         break;
@@ -67,29 +70,53 @@ bool SdlApp::PumpEvents(Input& input) {
           input.ReleasePointer();
         }
         break;
-      case SDL_MOUSEWHEEL: input.AddWheel(e.wheel.preciseY); break;
-      case SDL_TEXTINPUT: input.AddText(e.text.text); break;
+      case SDL_MOUSEWHEEL:
+        input.AddWheel(e.wheel.preciseY);
+        break;
+      case SDL_TEXTINPUT:
+        input.AddText(e.text.text);
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         std::optional<Key> key;
         switch (e.key.keysym.sym) {
           case SDLK_ESCAPE:
-          case SDLK_AC_BACK: key = Key::Back; break;
-          case SDLK_SPACE: key = Key::Space; break;
-          case SDLK_BACKSPACE: key = Key::Backspace; break;
+          case SDLK_AC_BACK:
+            key = Key::Back;
+            break;
+          case SDLK_SPACE:
+            key = Key::Space;
+            break;
+          case SDLK_BACKSPACE:
+            key = Key::Backspace;
+            break;
           case SDLK_RETURN:
-          case SDLK_KP_ENTER: key = Key::Enter; break;
-          case SDLK_LEFT: key = Key::Left; break;
-          case SDLK_RIGHT: key = Key::Right; break;
-          case SDLK_UP: key = Key::Up; break;
-          case SDLK_DOWN: key = Key::Down; break;
-          case SDLK_TAB: key = Key::Tab; break;
-          default: break;
+          case SDLK_KP_ENTER:
+            key = Key::Enter;
+            break;
+          case SDLK_LEFT:
+            key = Key::Left;
+            break;
+          case SDLK_RIGHT:
+            key = Key::Right;
+            break;
+          case SDLK_UP:
+            key = Key::Up;
+            break;
+          case SDLK_DOWN:
+            key = Key::Down;
+            break;
+          case SDLK_TAB:
+            key = Key::Tab;
+            break;
+          default:
+            break;
         }
         if (key) e.type == SDL_KEYDOWN ? input.PressKey(*key) : input.ReleaseKey(*key);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return open;

@@ -21,7 +21,8 @@ std::unique_ptr<SdlAudio> SdlAudio::Open() {
 
 SdlAudio::~SdlAudio() {
   Mix_HaltChannel(-1);
-  for (auto& [id, c] : chunks_) Mix_FreeChunk(c);
+  for (auto& [id, c] : chunks_)
+    Mix_FreeChunk(c);
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -64,12 +65,14 @@ void SdlAudio::Resume(int voice) {
 }
 
 void SdlAudio::SetVolume(int voice, float volume) {
-  if (playing_.contains(voice)) Mix_Volume(voice, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+  if (playing_.contains(voice))
+    Mix_Volume(voice, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
 bool SdlAudio::IsPlaying(int voice) const {
   auto it = playing_.find(voice);
-  return it != playing_.end() && Mix_Playing(voice) && Mix_GetChunk(voice) == it->second && !Mix_Paused(voice);
+  return it != playing_.end() && Mix_Playing(voice) && Mix_GetChunk(voice) == it->second &&
+         !Mix_Paused(voice);
 }
 
 }  // namespace strilka

@@ -11,7 +11,8 @@ std::vector<std::string> SdlDevice::PreferredLanguages() {
   if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
     for (SDL_Locale* l = locales; l->language; ++l) {
       std::string code = l->language;
-      for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (char& c : code)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       out.push_back(code);
     }
     SDL_free(locales);

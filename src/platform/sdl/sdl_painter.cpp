@@ -10,7 +10,9 @@
 namespace strilka {
 namespace {
 
-[[noreturn]] void Fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + SDL_GetError()); }
+[[noreturn]] void Fail(const char* what) {
+  throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
 
 SDL_Color ToSdl(const Rgba& c) {
   auto b = [](float f) { return static_cast<Uint8>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
@@ -20,16 +22,21 @@ SDL_Color ToSdl(const Rgba& c) {
 }  // namespace
 
 SdlPainter::SdlPainter(SDL_Window* window) : present_(true) {
-  renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  renderer_ = SDL_CreateRenderer(
+      window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_)
+    renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
   if (!renderer_) Fail("cannot create a renderer");
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
-SdlPainter::SdlPainter(int width, int height) { ResizeOffscreen(width, height); }
+SdlPainter::SdlPainter(int width, int height) {
+  ResizeOffscreen(width, height);
+}
 
 void SdlPainter::ResizeOffscreen(int width, int height) {
-  for (auto& [id, t] : textures_) SDL_DestroyTexture(t);
+  for (auto& [id, t] : textures_)
+    SDL_DestroyTexture(t);
   textures_.clear();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
@@ -41,7 +48,8 @@ void SdlPainter::ResizeOffscreen(int width, int height) {
 }
 
 SdlPainter::~SdlPainter() {
-  for (auto& [id, t] : textures_) SDL_DestroyTexture(t);
+  for (auto& [id, t] : textures_)
+    SDL_DestroyTexture(t);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
 }
@@ -66,8 +74,8 @@ void SdlPainter::End() {
 }
 
 TextureId SdlPainter::CreateTexture(uint32_t width, uint32_t height, const uint8_t* rgba) {
-  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, static_cast<int>(width),
-                                     static_cast<int>(height));
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                     static_cast<int>(width), static_cast<int>(height));
   if (!t) Fail("cannot create a texture");
   SDL_UpdateTexture(t, nullptr, rgba, static_cast<int>(width * 4));
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -93,8 +101,8 @@ Vec2 SdlPainter::TextureSize(TextureId id) const {
 }
 
 TextureId SdlPainter::CreateTarget(uint32_t width, uint32_t height) {
-  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, static_cast<int>(width),
-                                     static_cast<int>(height));
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                     static_cast<int>(width), static_cast<int>(height));
   if (!t) Fail("cannot create a render target");
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   TextureId id = next_++;
@@ -116,18 +124,21 @@ bool AxisAlignedQuad(const std::vector<Vertex>& v, const std::vector<int>& idx) 
   return v[0].position.y == v[1].position.y && v[2].position.y == v[3].position.y &&
          v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x &&
          v[0].position.x < v[1].position.x && v[0].position.y < v[3].position.y && v[0].color == v[1].color &&
-         v[0].color == v[2].color && v[0].color == v[3].color && v[0].uv.x == v[3].uv.x && v[1].uv.x == v[2].uv.x &&
-         v[0].uv.y == v[1].uv.y && v[2].uv.y == v[3].uv.y && v[0].uv.x <= v[1].uv.x && v[0].uv.y <= v[3].uv.y;
+         v[0].color == v[2].color && v[0].color == v[3].color && v[0].uv.x == v[3].uv.x &&
+         v[1].uv.x == v[2].uv.x && v[0].uv.y == v[1].uv.y && v[2].uv.y == v[3].uv.y &&
+         v[0].uv.x <= v[1].uv.x && v[0].uv.y <= v[3].uv.y;
 }
 
 }  // namespace
 
-void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices) {
+void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices,
+                               const std::vector<int>& indices) {
   if (vertices.empty()) return;
   auto found = textures_.find(texture);
   if (AxisAlignedQuad(vertices, indices)) {
     SDL_Color c = ToSdl(vertices[0].color);
-    SDL_FRect dst{vertices[0].position.x, vertices[0].position.y, vertices[1].position.x - vertices[0].position.x,
+    SDL_FRect dst{vertices[0].position.x, vertices[0].position.y,
+                  vertices[1].position.x - vertices[0].position.x,
                   vertices[3].position.y - vertices[0].position.y};
     if (found == textures_.end()) {
       SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -139,10 +150,11 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
     }
     int tw = 0, th = 0;
     SDL_QueryTexture(found->second, nullptr, nullptr, &tw, &th);
-    SDL_Rect src{static_cast<int>(std::lround(vertices[0].uv.x * static_cast<float>(tw))),
-                 static_cast<int>(std::lround(vertices[0].uv.y * static_cast<float>(th))),
-                 static_cast<int>(std::lround((vertices[1].uv.x - vertices[0].uv.x) * static_cast<float>(tw))),
-                 static_cast<int>(std::lround((vertices[3].uv.y - vertices[0].uv.y) * static_cast<float>(th)))};
+    SDL_Rect src{
+        static_cast<int>(std::lround(vertices[0].uv.x * static_cast<float>(tw))),
+        static_cast<int>(std::lround(vertices[0].uv.y * static_cast<float>(th))),
+        static_cast<int>(std::lround((vertices[1].uv.x - vertices[0].uv.x) * static_cast<float>(tw))),
+        static_cast<int>(std::lround((vertices[3].uv.y - vertices[0].uv.y) * static_cast<float>(th)))};
     if (src.w > 0 && src.h > 0) {
       SDL_SetTextureColorMod(found->second, c.r, c.g, c.b);
       SDL_SetTextureAlphaMod(found->second, c.a);
@@ -158,8 +170,8 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
     v[i].color = ToSdl(vertices[i].color);
     v[i].tex_coord = SDL_FPoint{vertices[i].uv.x, vertices[i].uv.y};
   }
-  SDL_RenderGeometry(renderer_, found == textures_.end() ? nullptr : found->second, v.data(), static_cast<int>(v.size()),
-                     indices.data(), static_cast<int>(indices.size()));
+  SDL_RenderGeometry(renderer_, found == textures_.end() ? nullptr : found->second, v.data(),
+                     static_cast<int>(v.size()), indices.data(), static_cast<int>(indices.size()));
 }
 
 void SdlPainter::PushClip(const Rect& pixels) {
@@ -185,8 +197,8 @@ void SdlPainter::ApplyClip() {
     return;
   }
   const Rect& r = clips_.back();
-  SDL_Rect c{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)), static_cast<int>(std::ceil(r.width)),
-             static_cast<int>(std::ceil(r.height))};
+  SDL_Rect c{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
+             static_cast<int>(std::ceil(r.width)), static_cast<int>(std::ceil(r.height))};
   if (c.w <= 0 || c.h <= 0) c = SDL_Rect{-1, -1, 1, 1};  // nothing visible, but not "no clip"
   SDL_RenderSetClipRect(renderer_, &c);
 }
@@ -195,7 +207,8 @@ png::Image SdlPainter::Screenshot() {
   Vec2 size = OutputSize();
   png::Image image{static_cast<uint32_t>(size.x), static_cast<uint32_t>(size.y), {}};
   image.rgba.resize(size_t{image.width} * image.height * 4);
-  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), static_cast<int>(image.width * 4)) != 0) {
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
+                           static_cast<int>(image.width * 4)) != 0) {
     Fail("cannot read the pixels");
   }
   return image;

@@ -31,7 +31,8 @@ class SdlPainter : public Painter {
   Vec2 TextureSize(TextureId id) const override;
   TextureId CreateTarget(uint32_t width, uint32_t height) override;
   void SetTarget(TextureId target) override;
-  void DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices) override;
+  void DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices,
+                     const std::vector<int>& indices) override;
   void PushClip(const Rect& pixels) override;
   void PopClip() override;
   png::Image Screenshot() override;

@@ -12,7 +12,8 @@ namespace strilka {
 
 TtfFonts::TtfFonts(std::string regularFile, std::string boldFile, size_t cacheRuns)
     : regular_(std::move(regularFile)), bold_(std::move(boldFile)), capacity_(cacheRuns) {
-  if (!TTF_WasInit() && TTF_Init() != 0) throw std::runtime_error(std::string("cannot start fonts: ") + TTF_GetError());
+  if (!TTF_WasInit() && TTF_Init() != 0)
+    throw std::runtime_error(std::string("cannot start fonts: ") + TTF_GetError());
   // Fail early, with the file's name, rather than at the first label.
   Font(16, false);
 }
@@ -21,7 +22,8 @@ TtfFonts::~TtfFonts() {
   for (auto& [key, e] : runs_) {
     if (e.run.texture) e.painter->DestroyTexture(e.run.texture);
   }
-  for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+  for (auto& [key, f] : fonts_)
+    TTF_CloseFont(f);
 }
 
 TTF_Font* TtfFonts::Font(int pixels, bool bold) {
@@ -30,14 +32,19 @@ TTF_Font* TtfFonts::Font(int pixels, bool bold) {
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
   TTF_Font* f = TTF_OpenFont((bold ? bold_ : regular_).c_str(), pixels);
-  if (!f) throw std::runtime_error("cannot open the font " + (bold ? bold_ : regular_) + ": " + TTF_GetError());
+  if (!f)
+    throw std::runtime_error("cannot open the font " + (bold ? bold_ : regular_) + ": " + TTF_GetError());
   fonts_[key] = f;
   return f;
 }
 
-float TtfFonts::LineHeight(int pixels, bool bold) { return static_cast<float>(TTF_FontLineSkip(Font(pixels, bold))); }
+float TtfFonts::LineHeight(int pixels, bool bold) {
+  return static_cast<float>(TTF_FontLineSkip(Font(pixels, bold)));
+}
 
-float TtfFonts::Ascent(int pixels, bool bold) { return static_cast<float>(TTF_FontAscent(Font(pixels, bold))); }
+float TtfFonts::Ascent(int pixels, bool bold) {
+  return static_cast<float>(TTF_FontAscent(Font(pixels, bold)));
+}
 
 float TtfFonts::Width(const std::string& utf8, int pixels, bool bold) {
   int w = 0, h = 0;
@@ -67,10 +74,11 @@ const TextRun& TtfFonts::Run(Painter& painter, const std::string& utf8, int pixe
     if (rgba) {
       std::vector<uint8_t> pixelsOut(static_cast<size_t>(rgba->w) * rgba->h * 4);
       for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(&pixelsOut[static_cast<size_t>(y) * rgba->w * 4], static_cast<uint8_t*>(rgba->pixels) + y * rgba->pitch,
-                    static_cast<size_t>(rgba->w) * 4);
+        std::memcpy(&pixelsOut[static_cast<size_t>(y) * rgba->w * 4],
+                    static_cast<uint8_t*>(rgba->pixels) + y * rgba->pitch, static_cast<size_t>(rgba->w) * 4);
       }
-      run.texture = painter.CreateTexture(static_cast<uint32_t>(rgba->w), static_cast<uint32_t>(rgba->h), pixelsOut.data());
+      run.texture = painter.CreateTexture(static_cast<uint32_t>(rgba->w), static_cast<uint32_t>(rgba->h),
+                                          pixelsOut.data());
       run.size = {static_cast<float>(rgba->w), static_cast<float>(rgba->h)};
       SDL_FreeSurface(rgba);
     }

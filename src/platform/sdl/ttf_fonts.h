@@ -31,7 +31,8 @@ class TtfFonts : public FontService {
   using Key = std::tuple<int, bool, std::string>;
   struct KeyHash {
     size_t operator()(const Key& k) const {
-      return std::hash<std::string>()(std::get<2>(k)) ^ (static_cast<size_t>(std::get<0>(k)) * 31 + std::get<1>(k));
+      return std::hash<std::string>()(std::get<2>(k)) ^
+             (static_cast<size_t>(std::get<0>(k)) * 31 + std::get<1>(k));
     }
   };
   struct Entry {
