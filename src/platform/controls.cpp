@@ -47,11 +47,7 @@ void Toggle::SetIsOn(bool on, bool notify) {
 }
 
 void Toggle::OnPointerClick(PointerEvent&) {
-  if (!interactable) return;
-  for (const Node* n = &node(); n; n = n->parent()) {
-    if (auto* g = n->GetComponent<CanvasGroup>(); g && g->enabled() && !g->interactable) return;
-  }
-  SetIsOn(!on_);
+  if (interactable && GroupsAllowInteraction(node())) SetIsOn(!on_);
 }
 
 void ToggleGroup::Configure(const Settings& s, SceneBuild& build) {
@@ -127,7 +123,7 @@ float Slider::NormalizedValue() const {
 }
 
 void Slider::FromPointer(const PointerEvent& e) {
-  if (!interactable) return;
+  if (!interactable || !GroupsAllowInteraction(node())) return;
   Affine inverse;
   if (!node().rect.localToWorld.Invert(inverse)) return;
   const Rect& r = node().rect.rect;

@@ -92,7 +92,7 @@ class InputField : public Component, public PointerHandler {
   void Focus(bool on);
 
   unsigned PointerEvents() const override { return kPointerClick; }
-  void OnPointerClick(PointerEvent&) override { Focus(interactable); }
+  void OnPointerClick(PointerEvent&) override { Focus(interactable && GroupsAllowInteraction(node())); }
   void Configure(const Settings& s, SceneBuild& build) override;
   void Update() override;
 

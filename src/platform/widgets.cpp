@@ -505,13 +505,14 @@ void Button::Awake() {
   if (target) base_ = target->color;
 }
 
-bool Button::IsInteractable() const {
-  if (!interactable) return false;
-  for (const Node* n = &node(); n; n = n->parent()) {
+bool GroupsAllowInteraction(const Node& node) {
+  for (const Node* n = &node; n; n = n->parent()) {
     if (auto* g = n->GetComponent<CanvasGroup>(); g && g->enabled() && !g->interactable) return false;
   }
   return true;
 }
+
+bool Button::IsInteractable() const { return interactable && GroupsAllowInteraction(node()); }
 
 void Button::Update() {
   if (!target) return;

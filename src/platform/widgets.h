@@ -179,6 +179,9 @@ class Button : public Component, public PointerHandler {
   Rgba base_{1, 1, 1, 1};
 };
 
+// False when a group above (or on) the node switched interaction off.
+bool GroupsAllowInteraction(const Node& node);
+
 // Group alpha, interactable and blocks-input for a subtree.
 class CanvasGroup : public Component, public SubtreeFilter {
  public:
