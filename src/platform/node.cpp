@@ -44,9 +44,11 @@ void Component::StopAllRoutines() {
   engine().StopRoutines(*this);
 }
 
-Node::Node(Engine& engine, std::string name_) : name(std::move(name_)), engine_(&engine) {}
+Node::Node(Engine& engine, std::string name_)
+    : name(std::move(name_)), engine_(&engine), token_(std::make_shared<Node*>(this)) {}
 
 Node::~Node() {
+  token_.reset();
   engine_->StopRoutines(*this);
   children_.clear();
   components_.clear();
@@ -181,8 +183,10 @@ void Node::RunAwake() {
     }
   }
   awoken_ = true;
-  for (size_t i = 0; i < children_.size(); ++i)
-    children_[i]->RunAwake();
+  // A component may move a child away while it wakes (objects that survive scene loads): walk a copy.
+  for (Node* child : ChildSnapshot()) {
+    if (child->parent_ == this) child->RunAwake();
+  }
 }
 
 void Node::RunEnable(bool on, bool root) {
@@ -198,8 +202,16 @@ void Node::RunEnable(bool on, bool root) {
     }
   }
   if (!on) engine_->StopRoutines(*this);
-  for (size_t i = 0; i < children_.size(); ++i)
-    children_[i]->RunEnable(on);
+  for (Node* child : ChildSnapshot()) {
+    if (child->parent_ == this) child->RunEnable(on);
+  }
+}
+
+std::vector<Node*> Node::ChildSnapshot() const {
+  std::vector<Node*> out;
+  out.reserve(children_.size());
+  for (const auto& c : children_) out.push_back(c.get());
+  return out;
 }
 
 void Node::RunStart() {

@@ -85,6 +85,21 @@ class Component {
   bool enabledCalled_ = false;
 };
 
+// A reference to a node that knows when the node is gone (tweens and callbacks hold these).
+class WeakNode {
+ public:
+  WeakNode() = default;
+  explicit WeakNode(const std::shared_ptr<Node*>& token) : token_(token) {}
+  Node* get() const {
+    auto t = token_.lock();
+    return t ? *t : nullptr;
+  }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  std::weak_ptr<Node*> token_;
+};
+
 class Node {
  public:
   Node(Engine& engine, std::string name);
@@ -94,6 +109,9 @@ class Node {
 
   std::string name;
   RectTransform rect;
+  std::string prefab;  // the prefab this node was made from, if any
+
+  WeakNode Weak() const { return WeakNode(token_); }
 
   Engine& engine() const { return *engine_; }
   Node* parent() const { return parent_; }
@@ -162,8 +180,10 @@ class Node {
 
  private:
   void PropagateActive(bool wasActive);
+  std::vector<Node*> ChildSnapshot() const;
 
   Engine* engine_;
+  std::shared_ptr<Node*> token_;
   Node* parent_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;
   std::vector<std::unique_ptr<Component>> components_;

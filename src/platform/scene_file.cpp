@@ -335,6 +335,7 @@ Node& SceneLibrary::Instantiate(Engine& engine, const std::string& prefab, Node&
     Settings top(&j, file);
     if (!j.is_object()) top.Fail("a prefab file holds one node");
     Node& node = parent.AddChild(top.String("name", prefab));
+    node.prefab = prefab;
     made = &node;
     SceneBuild build(engine, file, node);
     BuildInto(build, j, node, node.name, this);

@@ -84,6 +84,20 @@ class SceneBuild {
                               return *slot != nullptr;
                             }});
   }
+  // Every component of type T on each node listed (paths) in `key`, in order.
+  template <class T>
+  void RefComponents(const Settings& s, std::string_view key, std::vector<T*>* slots) {
+    for (const std::string& path : s.Strings(key)) {
+      refs_.push_back(Pending{s.where(), std::string(key), path, [slots](Node* n) {
+                                if (!n) return false;
+                                size_t before = slots->size();
+                                for (const auto& c : n->components()) {
+                                  if (auto* t = dynamic_cast<T*>(c.get())) slots->push_back(t);
+                                }
+                                return slots->size() > before;
+                              }});
+    }
+  }
   void Resolve();
   Node* Lookup(const std::string& path);
 

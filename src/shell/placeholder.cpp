@@ -1,6 +1,9 @@
 #include "shell/placeholder.h"
 
+#include "anim/anim_seq.h"
 #include "platform/engine.h"
+#include "shell/invoker.h"
+#include "shell/pool.h"
 #include "platform/scene_file.h"
 
 namespace strilka {
@@ -8,6 +11,10 @@ namespace strilka {
 void RegisterShellComponents() {
   ComponentRegistry::Register("InitLoader", [] { return std::make_unique<InitLoader>(); });
   ComponentRegistry::Register("PlaceholderScreen", [] { return std::make_unique<PlaceholderScreen>(); });
+  ComponentRegistry::Register("Invoker", [] { return std::make_unique<Invoker>(); });
+  ComponentRegistry::Register("Pool", [] { return std::make_unique<Pool>(); });
+  ComponentRegistry::Register("ListItem", [] { return std::make_unique<ListItem>(); });
+  RegisterAnimComponents();
 }
 
 void InitLoader::Start() {
@@ -24,6 +31,18 @@ Routine InitLoader::LoadMain() {
   engine().UnloadSceneAsync(0);
 }
 
+void ListItem::RegisterItem(int count) {
+  if (!PoolOf<ListItem>::Exists()) PoolOf<ListItem>::Setup(node(), count);
+}
+
+void ListItem::ResetItem() { SetLabel(""); }
+
+void ListItem::SetLabel(const std::string& text) {
+  if (Node* label = node().Find("Label")) {
+    if (auto* t = label->GetComponent<Text>()) t->SetText(text);
+  }
+}
+
 void PlaceholderScreen::Configure(const Settings& s, SceneBuild& build) {
   Component::Configure(s, build);
   build.RefComponent<Text>(s, "counter", &counter);
@@ -31,6 +50,8 @@ void PlaceholderScreen::Configure(const Settings& s, SceneBuild& build) {
   build.RefNode(s, "listContent", &listContent);
   itemPrefab = s.String("itemPrefab", itemPrefab);
   itemCount = s.Int("itemCount", itemCount);
+  labelDelay = s.Float("labelDelay", labelDelay);
+  build.RefComponent<AnimSeqGroup>(s, "intro", &intro);
 }
 
 void PlaceholderScreen::Start() {
@@ -38,17 +59,29 @@ void PlaceholderScreen::Start() {
     button->onClick.Add([this] {
       ++presses_;
       if (auto* bounce = button->node().GetComponent<TriggerAnimator>()) bounce->SetTrigger("Play");
-      if (counter) counter->SetText("Натиснуто: " + std::to_string(presses_));
+      int shown = presses_;
+      auto show = [this, shown, alive = node().Weak()] {
+        if (alive && counter) counter->SetText("Натиснуто: " + std::to_string(shown));
+      };
+      if (Invoker* invoker = Invoker::Instance()) {
+        invoker->DelayAction(show, labelDelay);
+      } else {
+        show();
+      }
     });
   }
-  if (listContent && engine().sceneLibrary()) {
+  if (listContent) {
     for (int i = 1; i <= itemCount; ++i) {
-      Node& item = engine().sceneLibrary()->Instantiate(engine(), itemPrefab, *listContent);
-      item.name = "Item" + std::to_string(i);
-      if (Text* label = item.Find("Label") ? item.Find("Label")->GetComponent<Text>() : nullptr) {
-        label->SetText("Кросворд " + std::to_string(i));
-      }
+      ListItem* item = PoolOf<ListItem>::Get(listContent);
+      if (!item) break;
+      item->node().name = "Item" + std::to_string(i);
+      item->SetLabel("Кросворд " + std::to_string(i));
     }
+  }
+  if (intro) {
+    // From the hidden state, so the panels come in.
+    for (AnimSeq* seq : intro->animSeqs) seq->ResetAnim(PlayAnimType::Out);
+    intro->PlayAnim(PlayAnimType::In, nullptr);
   }
 }
 

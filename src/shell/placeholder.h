@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "anim/anim_seq.h"
 #include "platform/node.h"
 #include "platform/widgets.h"
+#include "shell/pool.h"
 
 namespace strilka {
 
@@ -24,12 +26,24 @@ class InitLoader : public Component {
   bool done_ = false;
 };
 
-// A gradient panel, a rich-text title, a button that counts its presses and a scrolled list.
+// One row of the placeholder list, recycled through its pool.
+class ListItem : public Component, public IPoolItem {
+ public:
+  std::string itemType() const override { return "ListItem"; }
+  void RegisterItem(int count) override;
+  void ResetItem() override;
+  void SetLabel(const std::string& text);
+};
+
+// A gradient panel, a rich-text title, a button that counts its presses (the label follows a moment
+// later, through the invoker) and a scrolled list of pooled items; the panels slide and fade in.
 class PlaceholderScreen : public Component {
  public:
   Text* counter = nullptr;
   Button* button = nullptr;
   Node* listContent = nullptr;
+  AnimSeqGroup* intro = nullptr;
+  float labelDelay = 0.3f;
   std::string itemPrefab = "ListItem";
   int itemCount = 50;
 

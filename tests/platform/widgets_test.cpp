@@ -181,19 +181,20 @@ TEST(TextLabel, AutoSizeFitsTheRectangle) {
 TEST(TextLabel, AnUnchangedLabelIsNeverRasterisedAgain) {
   TestHost host;
   host.engine->LoadScene(1, false);
-  host.Advance(0.1);
+  host.Advance(1);  // the panels have come in
   FontService& fonts = host.engine->fonts();
   size_t after = fonts.RasterizedCount();
   host.Advance(0.5);
   EXPECT_EQ(fonts.RasterizedCount(), after);
   host.Tap("Main/Panel/Button");
+  host.Advance(0.5);  // the label follows the press a moment later
   EXPECT_GT(fonts.RasterizedCount(), after);  // "Натиснуто: 1" is new text
 }
 
 TEST(Drawing, AnIdleFrameIsNotSubmittedAgain) {
   TestHost host;
   host.engine->LoadScene(1, false);
-  host.Advance(0.2);
+  host.Advance(1);  // the panels have come in
   int64_t before = host.engine->SubmittedFrames();
   host.Advance(0.5);
   EXPECT_EQ(host.engine->SubmittedFrames(), before);
@@ -208,7 +209,7 @@ TEST(Drawing, AnIdleFrameIsNotSubmittedAgain) {
 TEST(ScrollList, DragsWithInertiaAndComesBackFromTheEnds) {
   TestHost host;
   host.engine->LoadScene(1, false);
-  host.Advance(0.1);
+  host.Advance(1);
   auto& scroll = host.Get<ScrollRect>("Main/List");
   EXPECT_EQ(scroll.Offset(), 0);
   host.driver->Swipe("up");

@@ -19,10 +19,9 @@ namespace strilka::testing {
 // and fixed-width fonts; with `pixels`, the software renderer and the real fonts.
 class TestHost {
  public:
-  explicit TestHost(bool pixels = false, Vec2 size = {540, 960}) {
+  explicit TestHost(bool pixels = false, Vec2 size = {540, 960}, const std::string& assets = STRILKA_ASSETS_DIR) {
     RegisterWidgets();
     RegisterShellComponents();
-    const std::string assets = STRILKA_ASSETS_DIR;
     if (pixels) {
       auto sdl = std::make_unique<SdlPainter>(static_cast<int>(size.x), static_cast<int>(size.y));
       painter_ = std::move(sdl);

@@ -1,0 +1,75 @@
+#include "anim/anim_manager.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+
+namespace strilka {
+
+void AnimManager::Awake() {
+  if (instance_ && instance_ != this) {
+    engine().Destroy(node());
+    return;
+  }
+  instance_ = this;
+  engine().DontDestroyOnLoad(node());
+}
+
+void AnimManager::OnDestroy() {
+  if (instance_ == this) instance_ = nullptr;
+}
+
+void AnimManager::RegisterAnim(int64_t id, std::shared_ptr<BaseAnimUI> animUI) {
+  if (!animUI) return;
+  // The start state shows during the delay; a negative delay begins part-way through instead.
+  if (animUI->baseOptions.delay >= 0) animUI->Sample(0);
+  anims_[id] = AnimCorItem{engine().time(), std::move(animUI)};
+}
+
+void AnimManager::UnregisterAnim(int64_t id, std::optional<float> progress) {
+  auto it = anims_.find(id);
+  if (it == anims_.end()) return;
+  std::shared_ptr<BaseAnimUI> removed = std::move(it->second.animUI);
+  anims_.erase(it);
+  if (progress) removed->Sample(*progress);
+}
+
+void AnimManager::FixedUpdate() {
+  const double now = engine().time();
+  // The step is the game time since the last sampling; several fixed steps of one frame share it.
+  const double step = lastNow_ < 0 ? 0 : now - lastNow_;
+  lastNow_ = now;
+  std::vector<int64_t> finished;
+  std::vector<std::function<void()>> finishActions;
+  // Samples may register or replace tweens: walk a snapshot, and skip what changed meanwhile.
+  std::vector<std::pair<int64_t, std::shared_ptr<BaseAnimUI>>> snapshot;
+  snapshot.reserve(anims_.size());
+  for (auto& [id, item] : anims_) snapshot.emplace_back(id, item.animUI);
+  for (auto& [id, anim] : snapshot) {
+    auto it = anims_.find(id);
+    if (it == anims_.end() || it->second.animUI != anim) continue;
+    AnimCorItem& item = it->second;
+    if (step > MAX_DELT_TIME) item.startTime += step - MAX_DELT_TIME;
+    const BaseAnimUIOptions& o = anim->baseOptions;
+    double d = now - item.startTime - o.delay;
+    if (d < 0) continue;
+    if (d >= o.time) {
+      anim->Sample(1);
+      finished.push_back(id);
+      if (o.onFinish) finishActions.push_back(o.onFinish);
+    } else {
+      anim->Sample(std::clamp(static_cast<float>(d / o.time), 0.0f, 1.0f));
+    }
+  }
+  for (int64_t id : finished) {
+    // Only the tween that finished: a sample may have put a new one under its id.
+    auto it = anims_.find(id);
+    if (it != anims_.end()) {
+      auto same = std::find_if(snapshot.begin(), snapshot.end(), [&](const auto& p) { return p.first == id; });
+      if (same != snapshot.end() && it->second.animUI == same->second) anims_.erase(it);
+    }
+  }
+  for (auto& action : finishActions) action();
+}
+
+}  // namespace strilka
