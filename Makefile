@@ -7,7 +7,7 @@ RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test release bench fuzz format clean
+.PHONY: all deps configure build run test release bench fuzz tsan format clean
 
 all: build
 
@@ -43,6 +43,13 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The thread-safety checks: worker threads calling the invoker and posting to the main thread.
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS) --target shell_anim_test engine_test
+	build/tsan/tests/shell_anim_test --gtest_filter='Invoker.*'
+	build/tsan/tests/engine_test --gtest_filter='Tasks.*'
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -44,7 +44,8 @@ void AnimManager::FixedUpdate() {
   // Samples may register or replace tweens: walk a snapshot, and skip what changed meanwhile.
   std::vector<std::pair<int64_t, std::shared_ptr<BaseAnimUI>>> snapshot;
   snapshot.reserve(anims_.size());
-  for (auto& [id, item] : anims_) snapshot.emplace_back(id, item.animUI);
+  for (auto& [id, item] : anims_)
+    snapshot.emplace_back(id, item.animUI);
   for (auto& [id, anim] : snapshot) {
     auto it = anims_.find(id);
     if (it == anims_.end() || it->second.animUI != anim) continue;
@@ -65,11 +66,13 @@ void AnimManager::FixedUpdate() {
     // Only the tween that finished: a sample may have put a new one under its id.
     auto it = anims_.find(id);
     if (it != anims_.end()) {
-      auto same = std::find_if(snapshot.begin(), snapshot.end(), [&](const auto& p) { return p.first == id; });
+      auto same =
+          std::find_if(snapshot.begin(), snapshot.end(), [&](const auto& p) { return p.first == id; });
       if (same != snapshot.end() && it->second.animUI == same->second) anims_.erase(it);
     }
   }
-  for (auto& action : finishActions) action();
+  for (auto& action : finishActions)
+    action();
 }
 
 }  // namespace strilka

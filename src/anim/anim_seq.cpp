@@ -9,8 +9,9 @@ namespace {
 
 EasingFunction ReadEasing(const Settings& s) {
   static const std::pair<const char*, EasingFunction> names[] = {
-      {"Liniar", EasingFunction::Liniar},   {"QuadIn", EasingFunction::QuadIn},     {"QuadOut", EasingFunction::QuadOut},
-      {"CubicIn", EasingFunction::CubicIn}, {"CubicOut", EasingFunction::CubicOut}, {"JumpSin", EasingFunction::JumpSin}};
+      {"Liniar", EasingFunction::Liniar},     {"QuadIn", EasingFunction::QuadIn},
+      {"QuadOut", EasingFunction::QuadOut},   {"CubicIn", EasingFunction::CubicIn},
+      {"CubicOut", EasingFunction::CubicOut}, {"JumpSin", EasingFunction::JumpSin}};
   std::string v = s.String("function", "Liniar");
   for (const auto& [name, f] : names) {
     if (v == name) return f;
@@ -158,7 +159,8 @@ void AnimSeqGroup::PlayAnim(PlayAnimType type, int count, std::function<void()> 
   for (int i = 0; i < k; ++i) {
     int pick = type == PlayAnimType::Out && reverseOut ? k - 1 - i : i;
     AnimSeq* seq = animSeqs[static_cast<size_t>(pick)];
-    BaseAnimUIOptions bo{timePerAnim, delayBase + delayPerAnim * static_cast<float>(i), i == k - 1 ? onFinish : nullptr};
+    BaseAnimUIOptions bo{timePerAnim, delayBase + delayPerAnim * static_cast<float>(i),
+                         i == k - 1 ? onFinish : nullptr};
     if (seq) seq->PlayAnim(type, std::move(bo));
   }
 }
@@ -168,7 +170,8 @@ void ColorAnimUIItem::InitColorAnimUIData() {
   ColorAnimUIData.owner = node().Weak();
 }
 
-void ColorAnimUIItem::PlayColorAnimUI(const AnimUIOptionsColor& options, std::function<void()> onFinish, float time) {
+void ColorAnimUIItem::PlayColorAnimUI(const AnimUIOptionsColor& options, std::function<void()> onFinish,
+                                      float time) {
   if (!inited) InitColorAnimUIData();
   auto tween = std::make_shared<AnimUIColor>();
   tween->baseOptions = BaseAnimUIOptions{time, 0, std::move(onFinish)};

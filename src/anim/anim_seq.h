@@ -134,7 +134,8 @@ class ColorAnimUIItem : public BaseAnimItem {
   AnimUIDataColor ColorAnimUIData;
   bool inited = false;
   void InitColorAnimUIData();
-  void PlayColorAnimUI(const AnimUIOptionsColor& options, std::function<void()> onFinish, float time = BaseAnimUI::TIME_250);
+  void PlayColorAnimUI(const AnimUIOptionsColor& options, std::function<void()> onFinish,
+                       float time = BaseAnimUI::TIME_250);
   void PlayAnim(PlayAnimType, BaseAnimUIOptions) override {}
   void ResetAnim(PlayAnimType) override {}
 };

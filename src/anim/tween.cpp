@@ -26,7 +26,8 @@ void AnimUIDataAlphaCG::Reset(const AnimUIOptionsAlphaCG* options) {
 }
 
 void AnimUIAlphaCG::Sample(float p) {
-  if (CanvasGroup* g = data.Target()) g->alpha = MathHelper::LerpWithFunction(options0.alpha, options1.alpha, p, data.function);
+  if (CanvasGroup* g = data.Target())
+    g->alpha = MathHelper::LerpWithFunction(options0.alpha, options1.alpha, p, data.function);
 }
 
 AnimUIDataRect::AnimUIDataRect(const AnimUIData& from, Node* node) {
@@ -46,10 +47,12 @@ void AnimUIRect::Sample(float p) {
   if (!n) return;
   // Equal ends leave that value alone, so one tween may drive the position or the size only.
   if (Differ(options0.position, options1.position)) {
-    n->rect.anchoredPosition = MathHelper::LerpWithFunction(options0.position, options1.position, p, data.function);
+    n->rect.anchoredPosition =
+        MathHelper::LerpWithFunction(options0.position, options1.position, p, data.function);
   }
   if (Differ(options0.size, options1.size)) {
-    n->rect.SetSize(MathHelper::LerpWithFunction(options0.size, options1.size, p, data.function), ParentSize(*n));
+    n->rect.SetSize(MathHelper::LerpWithFunction(options0.size, options1.size, p, data.function),
+                    ParentSize(*n));
   }
 }
 
@@ -70,7 +73,8 @@ void AnimUIScale::Sample(float p) {
 
 void AnimUIColor::Sample(float p) {
   if (data.owner && data.image) {
-    data.image->color = MathHelper::LerpWithFunction(options.startColor, options.endColor, p, options.function);
+    data.image->color =
+        MathHelper::LerpWithFunction(options.startColor, options.endColor, p, options.function);
   }
 }
 
@@ -80,7 +84,8 @@ MoveAnimUIData::MoveAnimUIData(Node& node) : rectTransform(node.Weak()) {
   Vec2 size = r.Size();
   Vec2 offsetMin{r.anchoredPosition.x - r.pivot.x * size.x, r.anchoredPosition.y - r.pivot.y * size.y};
   Vec2 offsetMax{offsetMin.x + r.sizeDelta.x, offsetMin.y + r.sizeDelta.y};
-  vectors = {r.anchorMin, r.anchorMax, offsetMin, offsetMax, r.anchoredPosition, r.sizeDelta, ParentSize(node)};
+  vectors = {r.anchorMin,        r.anchorMax, offsetMin,       offsetMax,
+             r.anchoredPosition, r.sizeDelta, ParentSize(node)};
 }
 
 MoveAnimUIData::MoveAnimUIData(Node& node, bool stretched_, std::vector<Vec2> vectors_)
@@ -92,11 +97,14 @@ void MoveAnimUI::Sample(float p) {
   bool hide = options.type == MoveAnimUIType::HideRight || options.type == MoveAnimUIType::HideLeft;
   float q = hide ? p : 1 - p;
   Vec2 direction;
-  if (options.type == MoveAnimUIType::OpenRight || options.type == MoveAnimUIType::HideRight) direction = {1, 0};
-  if (options.type == MoveAnimUIType::OpenLeft || options.type == MoveAnimUIType::HideLeft) direction = {-1, 0};
+  if (options.type == MoveAnimUIType::OpenRight || options.type == MoveAnimUIType::HideRight)
+    direction = {1, 0};
+  if (options.type == MoveAnimUIType::OpenLeft || options.type == MoveAnimUIType::HideLeft)
+    direction = {-1, 0};
   const Vec2 base = data.vectors[4], parent = data.vectors[6];
-  n->rect.anchoredPosition = {base.x + MathHelper::LerpWithFunction(0.0f, direction.x * parent.x, q, options.function),
-                              base.y + MathHelper::LerpWithFunction(0.0f, direction.y * parent.y, q, options.function)};
+  n->rect.anchoredPosition = {
+      base.x + MathHelper::LerpWithFunction(0.0f, direction.x * parent.x, q, options.function),
+      base.y + MathHelper::LerpWithFunction(0.0f, direction.y * parent.y, q, options.function)};
 }
 
 }  // namespace strilka

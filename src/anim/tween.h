@@ -34,19 +34,32 @@ class BaseAnimUI {
   BaseAnimUIOptions baseOptions;
 };
 
-enum class EasingFunction : int32_t { Liniar = 0, QuadIn = 1, QuadOut = 2, CubicIn = 3, CubicOut = 4, JumpSin = 5 };
+enum class EasingFunction : int32_t {
+  Liniar = 0,
+  QuadIn = 1,
+  QuadOut = 2,
+  CubicIn = 3,
+  CubicOut = 4,
+  JumpSin = 5
+};
 
 struct MathHelper {
   // `t` is not clamped; an unknown function gives a.
   static float LerpWithFunction(float a, float b, float t, EasingFunction function) {
     float d = b - a;
     switch (function) {
-      case EasingFunction::Liniar: return a + d * t;
-      case EasingFunction::QuadIn: return a + d * t * t;
-      case EasingFunction::QuadOut: return a + (a - b) * t * (t - 2);
-      case EasingFunction::CubicIn: return a + d * t * t * t;
-      case EasingFunction::CubicOut: return a + d * ((t - 1) * (t - 1) * (t - 1) + 1);
-      case EasingFunction::JumpSin: return a + d * std::sin(3.1415927f * t);
+      case EasingFunction::Liniar:
+        return a + d * t;
+      case EasingFunction::QuadIn:
+        return a + d * t * t;
+      case EasingFunction::QuadOut:
+        return a + (a - b) * t * (t - 2);
+      case EasingFunction::CubicIn:
+        return a + d * t * t * t;
+      case EasingFunction::CubicOut:
+        return a + d * ((t - 1) * (t - 1) * (t - 1) + 1);
+      case EasingFunction::JumpSin:
+        return a + d * std::sin(3.1415927f * t);
     }
     return a;
   }
@@ -54,11 +67,12 @@ struct MathHelper {
     return {LerpWithFunction(a.x, b.x, t, f), LerpWithFunction(a.y, b.y, t, f)};
   }
   static Vec3 LerpWithFunction(Vec3 a, Vec3 b, float t, EasingFunction f) {
-    return {LerpWithFunction(a.x, b.x, t, f), LerpWithFunction(a.y, b.y, t, f), LerpWithFunction(a.z, b.z, t, f)};
+    return {LerpWithFunction(a.x, b.x, t, f), LerpWithFunction(a.y, b.y, t, f),
+            LerpWithFunction(a.z, b.z, t, f)};
   }
   static Rgba LerpWithFunction(Rgba a, Rgba b, float t, EasingFunction f) {
-    return {LerpWithFunction(a.r, b.r, t, f), LerpWithFunction(a.g, b.g, t, f), LerpWithFunction(a.b, b.b, t, f),
-            LerpWithFunction(a.a, b.a, t, f)};
+    return {LerpWithFunction(a.r, b.r, t, f), LerpWithFunction(a.g, b.g, t, f),
+            LerpWithFunction(a.b, b.b, t, f), LerpWithFunction(a.a, b.a, t, f)};
   }
 };
 
@@ -165,8 +179,13 @@ template <class T>
 class CustomAnimUI : public BaseAnimUI {
  public:
   using SampleFn = std::function<T(const T&, const T&, float, EasingFunction)>;
-  CustomAnimUI(BaseAnimUIOptions options, EasingFunction f, T from, T to, SampleFn s, std::function<void(T)> a)
-      : function(f), options0(std::move(from)), options1(std::move(to)), sample(std::move(s)), action(std::move(a)) {
+  CustomAnimUI(BaseAnimUIOptions options, EasingFunction f, T from, T to, SampleFn s,
+               std::function<void(T)> a)
+      : function(f),
+        options0(std::move(from)),
+        options1(std::move(to)),
+        sample(std::move(s)),
+        action(std::move(a)) {
     baseOptions = std::move(options);
   }
   CustomAnimUI(BaseAnimUIOptions options, EasingFunction f, SampleFn s, std::function<void(T)> a)

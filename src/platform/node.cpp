@@ -210,7 +210,8 @@ void Node::RunEnable(bool on, bool root) {
 std::vector<Node*> Node::ChildSnapshot() const {
   std::vector<Node*> out;
   out.reserve(children_.size());
-  for (const auto& c : children_) out.push_back(c.get());
+  for (const auto& c : children_)
+    out.push_back(c.get());
   return out;
 }
 

@@ -512,7 +512,9 @@ bool GroupsAllowInteraction(const Node& node) {
   return true;
 }
 
-bool Button::IsInteractable() const { return interactable && GroupsAllowInteraction(node()); }
+bool Button::IsInteractable() const {
+  return interactable && GroupsAllowInteraction(node());
+}
 
 void Button::Update() {
   if (!target) return;

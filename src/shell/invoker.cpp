@@ -25,7 +25,8 @@ bool Invoker::Register(std::function<void()> action, const std::string& id) {
   return actions_.emplace(id, std::move(action)).second;
 }
 
-bool Invoker::Register(std::function<void()> action, const std::string& c, const std::string& m, const std::string& p) {
+bool Invoker::Register(std::function<void()> action, const std::string& c, const std::string& m,
+                       const std::string& p) {
   return Register(std::move(action), Id(c, m, p));
 }
 
@@ -34,7 +35,9 @@ bool Invoker::Unregister(const std::string& id) {
   return actions_.erase(id) > 0;
 }
 
-bool Invoker::Unregister(const std::string& c, const std::string& m, const std::string& p) { return Unregister(Id(c, m, p)); }
+bool Invoker::Unregister(const std::string& c, const std::string& m, const std::string& p) {
+  return Unregister(Id(c, m, p));
+}
 
 bool Invoker::Execute(const std::string& id) {
   {
@@ -46,7 +49,9 @@ bool Invoker::Execute(const std::string& id) {
   return true;
 }
 
-bool Invoker::Execute(const std::string& c, const std::string& m, const std::string& p) { return Execute(Id(c, m, p)); }
+bool Invoker::Execute(const std::string& c, const std::string& m, const std::string& p) {
+  return Execute(Id(c, m, p));
+}
 
 void Invoker::DelayAction(std::function<void()> action, double delay) {
   // Off the main thread the clock of the last pass stands in for the game clock, which only the main
@@ -56,7 +61,9 @@ void Invoker::DelayAction(std::function<void()> action, double delay) {
   delayActions_.push_back(ActionWithDelay{std::move(action), now + delay});
 }
 
-void Invoker::StartCor(Routine routine) { StartRoutine(std::move(routine)); }
+void Invoker::StartCor(Routine routine) {
+  StartRoutine(std::move(routine));
+}
 
 void Invoker::Pass() {
   const double now = engine().time();

@@ -42,7 +42,8 @@ class Invoker : public Component {
   // A routine on the invoker's object, so that it outlives the caller's object.
   void StartCor(Routine routine);
 
-  static std::string Id(const std::string& className, const std::string& methodName, const std::string& paramName) {
+  static std::string Id(const std::string& className, const std::string& methodName,
+                        const std::string& paramName) {
     return className + "." + methodName + "." + paramName;
   }
 

@@ -2,9 +2,9 @@
 
 #include "anim/anim_seq.h"
 #include "platform/engine.h"
+#include "platform/scene_file.h"
 #include "shell/invoker.h"
 #include "shell/pool.h"
-#include "platform/scene_file.h"
 
 namespace strilka {
 
@@ -35,7 +35,9 @@ void ListItem::RegisterItem(int count) {
   if (!PoolOf<ListItem>::Exists()) PoolOf<ListItem>::Setup(node(), count);
 }
 
-void ListItem::ResetItem() { SetLabel(""); }
+void ListItem::ResetItem() {
+  SetLabel("");
+}
 
 void ListItem::SetLabel(const std::string& text) {
   if (Node* label = node().Find("Label")) {
@@ -80,7 +82,8 @@ void PlaceholderScreen::Start() {
   }
   if (intro) {
     // From the hidden state, so the panels come in.
-    for (AnimSeq* seq : intro->animSeqs) seq->ResetAnim(PlayAnimType::Out);
+    for (AnimSeq* seq : intro->animSeqs)
+      seq->ResetAnim(PlayAnimType::Out);
     intro->PlayAnim(PlayAnimType::In, nullptr);
   }
 }

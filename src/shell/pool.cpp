@@ -11,7 +11,8 @@ Pool& Pool::Active(Engine& engine) {
 
 void Pool::Configure(const Settings& s, SceneBuild& build) {
   Component::Configure(s, build);
-  for (const Settings& e : s.Objects("elements")) elements.push_back(Element{e.String("item"), e.Int("count", 0)});
+  for (const Settings& e : s.Objects("elements"))
+    elements.push_back(Element{e.String("item"), e.Int("count", 0)});
 }
 
 void Pool::Awake() {

@@ -187,7 +187,7 @@ TEST(TextLabel, AnUnchangedLabelIsNeverRasterisedAgain) {
   host.Advance(0.5);
   EXPECT_EQ(fonts.RasterizedCount(), after);
   host.Tap("Main/Panel/Button");
-  host.Advance(0.5);  // the label follows the press a moment later
+  host.Advance(0.5);                          // the label follows the press a moment later
   EXPECT_GT(fonts.RasterizedCount(), after);  // "Натиснуто: 1" is new text
 }
 

@@ -19,7 +19,8 @@ namespace strilka::testing {
 // and fixed-width fonts; with `pixels`, the software renderer and the real fonts.
 class TestHost {
  public:
-  explicit TestHost(bool pixels = false, Vec2 size = {540, 960}, const std::string& assets = STRILKA_ASSETS_DIR) {
+  explicit TestHost(bool pixels = false, Vec2 size = {540, 960},
+                    const std::string& assets = STRILKA_ASSETS_DIR) {
     RegisterWidgets();
     RegisterShellComponents();
     if (pixels) {
