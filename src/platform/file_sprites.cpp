@@ -1,5 +1,7 @@
 #include "platform/file_sprites.h"
 
+#include <filesystem>
+
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/png.h"
@@ -15,16 +17,23 @@ TextureId FileSprites::Texture(Painter& painter, const std::string& name) {
     engine_log::Error("sprite name \"" + name + "\" is not a plain name");
     return 0;
   }
-  try {
-    png::Image image = png::Decode(files::ReadBytes(folder_ + "/" + name + ".png"));
-    TextureId id = painter.CreateTexture(image.width, image.height, image.rgba.data());
-    loaded_[name] = id;
-    return id;
-  } catch (const std::exception& e) {
-    missing_.insert(name);
-    engine_log::Error("sprite \"" + name + "\" is missing: " + e.what());
-    return 0;
+  std::string problem;
+  for (const std::string& folder : folders_) {
+    std::string file = folder + "/" + name + ".png";
+    if (!std::filesystem::exists(file)) continue;
+    try {
+      png::Image image = png::Decode(files::ReadBytes(file));
+      TextureId id = painter.CreateTexture(image.width, image.height, image.rgba.data());
+      loaded_[name] = id;
+      return id;
+    } catch (const std::exception& e) {
+      problem = e.what();
+      break;
+    }
   }
+  missing_.insert(name);
+  engine_log::Error("sprite \"" + name + "\" is missing" + (problem.empty() ? std::string() : ": " + problem));
+  return 0;
 }
 
 }  // namespace strilka

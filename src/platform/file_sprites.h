@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/fonts.h"
 
@@ -11,11 +12,13 @@ namespace strilka {
 // Sprites as PNG files of a folder (assets/sprites/<name>.png), decoded on first use.
 class FileSprites : public SpriteLibrary {
  public:
-  explicit FileSprites(std::string folder) : folder_(std::move(folder)) {}
+  explicit FileSprites(std::string folder) : folders_{std::move(folder)} {}
+  // The first folder that has the picture wins.
+  explicit FileSprites(std::vector<std::string> folders) : folders_(std::move(folders)) {}
   TextureId Texture(Painter& painter, const std::string& name) override;
 
  private:
-  std::string folder_;
+  std::vector<std::string> folders_;
   std::map<std::string, TextureId> loaded_;
   std::set<std::string> missing_;
 };

@@ -600,6 +600,8 @@ void LayoutGroup::Configure(const Settings& s, SceneBuild& build) {
   gridSpacing = s.GetVec2("gridSpacing", gridSpacing);
   cellSize = s.GetVec2("cellSize", cellSize);
   columns = s.Int("columns", columns);
+  startVertical = s.Bool("startVertical", startVertical);
+  rows = s.Int("rows", rows);
   controlChildWidth = s.Bool("controlChildWidth", controlChildWidth);
   controlChildHeight = s.Bool("controlChildHeight", controlChildHeight);
   fitContent = s.Bool("fitContent", fitContent);
@@ -625,14 +627,17 @@ void LayoutGroup::LayoutChildren() {
     int cols = columns > 0
                    ? columns
                    : std::max(1, static_cast<int>((innerW + gridSpacing.x) / (cellSize.x + gridSpacing.x)));
+    const int perColumn = std::max(1, rows);
+    if (startVertical) cols = std::max(1, static_cast<int>((kids.size() + static_cast<size_t>(perColumn) - 1) / static_cast<size_t>(perColumn)));
     for (size_t i = 0; i < kids.size(); ++i) {
       int cx = static_cast<int>(i) % cols, cy = static_cast<int>(i) / cols;
+      if (startVertical) cx = static_cast<int>(i) / perColumn, cy = static_cast<int>(i) % perColumn;
       place(*kids[i], paddingLeft + cx * (cellSize.x + gridSpacing.x),
             paddingTop + cy * (cellSize.y + gridSpacing.y), cellSize.x, cellSize.y);
     }
     if (fitContent) {
-      int rows = static_cast<int>((kids.size() + static_cast<size_t>(cols) - 1) / static_cast<size_t>(cols));
-      float h = paddingTop + paddingBottom + rows * cellSize.y + std::max(0, rows - 1) * gridSpacing.y;
+      int rowCount = static_cast<int>((kids.size() + static_cast<size_t>(cols) - 1) / static_cast<size_t>(cols));
+      float h = paddingTop + paddingBottom + rowCount * cellSize.y + std::max(0, rowCount - 1) * gridSpacing.y;
       self.rect.sizeDelta.y += h - box.height;
       self.rect.rect.y = -self.rect.pivot.y * h;
       self.rect.rect.height = h;

@@ -75,6 +75,12 @@ struct GradientStop {
   Rgba color;
 };
 
+// A colour gradient as the styling containers hold it.
+struct Gradient {
+  std::vector<GradientStop> stops;
+  float angle = 90;  // degrees: 0 left → right, 90 bottom → top
+};
+
 // A sprite, a solid colour, or a colour gradient drawn along an axis.
 class Image : public Graphic {
  public:
@@ -86,6 +92,10 @@ class Image : public Graphic {
   void Draw(DrawContext& ctx) override;
   void OnDestroy() override;
   Rgba GradientAt(float t) const;
+  void SetGradient(const Gradient& g) {
+    gradient = g.stops;
+    gradientAngle = g.angle;
+  }
 
   // Materials the painter knows: a two-texture cross-fade ("_Tex0", "_Tex1" by "_Dist0") and a blur of
   // what was drawn beneath, with strength "_AlphaLerp" (0..1).
@@ -232,6 +242,9 @@ class LayoutGroup : public Component {
   Vec2 gridSpacing;
   Vec2 cellSize{100, 100};
   int columns = 0;  // grid: 0 fits as many as the width allows
+  // Grid filled column by column (top to bottom, then the next column), `rows` to a column.
+  bool startVertical = false;
+  int rows = 0;
   bool controlChildWidth = false, controlChildHeight = false;
   // Along the group's axis, the node grows to hold its children (a list's content).
   bool fitContent = false;

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/png.h"
 #include "tools/cli/args.h"
+#include "tools/cli/board_view.h"
 
 namespace strilka::cli {
 namespace {
@@ -29,6 +30,10 @@ constexpr const char* kMainHelp =
     "  crossword inspect FILE.bytes      print a crossword file as JSON\n"
     "  crossword pack --json CROSSWORD.json [--picture NAME=FILE.png]... -o OUT.bytes\n"
     "                                    write a crossword file\n"
+    "  crossword render FILE.bytes -o OUT.png [--size WxH] [--stage-theme N] [--solved]\n"
+    "                                    draw the board as the play screen shows it\n"
+    "  crossword describe FILE.bytes [--cell C] [--spacing S]\n"
+    "                                    print the board's cells and clue arrows as JSON\n"
     "  image scale IN.png OUT.png --size N [--point]\n"
     "                                    rescale a picture so its longer side is N\n"
     "\n"
@@ -46,6 +51,18 @@ constexpr const char* kPackHelp =
     "\n"
     "Writes a crossword file: the crossword of CROSSWORD.json as its text and each picture under NAME.\n"
     "Picture clues name their picture by NAME in their content (\"NAME*|…\").\n";
+
+constexpr const char* kRenderHelp =
+    "usage: strilka-tools crossword render FILE.bytes -o OUT.png [--size WxH] [--stage-theme N] [--solved]\n"
+    "\n"
+    "Draws the board as the play screen shows it (default 1080x1920), empty cells blank; with --solved\n"
+    "every letter shown as earned. --stage-theme picks the colour theme 0-3 (default: the crossword's stage).\n";
+
+constexpr const char* kDescribeHelp =
+    "usage: strilka-tools crossword describe FILE.bytes [--cell C] [--spacing S]\n"
+    "\n"
+    "Prints {\"size\",\"cell\",\"spacing\",\"cells\":[{\"pos\",\"state\"}],\"clues\":[{\"index\",\"state\",\"rule\",\n"
+    "\"kind\",\"side\",\"diagonal\",\"sprite\",\"plate\"}]}: why every arrow points where it does.\n";
 
 constexpr const char* kScaleHelp =
     "usage: strilka-tools image scale IN.png OUT.png --size N [--point]\n"
@@ -178,6 +195,101 @@ int Scale(const Args& args) {
   return 0;
 }
 
+void LoadCrosswordFile(const std::string& path, Crossword& crossword, std::map<std::string, Picture>& pictures) {
+  std::vector<uint8_t> bytes = ReadInput(path);
+  try {
+    ResHelper::UnpackCrossword(bytes, crossword, pictures);
+  } catch (const std::exception& e) {
+    throw Failure(e.what());
+  }
+}
+
+Vec2 ParseSize(const std::string& text) {
+  size_t x = text.find('x');
+  if (x == std::string::npos) throw UsageError("--size takes WxH, for example 1080x1920");
+  return {static_cast<float>(ParseInt(text.substr(0, x), "--size width", 64, 8192)),
+          static_cast<float>(ParseInt(text.substr(x + 1), "--size height", 64, 8192))};
+}
+
+int Render(const Args& args) {
+  args.ExpectPositionals(1, "strilka-tools crossword render FILE.bytes -o OUT.png [--size WxH] [--stage-theme N] [--solved]");
+  std::string out = args.Required("-o");
+  Vec2 size = ParseSize(args.Value("--size").value_or("1080x1920"));
+  std::optional<int> stage;
+  if (auto v = args.Value("--stage-theme")) stage = ParseInt(*v, "--stage-theme", 0, 3);
+  Crossword crossword;
+  std::map<std::string, Picture> pictures;
+  LoadCrosswordFile(args.Positionals()[0], crossword, pictures);
+  try {
+    BoardView view(size, true);
+    view.Show(crossword, pictures, stage.value_or(static_cast<int>(crossword.difficulty())), args.Flag("--solved"));
+    files::WriteAtomic(out, png::Encode(view.Screenshot()));
+  } catch (const std::exception& e) {
+    throw Failure(e.what());
+  }
+  return 0;
+}
+
+Json Pair(Vec2i v) { return Json::array({v.x, v.y}); }
+
+const char* KindName(ArrowPlacement::Kind k) {
+  switch (k) {
+    case ArrowPlacement::Kind::Start: return "start";
+    case ArrowPlacement::Kind::End: return "end";
+    case ArrowPlacement::Kind::Middle: return "middle";
+  }
+  return "start";
+}
+
+int Describe(const Args& args, std::ostream& out) {
+  args.ExpectPositionals(1, "strilka-tools crossword describe FILE.bytes [--cell C] [--spacing S]");
+  float cell = static_cast<float>(ParseInt(args.Value("--cell").value_or("80"), "--cell", 4, 1000));
+  float spacing = static_cast<float>(ParseInt(args.Value("--spacing").value_or("4"), "--spacing", 0, 100));
+  Crossword crossword;
+  std::map<std::string, Picture> pictures;
+  LoadCrosswordFile(args.Positionals()[0], crossword, pictures);
+  Json result;
+  try {
+    BoardView view({1080, 1920}, false);
+    view.ShowWithCell(crossword, pictures, cell, spacing);
+    Board& board = view.board();
+    result["size"] = Pair(crossword.size);
+    result["cell"] = Board::CellSize.x;
+    result["spacing"] = Board::CellSpacing.x;
+    Json cells = Json::array();
+    for (int y = 0; y < crossword.size.y; ++y) {
+      for (int x = 0; x < crossword.size.x; ++x) {
+        cells.push_back(Json{{"pos", Pair({x, y})}, {"state", CellStateName(board.cells.at({x, y})->State)}});
+      }
+    }
+    result["cells"] = std::move(cells);
+    Json clues = Json::array();
+    for (size_t i = 0; i < crossword.words.size(); ++i) {
+      CellQ* q = board.questions.at(static_cast<int>(i));
+      Json clue;
+      clue["index"] = i;
+      clue["state"] = CellStateName(q->State);
+      if (q->arrow) {
+        const ArrowPlacement& a = *q->arrow;
+        clue["rule"] = a.rule;
+        clue["kind"] = KindName(a.kind);
+        clue["side"] = Pair(a.side);
+        clue["diagonal"] = a.diagonal;
+        clue["sprite"] = a.sprite;
+        clue["plate"] = Json{{"x", a.plateCenter.x}, {"y", a.plateCenter.y}, {"w", a.plateSize.x}, {"h", a.plateSize.y}};
+      } else {
+        clue["rule"] = 8;  // no rule applied: the arrow was left as it was
+      }
+      clues.push_back(std::move(clue));
+    }
+    result["clues"] = std::move(clues);
+  } catch (const std::exception& e) {
+    throw Failure(e.what());
+  }
+  out << result.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+  return 0;
+}
+
 struct Command {
   std::vector<std::string> path;
   const char* help;
@@ -198,6 +310,16 @@ std::vector<Command> Commands() {
        {"--json", "--picture", "-o"},
        {},
        [](const Args& a, std::ostream&, std::ostream& err) { return Pack(a, err); }},
+      {{"crossword", "render"},
+       kRenderHelp,
+       {"-o", "--size", "--stage-theme"},
+       {"--solved"},
+       [](const Args& a, std::ostream&, std::ostream&) { return Render(a); }},
+      {{"crossword", "describe"},
+       kDescribeHelp,
+       {"--cell", "--spacing"},
+       {},
+       [](const Args& a, std::ostream& out, std::ostream&) { return Describe(a, out); }},
       {{"image", "scale"},
        kScaleHelp,
        {"--size"},

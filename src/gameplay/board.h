@@ -1,0 +1,108 @@
+#pragma once
+
+// The crossword grid of the play screen: letter cells with the clue cells laid over them.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gameplay/arrow.h"
+#include "model/crossword.h"
+#include "platform/picture.h"
+#include "platform/widgets.h"
+#include "shell/pool.h"
+
+namespace strilka {
+
+enum class CellState { Empty = 0, Letter = 1, Question = 2, QuestionText = 3, QuestionImage = 4, Hide = 5, Disable = 6 };
+const char* CellStateName(CellState s);
+void RegisterBoardComponents();
+
+class CellQ;
+
+// What the board asks of the player's progress: whether the crossword in play is solved, and the
+// earned letter at a grid position, if any.
+class BoardLetters {
+ public:
+  virtual ~BoardLetters() = default;
+  virtual bool CrosswordSolved() const = 0;
+  virtual std::optional<char16_t> LetterAt(Vec2i position) const = 0;
+  // Every letter of the word earned.
+  bool CheckSolved(const std::vector<Letter>& letters) const;
+};
+
+// The gradients, colours and materials of the active stage theme by id.
+Gradient ThemeGradient(const std::string& id);
+Rgba ThemeColor(const std::string& id);
+Material ThemeMaterial(const std::string& id);
+
+class Cell : public Component, public IPoolItem {
+ public:
+  Image* panel = nullptr;
+  Image* frame = nullptr;
+  Button* button = nullptr;
+  Text* textL = nullptr;
+  std::string spriteNormal, spriteEmpty;
+
+  Vec2i Id;
+  CellState State = CellState::Empty;
+  char16_t letter = u' ';
+  bool solved = false;
+  std::vector<CellQ*> cellQs;
+
+  void Init(Vec2i id);
+  void SetLetter(char16_t value, bool isSolved);
+  void SetHide() { SetState(CellState::Hide); }
+  void SetDisable() { SetState(CellState::Disable); }
+  void SetEmpty() { SetState(CellState::Empty); }
+  void SetState(CellState state);
+  void ResetQs() { cellQs.clear(); }
+  void AddQs(CellQ& q) { cellQs.push_back(&q); }
+  void OnClick();
+
+  std::string itemType() const override { return "Cell"; }
+  void RegisterItem(int count) override;
+  void ResetItem() override;
+  void Configure(const Settings& s, SceneBuild& build) override;
+
+ private:
+};
+
+class Board : public Component {
+ public:
+  float cellSpacing = 4;
+  float maxCellSize = 120;
+  LayoutGroup* grid = nullptr;  // places the letter cells; its node is gridRT
+  Node* questionsRt = nullptr;
+
+  // Shared by the clue cells.
+  static inline Vec2 CellSize{0, 0};
+  static inline Vec2 CellSpacing{0, 0};
+
+  std::map<Vec2i, Cell*> cells;
+  std::map<Vec2i, Cell*> letters;
+  std::map<int, CellQ*> questions;
+  int questionIndex = 0;
+  bool builded = false;
+  const BoardLetters* progress = nullptr;
+  std::function<void(Vec2i, const Word*)> onQuestion;  // the play screen opens word entry
+
+  static constexpr int kColumns = 12, kRows = 16, kQuestions = 30;
+
+  void Build();
+  // `parentSize` is the size of the board's parent rectangle (known after layout).
+  void Init(const Crossword& crossword, Vec2 parentSize);
+  void SetCrossword(const std::vector<Word>& words, const std::map<std::string, Picture>& images);
+  void SetQuestions(const Word& word, const std::map<std::string, Picture>& images);
+  void UpdateLetters();
+  void OnCellQuestion(Vec2i id, const Word* word);
+  void Configure(const Settings& s, SceneBuild& build) override;
+
+ private:
+  Vec2i size_;
+  const std::vector<Word>* words_ = nullptr;
+};
+
+}  // namespace strilka

@@ -1,0 +1,176 @@
+#include "gameplay/cell_q.h"
+
+#include "model/text_helper.h"
+#include "platform/engine.h"
+#include "platform/scene_file.h"
+
+namespace strilka {
+namespace {
+
+// Anchors a rectangle to its parent's corners with offsets, as a stretched rectangle.
+void SetOffsets(Node& n, Vec2 pivot, Vec2 offsetMin, Vec2 offsetMax) {
+  n.rect.anchorMin = {0, 0};
+  n.rect.anchorMax = {1, 1};
+  n.rect.pivot = pivot;
+  n.rect.sizeDelta = {offsetMax.x - offsetMin.x, offsetMax.y - offsetMin.y};
+  n.rect.anchoredPosition = {offsetMin.x + n.rect.sizeDelta.x * pivot.x, offsetMin.y + n.rect.sizeDelta.y * pivot.y};
+}
+
+void Show(Component* c, bool on) {
+  if (c) c->node().SetActive(on);
+}
+
+}  // namespace
+
+std::string CellQ::Hyphenate(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "--") == 0) {
+      out += "-\n";
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+void CellQ::Configure(const Settings& s, SceneBuild& build) {
+  Component::Configure(s, build);
+  build.RefComponent<Image>(s, "panelQuestion", &panelQuestion);
+  build.RefComponent<Button>(s, "buttonQuestion", &buttonQuestion);
+  build.RefComponent<Image>(s, "frameQuestion", &frameQuestion);
+  build.RefComponent<Text>(s, "textQuestion", &textQuestion);
+  build.RefComponent<RawImage>(s, "imageQuestion", &imageQuestion);
+  build.RefComponent<Image>(s, "arrowPanel", &arrowPanel);
+  build.RefComponent<Image>(s, "arrowDiagonalBack", &arrowDiagonalBack);
+  build.RefComponent<Image>(s, "arrowIcon", &arrowIcon);
+  build.RefComponent<Image>(s, "creditsIcon", &creditsIcon);
+  build.RefComponent<TriggerAnimator>(s, "animHint", &animHint);
+  spritesDiagonalBack = s.Strings("spritesDiagonalBack");
+  spritesArrow = s.Strings("spritesArrow");
+  if (spritesArrow.size() % 4 != 0) s.Fail("\"spritesArrow\" must hold a multiple of four pictures");
+  if (!spritesDiagonalBack.empty() && spritesDiagonalBack.size() != 2) s.Fail("\"spritesDiagonalBack\" holds two pictures");
+}
+
+void CellQ::RegisterItem(int count) {
+  if (!PoolOf<CellQ>::Exists()) PoolOf<CellQ>::Setup(node(), count);
+}
+
+void CellQ::Set(Vec2i id, Vec2 pos) {
+  Id = id;
+  node().rect.anchorMin = node().rect.anchorMax = {0, 1};
+  node().rect.pivot = {0, 1};
+  node().rect.anchoredPosition = {pos.x, -pos.y};
+}
+
+void CellQ::SetPanelSize(Vec2 size) {
+  // The clue cell and its face take the content rectangle.
+  node().rect.anchorMin = node().rect.anchorMax = {0, 1};
+  node().rect.sizeDelta = size;
+}
+
+void CellQ::SetQuestionText(const strilka::Word& word, const std::string& value, Vec2 size) {
+  Word = &word;
+  questionText = value;
+  if (textQuestion) textQuestion->SetText(Hyphenate(value));
+  Show(creditsIcon, false);
+  SetPanelSize(size);
+  SetQuestionArrow();
+  SetState(CellState::QuestionText);
+}
+
+void CellQ::SetQuestionImage(const strilka::Word& word, const Picture* picture, Vec2 size) {
+  Word = &word;
+  questionTexture = picture;
+  if (imageQuestion) {
+    if (picture) {
+      imageQuestion->SetPicture(*picture);
+    } else {
+      imageQuestion->SetTexture(0);
+    }
+  }
+  SetPanelSize(size);
+  SetQuestionArrow();
+  Show(creditsIcon, TextHelper::IsImageContainsInfo(word.question.content));
+  SetState(CellState::QuestionImage);
+}
+
+void CellQ::SetQuestionSolved(bool isSolved) {
+  solved = isSolved;
+  SetState(State);
+}
+
+void CellQ::OnClick(std::function<void(Vec2i, const strilka::Word*)> action) {
+  if (!buttonQuestion) return;
+  buttonQuestion->onClick.RemoveAll();
+  buttonQuestion->onClick.Add([this, action = std::move(action)] {
+    if (action) action(Id, Word);
+  });
+}
+
+void CellQ::Highlight() {
+  if (animHint) animHint->SetTrigger("Play");
+}
+
+void CellQ::SetQuestionArrow() {
+  if (!Word) return;
+  int n = static_cast<int>(spritesArrow.size());
+  auto placed = PlaceArrow(Word->question, Word->letters, Board::CellSize.x, Board::CellSpacing.x, n);
+  if (!placed) return;  // no rule applies: the arrow stays as it was
+  arrow = placed;
+  const ArrowPlacement& a = *placed;
+  if (arrowPanel) {
+    Node& plate = arrowPanel->node();
+    plate.rect.anchorMin = plate.rect.anchorMax = {0, 1};
+    plate.rect.pivot = {0.5f, 0.5f};
+    plate.rect.anchoredPosition = a.plateCenter;
+    plate.rect.sizeDelta = a.plateSize;
+    arrowPanel->SetEnabled(!a.diagonal);
+  }
+  if (arrowIcon) {
+    SetOffsets(arrowIcon->node(), a.iconPivot, a.iconOffsetMin, a.iconOffsetMax);
+    if (a.sprite >= 0 && a.sprite < n) arrowIcon->sprite = spritesArrow[static_cast<size_t>(a.sprite)];
+  }
+  if (arrowDiagonalBack) {
+    Node& back = arrowDiagonalBack->node();
+    if (a.diagonal) {
+      back.rect.anchorMin = back.rect.anchorMax = {0, 1};
+      back.rect.pivot = {0.5f, 0.5f};
+      back.rect.anchoredPosition = a.plateCenter;
+      back.rect.sizeDelta = a.plateSize;
+      if (spritesDiagonalBack.size() == 2) arrowDiagonalBack->sprite = spritesDiagonalBack[static_cast<size_t>(a.diagonalBack)];
+    }
+    back.SetActive(a.diagonal);
+  }
+}
+
+void CellQ::SetState(CellState state) {
+  State = state;
+  if (state == CellState::Disable) {
+    node().SetActive(false);
+    return;
+  }
+  node().SetActive(true);
+  if (state == CellState::QuestionImage) {
+    Show(imageQuestion, true);
+    Show(textQuestion, false);
+  } else if (state == CellState::QuestionText) {
+    if (textQuestion) textQuestion->color = ThemeColor(solved ? "cellq font solved" : "cellq font free");
+    Show(textQuestion, true);
+    Show(imageQuestion, false);
+  }
+  const Gradient face = ThemeGradient(solved ? "cellq solved" : "cellq free");
+  const Gradient cell = ThemeGradient(solved ? "cell solved" : "cell free");
+  const Material material = ThemeMaterial(solved ? "GrabHole board" : "Overlay board");
+  for (Image* i : {panelQuestion, arrowIcon}) {
+    if (!i) continue;
+    i->SetGradient(face);
+    i->material = material;
+  }
+  for (Image* i : {frameQuestion, arrowPanel, arrowDiagonalBack}) {
+    if (i) i->SetGradient(cell);
+  }
+}
+
+}  // namespace strilka

@@ -1,0 +1,44 @@
+#pragma once
+
+// A crossword laid out on the play screen's board, offscreen: for rendering and describing files.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "gameplay/board.h"
+#include "gameplay/cell_q.h"
+#include "platform/clock.h"
+#include "platform/engine.h"
+#include "platform/fonts.h"
+#include "platform/painter.h"
+#include "platform/scene_file.h"
+
+namespace strilka::cli {
+
+class BoardView {
+ public:
+  // With `pixels`, the software renderer and the real fonts; otherwise a recording painter.
+  BoardView(Vec2 size, bool pixels);
+  ~BoardView();
+
+  // Lays the crossword out as the play screen does. `stage` picks the colour theme.
+  void Show(const Crossword& crossword, const std::map<std::string, Picture>& pictures, int stage, bool solved);
+  // The same layout with a given cell side and spacing (for describing a file).
+  void ShowWithCell(const Crossword& crossword, const std::map<std::string, Picture>& pictures, float cell, float spacing);
+  png::Image Screenshot();
+  Board& board() { return *board_; }
+
+ private:
+  void Frames(int n);
+  ManualClock clock_;
+  std::unique_ptr<Painter> painter_;
+  std::unique_ptr<FontService> fonts_;
+  std::unique_ptr<SpriteLibrary> sprites_;
+  std::unique_ptr<SceneLibrary> library_;
+  std::unique_ptr<Engine> engine_;
+  Board* board_ = nullptr;
+  std::unique_ptr<BoardLetters> letters_;
+};
+
+}  // namespace strilka::cli
