@@ -1,0 +1,255 @@
+// The board's layout, its letter and clue cells, the arrow rules and the stage themes.
+
+#include <gtest/gtest.h>
+
+#include "gameplay/arrow.h"
+#include "gameplay/board.h"
+#include "gameplay/cell_q.h"
+#include "platform/preferences.h"
+#include "shell/containers.h"
+#include "support/test_host.h"
+#include "support/test_support.h"
+
+namespace strilka {
+namespace {
+
+using testing::TestHost;
+
+Word MakeWord(Vec2i clue, Vec2i clueSize, Vec2i first, Vec2i step, int length, Question::Type type = Question::Type::Text,
+              std::string content = "clue") {
+  std::vector<Letter> letters;
+  for (int i = 0; i < length; ++i) letters.emplace_back(Vec2i{first.x + step.x * i, first.y + step.y * i}, u'а');
+  return Word(Question(clue, clueSize, type, std::move(content)), std::move(letters));
+}
+
+constexpr Vec2i kRight{1, 0}, kDown{0, 1};
+
+TEST(ArrowRules, EveryRuleAndItsPicture) {
+  const int N = 24, Q = N / 4;
+  struct Case {
+    const char* name;
+    Word word;
+    int rule;
+    Vec2i side;
+    int sprite;
+  };
+  const Case cases[] = {
+      {"right of the clue, running right: straight", MakeWord({0, 0}, {1, 1}, {1, 0}, kRight, 3), 2, {1, 0}, 0},
+      {"right of the clue, running down: bent at the start", MakeWord({0, 0}, {1, 1}, {1, 0}, kDown, 3), 2, {1, 0}, 1},
+      {"directly above, running right", MakeWord({3, 2}, {1, 1}, {3, 1}, kRight, 3), 1, {0, 1}, 1 + Q + 2 * Q},
+      {"below a picture clue, running down", MakeWord({0, 0}, {2, 2}, {1, 2}, kDown, 3), 1, {0, -1}, 0 + 2 * Q},
+      {"left of the clue, running down", MakeWord({3, 3}, {1, 1}, {2, 3}, kDown, 3), 2, {-1, 0}, 1 + Q},
+      {"last letter above, the word running down to the clue",
+       MakeWord({2, 5}, {1, 1}, {2, 1}, kDown, 4), 3, {0, 1}, 0 + Q + 2 * Q},
+      {"last letter left, running right towards the clue",
+       MakeWord({5, 0}, {1, 1}, {1, 0}, kRight, 4), 4, {-1, 0}, 0 + Q},
+      {"a middle letter beside a vertical word", MakeWord({0, 1}, {1, 1}, {1, 0}, kDown, 3), 5, {1, 0}, 3},
+      {"a middle letter above a horizontal word", MakeWord({2, 2}, {1, 1}, {1, 1}, kRight, 3), 5, {0, 1}, 3 + Q + 2 * Q},
+      {"first letter diagonal, running down", MakeWord({0, 0}, {1, 1}, {1, 1}, kDown, 3), 6, {1, -1}, 4},
+      {"first letter diagonal up-right, running right", MakeWord({0, 3}, {1, 1}, {1, 2}, kRight, 3), 6, {1, 1}, 4 + Q + 2 * Q},
+      {"last letter diagonal", MakeWord({5, 5}, {1, 1}, {4, 1}, kDown, 4), 7, {-1, 1}, 5 + Q},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = PlaceArrow(c.word.question, c.word.letters, 100, 4, N);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->rule, c.rule);
+    EXPECT_EQ(a->side, c.side);
+    EXPECT_EQ(a->sprite, c.sprite);
+    EXPECT_EQ(a->diagonal, c.rule >= 6);
+  }
+  // Far from the clue: no rule applies and the arrow is left as it was.
+  Word far = MakeWord({0, 0}, {1, 1}, {5, 5}, kRight, 3);
+  EXPECT_FALSE(PlaceArrow(far.question, far.letters, 100, 4, N).has_value());
+}
+
+TEST(ArrowRules, PlateAndIconGeometry) {
+  const float c = 100, s = 4;
+  Word side = MakeWord({0, 0}, {1, 1}, {1, 0}, kRight, 3);
+  auto a = *PlaceArrow(side.question, side.letters, c, s, 24);
+  EXPECT_EQ(a.plateSize, (Vec2{25, 50}));
+  // c/2 + (c + s) − ((1 − 0.25)/2·c + s + 1) − 3.5, and −c/2.
+  EXPECT_FLOAT_EQ(a.plateCenter.x, 50 + 104 - (37.5f + 5) - 3.5f);
+  EXPECT_FLOAT_EQ(a.plateCenter.y, -50);
+  EXPECT_EQ(a.iconPivot, (Vec2{0, 0.5f}));
+  EXPECT_EQ(a.iconOffsetMin, (Vec2{-1, -9}));
+  EXPECT_EQ(a.iconOffsetMax, (Vec2{17, 9}));
+
+  Word diag = MakeWord({0, 0}, {1, 1}, {1, 1}, kDown, 3);
+  auto d = *PlaceArrow(diag.question, diag.letters, c, s, 24);
+  EXPECT_EQ(d.plateSize, (Vec2{40, 40}));
+  EXPECT_FLOAT_EQ(d.plateCenter.x, 4 + 50 + 104 - (50 + 5));
+  EXPECT_FLOAT_EQ(d.plateCenter.y, -4 - 104 - 50 + (50 + 5));
+  EXPECT_EQ(d.iconPivot, (Vec2{0, 1}));
+  EXPECT_EQ(d.iconOffsetMin, (Vec2{1, -26}));
+  EXPECT_EQ(d.iconOffsetMax, (Vec2{26, -1}));
+  EXPECT_EQ(d.diagonalBack, 0);
+}
+
+// The board scene with its pools, stage themes and a progress to show.
+struct BoardScene {
+  TestHost host;
+  Board* board = nullptr;
+  class Progress : public BoardLetters {
+   public:
+    bool all = false;
+    std::map<Vec2i, char16_t> letters;
+    bool CrosswordSolved() const override { return all; }
+    std::optional<char16_t> LetterAt(Vec2i p) const override {
+      auto it = letters.find(p);
+      return it == letters.end() ? std::nullopt : std::optional<char16_t>(it->second);
+    }
+  } progress;
+  BoardScene() {
+    RegisterStyleComponents();
+    RegisterBoardComponents();
+    Source::SetAssets(STRILKA_ASSETS_DIR);
+    testing::TempDir prefsDir;
+    host.LoadText(testing::ReadFile(std::string(STRILKA_ASSETS_DIR) + "/scenes/BoardView.json"));
+    host.Frame();
+    board = host.At("Play/Area").GetComponent<Board>();
+    board->progress = &progress;
+  }
+  void Show(const Crossword& c) {
+    board->Init(c, {1000, 1400});
+    board->SetCrossword(c.words, {});
+    host.Frame();
+  }
+};
+
+TEST(Board, CellSizeFormulaAndDisabledCells) {
+  BoardScene b;
+  b.board->cellSpacing = 4;
+  b.board->maxCellSize = 120;
+  Crossword easy("UA_Easy_0", {9, 12}, {MakeWord({0, 0}, {1, 1}, {1, 0}, kRight, 3)});
+  b.Show(easy);
+  EXPECT_EQ(Board::CellSize, (Vec2{107, 107}));
+  EXPECT_EQ(b.host.At("Play/Area/Grid").rect.sizeDelta, (Vec2{995, 1329}));
+  int inactive = 0;
+  for (auto& [pos, cell] : b.board->cells) inactive += !cell->node().activeSelf();
+  EXPECT_EQ(inactive, 84);
+  // Cell (x, y) sits x·(c + s) right of and y·(c + s) below the grid's top-left corner.
+  Node& grid = b.host.At("Play/Area/Grid");
+  Node& cell = b.board->cells.at({3, 5})->node();
+  Vec2 gridTopLeft = grid.rect.localToWorld.Apply({grid.rect.rect.x, grid.rect.rect.y + grid.rect.rect.height});
+  Vec2 cellTopLeft = cell.rect.localToWorld.Apply({cell.rect.rect.x, cell.rect.rect.y + cell.rect.rect.height});
+  EXPECT_NEAR(cellTopLeft.x - gridTopLeft.x, 3 * 111, 0.01);
+  EXPECT_NEAR(gridTopLeft.y - cellTopLeft.y, 5 * 111, 0.01);
+}
+
+TEST(Board, WordsCluesCrossingsAndEarnedLetters) {
+  BoardScene b;
+  // Two words cross at (2,1); a 2 × 1 clue hides two cells; 2 of 30 clue cells are used.
+  Word across = MakeWord({0, 1}, {1, 1}, {1, 1}, kRight, 3);
+  Word down = MakeWord({2, 0}, {1, 1}, {2, 1}, kDown, 3);
+  Crossword c("UA_Easy_1", {9, 12}, {across, down});
+  b.Show(c);
+  Cell& crossing = *b.board->cells.at({2, 1});
+  EXPECT_EQ(crossing.cellQs.size(), 2u);
+  EXPECT_EQ(b.board->letters.size(), 5u);
+  EXPECT_EQ(b.board->cells.at({0, 1})->State, CellState::Hide);
+  EXPECT_EQ(b.board->questions.at(0)->State, CellState::QuestionText);
+  EXPECT_FALSE(b.board->questions.at(2)->node().activeSelf());
+  EXPECT_EQ(crossing.State, CellState::Letter);
+  EXPECT_FALSE(crossing.textL->node().activeSelf());  // nothing earned: blank
+
+  // Tapping the crossing highlights both clues.
+  crossing.OnClick();
+  EXPECT_TRUE(b.board->questions.at(0)->animHint->Playing());
+  EXPECT_TRUE(b.board->questions.at(1)->animHint->Playing());
+
+  // Earned letters show, and a fully earned word switches its clue to solved colours.
+  const Gradient freeFace = ThemeGradient("cellq free");
+  b.progress.letters = {{{1, 1}, u'К'}, {{2, 1}, u'І'}, {{3, 1}, u'Т'}};
+  b.board->UpdateLetters();
+  EXPECT_TRUE(b.board->questions.at(0)->solved);
+  EXPECT_FALSE(b.board->questions.at(1)->solved);
+  EXPECT_TRUE(crossing.solved);
+  EXPECT_EQ(crossing.textL->text(), "І");
+  EXPECT_NE(b.board->questions.at(0)->panelQuestion->gradient.front().color,
+            b.board->questions.at(1)->panelQuestion->gradient.front().color);
+  EXPECT_EQ(b.board->questions.at(1)->panelQuestion->gradient.front().color, freeFace.stops.front().color);
+
+  // The whole crossword solved: every letter as stored, upper-cased.
+  b.progress.all = true;
+  b.board->UpdateLetters();
+  EXPECT_EQ(b.board->cells.at({2, 3})->textL->text(), "А");
+  EXPECT_TRUE(b.board->questions.at(1)->solved);
+
+  // Taps on a clue reach the play screen with the clue's word.
+  const Word* opened = nullptr;
+  b.board->onQuestion = [&](Vec2i, const Word* w) { opened = w; };
+  b.host.Tap("Play/Area/Questions/CellQ_1");
+  EXPECT_EQ(opened, &c.words[1]);
+}
+
+TEST(CellQ, HyphenationAndPictureCredits) {
+  EXPECT_EQ(CellQ::Hyphenate("Свійська тва--рина"), "Свійська тва-\nрина");
+  EXPECT_EQ(CellQ::Hyphenate("a--b--c"), "a-\nb-\nc");
+  EXPECT_EQ(CellQ::Hyphenate("a-b"), "a-b");
+  BoardScene b;
+  Word withCredits = MakeWord({0, 0}, {2, 2}, {1, 2}, kDown, 3, Question::Type::Image, "cat*|\nКіт|\nАвтор|");
+  Word without = MakeWord({4, 0}, {2, 2}, {6, 0}, kDown, 3, Question::Type::Image, "dog*|");
+  Crossword c("UA_Easy_2", {9, 12}, {withCredits, without});
+  b.Show(c);
+  EXPECT_EQ(b.board->questions.at(0)->State, CellState::QuestionImage);
+  EXPECT_TRUE(b.board->questions.at(0)->creditsIcon->node().activeSelf());
+  EXPECT_FALSE(b.board->questions.at(1)->creditsIcon->node().activeSelf());
+  EXPECT_EQ(b.board->questions.at(0)->node().rect.sizeDelta, (Vec2{2 * 111 - 4, 2 * 111 - 4}));
+}
+
+TEST(Themes, ContainersFallBackAndStagesSwitch) {
+  Source::SetAssets(STRILKA_ASSETS_DIR);
+  ContainerColor colors;
+  colors.items = {{"a", Rgba{1, 0, 0, 1}}};
+  colors.defaultItem = {0, 0, 1, 1};
+  EXPECT_EQ(colors.Get("a"), (Rgba{1, 0, 0, 1}));
+  EXPECT_EQ(colors.Get("missing"), (Rgba{0, 0, 1, 1}));
+  EXPECT_EQ(colors.GetByIndex(5), (Rgba{0, 0, 1, 1}));
+  EXPECT_FALSE(colors.GetIdByIndex(5).has_value());
+  EXPECT_EQ(*colors.GetIdByIndex(0), "a");
+  EXPECT_EQ(Source::Icons().Get("Download"), "icon_download");
+  EXPECT_EQ(Source::Materials().Get("GrabHole board").id, "GrabHole board");
+  // Every id the game looks up is in every stage preset.
+  for (const char* stage : {"Easy", "Normal", "Hard", "Extra"}) {
+    const auto& g = Source::GradientsNamed(std::string("Gradients_") + stage);
+    for (const char* id : {"level", "title", "buy word", "buy letter", "win button", "store back panel", "store item button",
+                           "store item panel", "cell free", "cell solved", "cell empty", "cellq free", "cellq solved",
+                           "celli free", "celli selected"}) {
+      EXPECT_TRUE(std::any_of(g.items.begin(), g.items.end(), [&](const auto& i) { return i.Id == id; })) << stage << " " << id;
+    }
+    EXPECT_EQ(Source::ColorsNamed(std::string("Colors_") + stage).Length(), 4);
+  }
+
+  testing::TempDir dir;
+  Preferences prefs(dir / "prefs.json");
+  Preferences::SetInstance(&prefs);
+  TestHost host;
+  RegisterStyleComponents();
+  host.LoadText(R"({"nodes":[{"name":"Back","components":[{"type":"Image"},{"type":"ColorManager","imBackGr":"Back",
+      "texBack":["b0","b1","b2","b3"],"colorPresets":["Colors_Easy","Colors_Normal","Colors_Hard","Colors_Extra"],
+      "gradientPresets":["Gradients_Easy","Gradients_Normal","Gradients_Hard","Gradients_Extra"]}]}]})");
+  auto& m = host.Get<ColorManager>("Back");
+  int changes = 0;
+  m.OnColorChange.Add([&] { ++changes; });
+  m.SetMidIndex(0);
+  EXPECT_EQ(m.indexes(), (std::array<int, 3>{3, 0, 1}));
+  m.SetMidIndex(3);
+  EXPECT_EQ(m.indexes(), (std::array<int, 3>{2, 3, 0}));
+  m.SetMidIndex(3);
+  EXPECT_EQ(changes, 3);  // raised even when the index stays
+  EXPECT_EQ(prefs.GetInt("StageKey"), 3);
+  auto& back = host.Get<Image>("Back");
+  EXPECT_EQ(back.material.textures["_Tex0"], "b3");
+  m.AnimDoubleSide(0.3f);
+  EXPECT_EQ(back.material.textures["_Tex1"], "b2");
+  EXPECT_FLOAT_EQ(back.material.floats["_Dist0"], 0.3f);
+  m.AnimDoubleSide(-0.3f);
+  EXPECT_EQ(back.material.textures["_Tex1"], "b0");
+  EXPECT_EQ(m.GetColor0(99), (Rgba{0.5f, 0.5f, 0.5f, 0.5f}));
+  EXPECT_EQ(m.GetLerpColor(0, 0), m.GetColor0(0));
+  Preferences::SetInstance(nullptr);
+}
+
+}  // namespace
+}  // namespace strilka
