@@ -9,20 +9,25 @@ struct Clue {
   int qx, qy, w, h;
   bool AboveOrBelow(Vec2i p) const { return qx <= p.x && p.x < qx + w && (p.y == qy - 1 || p.y == qy + h); }
   bool LeftOrRight(Vec2i p) const { return qy <= p.y && p.y < qy + h && (p.x == qx - 1 || p.x == qx + w); }
-  bool Diagonal(Vec2i p) const { return (p.x == qx - 1 || p.x == qx + w) && (p.y == qy - 1 || p.y == qy + h); }
+  bool Diagonal(Vec2i p) const {
+    return (p.x == qx - 1 || p.x == qx + w) && (p.y == qy - 1 || p.y == qy + h);
+  }
   // From the clue's top-left cell, x right, y up.
   Vec2i Offset(Vec2i p) const { return {p.x - qx, qy - p.y}; }
 };
 
-int Sign(int v) { return v < 0 ? -1 : 1; }
+int Sign(int v) {
+  return v < 0 ? -1 : 1;
+}
 
 void SideGeometry(ArrowPlacement& a, Vec2i offset, float c, float s) {
   const float dx = static_cast<float>(a.side.x), dy = static_cast<float>(a.side.y);
   const float fw = a.side.x != 0 ? A::FRAC_LOW : A::FRAC_BIG;
   const float fh = a.side.x != 0 ? A::FRAC_BIG : A::FRAC_LOW;
   a.plateSize = {fw * c, fh * c};
-  a.plateCenter = {c / 2 + static_cast<float>(offset.x) * (c + s) - dx * ((1 - fw) / 2 * c + s + 1) - 3.5f * dx,
-                   static_cast<float>(offset.y) * (c + s) - c / 2 - dy * ((1 - fh) / 2 * c + s + 1) - 3.5f * dy};
+  a.plateCenter = {
+      c / 2 + static_cast<float>(offset.x) * (c + s) - dx * ((1 - fw) / 2 * c + s + 1) - 3.5f * dx,
+      static_cast<float>(offset.y) * (c + s) - c / 2 - dy * ((1 - fh) / 2 * c + s + 1) - 3.5f * dy};
   a.iconPivot = {0.5f - dx / 2, 0.5f - dy / 2};
   a.iconOffsetMin = {-A::EXTRA_OFFSET * (1 - dx) - 1, -A::EXTRA_OFFSET * (1 - dy) - 1};
   a.iconOffsetMax = {A::EXTRA_OFFSET * (1 + dx) + 1, A::EXTRA_OFFSET * (1 + dy) + 1};
@@ -43,8 +48,8 @@ void DiagonalGeometry(ArrowPlacement& a, Vec2i offset, float c, float s) {
 
 }  // namespace
 
-std::optional<ArrowPlacement> PlaceArrow(const Question& q, const std::vector<Letter>& letters, float c, float s,
-                                         int pictures) {
+std::optional<ArrowPlacement> PlaceArrow(const Question& q, const std::vector<Letter>& letters, float c,
+                                         float s, int pictures) {
   if (letters.size() < 2) return std::nullopt;
   const Clue clue{q.position.x, q.position.y, q.size.x, q.size.y};
   const bool horizontal = letters[0].position.y == letters[1].position.y;
@@ -66,7 +71,10 @@ std::optional<ArrowPlacement> PlaceArrow(const Question& q, const std::vector<Le
       a.negative = o.x < 0;  // left
     }
     bool straight = (topBottom && !horizontal) || (!topBottom && horizontal);
-    int index = straight ? 0 : kind == ArrowPlacement::Kind::Start ? 1 : kind == ArrowPlacement::Kind::End ? 2 : 3;
+    int index = straight                              ? 0
+                : kind == ArrowPlacement::Kind::Start ? 1
+                : kind == ArrowPlacement::Kind::End   ? 2
+                                                      : 3;
     a.sprite = index + (a.negative ? quarter : 0) + (topBottom ? 2 * quarter : 0);
     SideGeometry(a, o, c, s);
     return a;
@@ -80,7 +88,8 @@ std::optional<ArrowPlacement> PlaceArrow(const Question& q, const std::vector<Le
     Vec2i o = clue.Offset(letters[target].position);
     a.side = {Sign(o.x), Sign(o.y)};
     a.negative = kind == ArrowPlacement::Kind::Start ? a.side.x == a.side.y : a.side.x != a.side.y;
-    a.sprite = (kind == ArrowPlacement::Kind::Start ? 4 : 5) + (a.negative ? quarter : 0) + (horizontal ? 2 * quarter : 0);
+    a.sprite = (kind == ArrowPlacement::Kind::Start ? 4 : 5) + (a.negative ? quarter : 0) +
+               (horizontal ? 2 * quarter : 0);
     DiagonalGeometry(a, o, c, s);
     return a;
   };
@@ -92,7 +101,8 @@ std::optional<ArrowPlacement> PlaceArrow(const Question& q, const std::vector<Le
   if (clue.LeftOrRight(lastPos)) return side(4, ArrowPlacement::Kind::End, last, false);
   for (size_t i = 1; i < letters.size(); ++i) {
     Vec2i p = letters[i].position;
-    if (horizontal ? clue.AboveOrBelow(p) : clue.LeftOrRight(p)) return side(5, ArrowPlacement::Kind::Middle, i, horizontal);
+    if (horizontal ? clue.AboveOrBelow(p) : clue.LeftOrRight(p))
+      return side(5, ArrowPlacement::Kind::Middle, i, horizontal);
   }
   if (clue.Diagonal(first)) return diagonal(6, ArrowPlacement::Kind::Start, 0);
   if (clue.Diagonal(lastPos)) return diagonal(7, ArrowPlacement::Kind::End, last);

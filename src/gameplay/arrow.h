@@ -16,11 +16,11 @@ struct ArrowPlacement {
   int rule = 0;  // 1..7
   Kind kind = Kind::Start;
   bool diagonal = false;
-  Vec2i side;            // towards the target letter: ±1 on one axis (side arrows) or both (diagonal)
-  bool negative = false;  // the target lies left of or above the clue
-  bool topBottom = false; // a side arrow leaving through the top or bottom edge
-  int sprite = 0;         // index into the N arrow pictures
-  int target = 0;         // index of the letter the arrow points into
+  Vec2i side;              // towards the target letter: ±1 on one axis (side arrows) or both (diagonal)
+  bool negative = false;   // the target lies left of or above the clue
+  bool topBottom = false;  // a side arrow leaving through the top or bottom edge
+  int sprite = 0;          // index into the N arrow pictures
+  int target = 0;          // index of the letter the arrow points into
   // The plate: centre relative to the clue's top-left corner (x right, y up) and size.
   Vec2 plateCenter, plateSize;
   // The icon: pivot, and its corners' offsets from the plate's lower-left and upper-right corners.
@@ -39,7 +39,7 @@ struct ArrowConstants {
 
 // None when no rule applies (the arrow stays as it was). `c` is the cell side, `s` the spacing,
 // `pictures` the number of arrow pictures (a multiple of four).
-std::optional<ArrowPlacement> PlaceArrow(const Question& question, const std::vector<Letter>& letters, float c, float s,
-                                         int pictures);
+std::optional<ArrowPlacement> PlaceArrow(const Question& question, const std::vector<Letter>& letters,
+                                         float c, float s, int pictures);
 
 }  // namespace strilka

@@ -14,13 +14,20 @@ namespace strilka {
 
 const char* CellStateName(CellState s) {
   switch (s) {
-    case CellState::Empty: return "Empty";
-    case CellState::Letter: return "Letter";
-    case CellState::Question: return "Question";
-    case CellState::QuestionText: return "QuestionText";
-    case CellState::QuestionImage: return "QuestionImage";
-    case CellState::Hide: return "Hide";
-    case CellState::Disable: return "Disable";
+    case CellState::Empty:
+      return "Empty";
+    case CellState::Letter:
+      return "Letter";
+    case CellState::Question:
+      return "Question";
+    case CellState::QuestionText:
+      return "QuestionText";
+    case CellState::QuestionImage:
+      return "QuestionImage";
+    case CellState::Hide:
+      return "Hide";
+    case CellState::Disable:
+      return "Disable";
   }
   return "Empty";
 }
@@ -42,7 +49,9 @@ Rgba ThemeColor(const std::string& id) {
   return Source::Colors().Get(id);
 }
 
-Material ThemeMaterial(const std::string& id) { return Source::Materials().Get(id); }
+Material ThemeMaterial(const std::string& id) {
+  return Source::Materials().Get(id);
+}
 
 void Cell::Configure(const Settings& s, SceneBuild& build) {
   Component::Configure(s, build);
@@ -80,7 +89,8 @@ void Cell::SetLetter(char16_t value, bool isSolved) {
 }
 
 void Cell::OnClick() {
-  for (CellQ* q : cellQs) q->Highlight();
+  for (CellQ* q : cellQs)
+    q->Highlight();
 }
 
 void Cell::SetState(CellState state) {
@@ -127,9 +137,11 @@ void Board::Configure(const Settings& s, SceneBuild& build) {
 
 void Board::Build() {
   Node& gridNode = grid ? grid->node() : node();
-  for (const auto& c : gridNode.children()) engine().Destroy(*c);
+  for (const auto& c : gridNode.children())
+    engine().Destroy(*c);
   if (questionsRt) {
-    for (const auto& c : questionsRt->children()) engine().Destroy(*c);
+    for (const auto& c : questionsRt->children())
+      engine().Destroy(*c);
   }
   for (int x = 0; x < kColumns; ++x) {
     for (int y = 0; y < kRows; ++y) {
@@ -202,7 +214,8 @@ void Board::SetCrossword(const std::vector<Word>& words, const std::map<std::str
     SetQuestions(word, images);
     ++questionIndex;
   }
-  for (int i = static_cast<int>(std::min<size_t>(words.size(), kQuestions)); i < kQuestions; ++i) questions[i]->SetDisable();
+  for (int i = static_cast<int>(std::min<size_t>(words.size(), kQuestions)); i < kQuestions; ++i)
+    questions[i]->SetDisable();
   UpdateLetters();
 }
 
@@ -215,7 +228,8 @@ void Board::SetQuestions(const Word& word, const std::map<std::string, Picture>&
   }
   CellQ* cq = questions[questionIndex];
   const float c = CellSize.x, s = CellSpacing.x;
-  cq->Set(q.position, {static_cast<float>(q.position.x) * (c + s), static_cast<float>(q.position.y) * (c + s)});
+  cq->Set(q.position,
+          {static_cast<float>(q.position.x) * (c + s), static_cast<float>(q.position.y) * (c + s)});
   Vec2 size{(c + s) * static_cast<float>(q.size.x) - s, (c + s) * static_cast<float>(q.size.y) - s};
   if (q.type == Question::Type::Image) {
     auto it = images.find(TextHelper::GetImageNameFromContent(q.content));
@@ -235,7 +249,8 @@ void Board::UpdateLetters() {
     bool solvedWord = all;
     if (!all && progress) {
       for (const Letter& l : w.letters) {
-        if (auto v = progress->LetterAt(l.position); v && letters.contains(l.position)) letters[l.position]->SetLetter(*v, true);
+        if (auto v = progress->LetterAt(l.position); v && letters.contains(l.position))
+          letters[l.position]->SetLetter(*v, true);
       }
       solvedWord = progress->CheckSolved(w.letters);
     }

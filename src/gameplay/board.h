@@ -16,7 +16,15 @@
 
 namespace strilka {
 
-enum class CellState { Empty = 0, Letter = 1, Question = 2, QuestionText = 3, QuestionImage = 4, Hide = 5, Disable = 6 };
+enum class CellState {
+  Empty = 0,
+  Letter = 1,
+  Question = 2,
+  QuestionText = 3,
+  QuestionImage = 4,
+  Hide = 5,
+  Disable = 6
+};
 const char* CellStateName(CellState s);
 void RegisterBoardComponents();
 

@@ -13,7 +13,8 @@ void SetOffsets(Node& n, Vec2 pivot, Vec2 offsetMin, Vec2 offsetMax) {
   n.rect.anchorMax = {1, 1};
   n.rect.pivot = pivot;
   n.rect.sizeDelta = {offsetMax.x - offsetMin.x, offsetMax.y - offsetMin.y};
-  n.rect.anchoredPosition = {offsetMin.x + n.rect.sizeDelta.x * pivot.x, offsetMin.y + n.rect.sizeDelta.y * pivot.y};
+  n.rect.anchoredPosition = {offsetMin.x + n.rect.sizeDelta.x * pivot.x,
+                             offsetMin.y + n.rect.sizeDelta.y * pivot.y};
 }
 
 void Show(Component* c, bool on) {
@@ -50,7 +51,8 @@ void CellQ::Configure(const Settings& s, SceneBuild& build) {
   spritesDiagonalBack = s.Strings("spritesDiagonalBack");
   spritesArrow = s.Strings("spritesArrow");
   if (spritesArrow.size() % 4 != 0) s.Fail("\"spritesArrow\" must hold a multiple of four pictures");
-  if (!spritesDiagonalBack.empty() && spritesDiagonalBack.size() != 2) s.Fail("\"spritesDiagonalBack\" holds two pictures");
+  if (!spritesDiagonalBack.empty() && spritesDiagonalBack.size() != 2)
+    s.Fail("\"spritesDiagonalBack\" holds two pictures");
 }
 
 void CellQ::RegisterItem(int count) {
@@ -139,7 +141,8 @@ void CellQ::SetQuestionArrow() {
       back.rect.pivot = {0.5f, 0.5f};
       back.rect.anchoredPosition = a.plateCenter;
       back.rect.sizeDelta = a.plateSize;
-      if (spritesDiagonalBack.size() == 2) arrowDiagonalBack->sprite = spritesDiagonalBack[static_cast<size_t>(a.diagonalBack)];
+      if (spritesDiagonalBack.size() == 2)
+        arrowDiagonalBack->sprite = spritesDiagonalBack[static_cast<size_t>(a.diagonalBack)];
     }
     back.SetActive(a.diagonal);
   }

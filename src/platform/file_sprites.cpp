@@ -32,7 +32,8 @@ TextureId FileSprites::Texture(Painter& painter, const std::string& name) {
     }
   }
   missing_.insert(name);
-  engine_log::Error("sprite \"" + name + "\" is missing" + (problem.empty() ? std::string() : ": " + problem));
+  engine_log::Error("sprite \"" + name + "\" is missing" +
+                    (problem.empty() ? std::string() : ": " + problem));
   return 0;
 }
 

@@ -628,7 +628,9 @@ void LayoutGroup::LayoutChildren() {
                    ? columns
                    : std::max(1, static_cast<int>((innerW + gridSpacing.x) / (cellSize.x + gridSpacing.x)));
     const int perColumn = std::max(1, rows);
-    if (startVertical) cols = std::max(1, static_cast<int>((kids.size() + static_cast<size_t>(perColumn) - 1) / static_cast<size_t>(perColumn)));
+    if (startVertical)
+      cols = std::max(1, static_cast<int>((kids.size() + static_cast<size_t>(perColumn) - 1) /
+                                          static_cast<size_t>(perColumn)));
     for (size_t i = 0; i < kids.size(); ++i) {
       int cx = static_cast<int>(i) % cols, cy = static_cast<int>(i) / cols;
       if (startVertical) cx = static_cast<int>(i) / perColumn, cy = static_cast<int>(i) % perColumn;
@@ -636,8 +638,10 @@ void LayoutGroup::LayoutChildren() {
             paddingTop + cy * (cellSize.y + gridSpacing.y), cellSize.x, cellSize.y);
     }
     if (fitContent) {
-      int rowCount = static_cast<int>((kids.size() + static_cast<size_t>(cols) - 1) / static_cast<size_t>(cols));
-      float h = paddingTop + paddingBottom + rowCount * cellSize.y + std::max(0, rowCount - 1) * gridSpacing.y;
+      int rowCount =
+          static_cast<int>((kids.size() + static_cast<size_t>(cols) - 1) / static_cast<size_t>(cols));
+      float h =
+          paddingTop + paddingBottom + rowCount * cellSize.y + std::max(0, rowCount - 1) * gridSpacing.y;
       self.rect.sizeDelta.y += h - box.height;
       self.rect.rect.y = -self.rect.pivot.y * h;
       self.rect.rect.height = h;

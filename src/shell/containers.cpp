@@ -22,16 +22,20 @@ std::map<std::string, std::shared_ptr<void>> loaded;
 Gradient ReadGradient(const Settings& s) {
   Gradient g;
   g.angle = s.Float("angle", g.angle);
-  for (const Settings& stop : s.Objects("stops")) g.stops.push_back({stop.Float("at", 0), stop.Color("color", {1, 1, 1, 1})});
-  std::sort(g.stops.begin(), g.stops.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+  for (const Settings& stop : s.Objects("stops"))
+    g.stops.push_back({stop.Float("at", 0), stop.Color("color", {1, 1, 1, 1})});
+  std::sort(g.stops.begin(), g.stops.end(),
+            [](const auto& a, const auto& b) { return a.position < b.position; });
   return g;
 }
 
 Material ReadMaterial(const Settings& s) {
   Material m;
   m.id = s.String("id", "");
-  for (const Settings& p : s.Objects("floats")) m.floats[p.String("name")] = p.Float("value", 0);
-  for (const Settings& p : s.Objects("textures")) m.textures[p.String("name")] = p.String("texture");
+  for (const Settings& p : s.Objects("floats"))
+    m.floats[p.String("name")] = p.Float("value", 0);
+  for (const Settings& p : s.Objects("textures"))
+    m.textures[p.String("name")] = p.String("texture");
   return m;
 }
 
@@ -45,7 +49,8 @@ const SourceContainer<std::string, T>& Load(const std::string& resource, ReadIte
   try {
     nlohmann::json j = nlohmann::json::parse(files::ReadText(file));
     Settings root(&j, file);
-    for (const Settings& item : root.Objects("items")) container->items.push_back({item.String("id"), read(item, "item")});
+    for (const Settings& item : root.Objects("items"))
+      container->items.push_back({item.String("id"), read(item, "item")});
     if (root.Has("default")) container->defaultItem = read(root, "default");
   } catch (const std::exception& e) {
     engine_log::Error("[Source] [Load] : " + resource + ": " + e.what());
@@ -55,12 +60,16 @@ const SourceContainer<std::string, T>& Load(const std::string& resource, ReadIte
   return *container;
 }
 
-Rgba ReadColorItem(const Settings& s, std::string_view key) { return s.Color(key, {1, 1, 1, 1}); }
+Rgba ReadColorItem(const Settings& s, std::string_view key) {
+  return s.Color(key, {1, 1, 1, 1});
+}
 Gradient ReadGradientItem(const Settings& s, std::string_view key) {
   auto g = s.Object(key);
   return g ? ReadGradient(*g) : Gradient{};
 }
-std::string ReadStringItem(const Settings& s, std::string_view key) { return s.String(key, ""); }
+std::string ReadStringItem(const Settings& s, std::string_view key) {
+  return s.String(key, "");
+}
 Material ReadMaterialItem(const Settings& s, std::string_view key) {
   auto m = s.Object(key);
   return m ? ReadMaterial(*m) : Material{};
@@ -81,14 +90,30 @@ void Source::Clear() {
   loaded.clear();
 }
 
-const ContainerGradient& Source::Gradients() { return GradientsNamed("ContainerGradient"); }
-const ContainerColor& Source::Colors() { return ColorsNamed("ContainerColor"); }
-const ContainerSprite& Source::Icons() { return Load<std::string>("ContainerSprite_Icons", ReadStringItem); }
-const ContainerMaterial& Source::Materials() { return Load<Material>("ContainerMaterial", ReadMaterialItem); }
-const ContainerAudioClip& Source::AudioClips() { return Load<std::string>("ContainerAudioSounds", ReadStringItem); }
-const ContainerAudioClip& Source::AudioMusic() { return Load<std::string>("ContainerAudioMusic", ReadStringItem); }
-const ContainerColor& Source::ColorsNamed(const std::string& r) { return Load<Rgba>(r, ReadColorItem); }
-const ContainerGradient& Source::GradientsNamed(const std::string& r) { return Load<Gradient>(r, ReadGradientItem); }
+const ContainerGradient& Source::Gradients() {
+  return GradientsNamed("ContainerGradient");
+}
+const ContainerColor& Source::Colors() {
+  return ColorsNamed("ContainerColor");
+}
+const ContainerSprite& Source::Icons() {
+  return Load<std::string>("ContainerSprite_Icons", ReadStringItem);
+}
+const ContainerMaterial& Source::Materials() {
+  return Load<Material>("ContainerMaterial", ReadMaterialItem);
+}
+const ContainerAudioClip& Source::AudioClips() {
+  return Load<std::string>("ContainerAudioSounds", ReadStringItem);
+}
+const ContainerAudioClip& Source::AudioMusic() {
+  return Load<std::string>("ContainerAudioMusic", ReadStringItem);
+}
+const ContainerColor& Source::ColorsNamed(const std::string& r) {
+  return Load<Rgba>(r, ReadColorItem);
+}
+const ContainerGradient& Source::GradientsNamed(const std::string& r) {
+  return Load<Gradient>(r, ReadGradientItem);
+}
 
 void ColorManager::Configure(const Settings& s, SceneBuild& build) {
   Component::Configure(s, build);

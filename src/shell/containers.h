@@ -32,7 +32,8 @@ struct SourceContainer {
     return defaultItem;
   }
   const T1& GetByIndex(int index) const {
-    return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)].Item : defaultItem;
+    return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)].Item
+                                                                   : defaultItem;
   }
   std::optional<T0> GetIdByIndex(int index) const {
     if (index >= 0 && static_cast<size_t>(index) < items.size()) return items[static_cast<size_t>(index)].Id;
@@ -61,7 +62,8 @@ struct SourceContainerList {
   std::vector<T> items;
   T defaultItem{};
   const T& Get(int key) const {
-    return key >= 0 && static_cast<size_t>(key) < items.size() ? items[static_cast<size_t>(key)] : defaultItem;
+    return key >= 0 && static_cast<size_t>(key) < items.size() ? items[static_cast<size_t>(key)]
+                                                               : defaultItem;
   }
   int Length() const { return static_cast<int>(items.size()); }
 };
@@ -77,12 +79,12 @@ using ContainerListColor = SourceContainerList<Rgba>;
 // damaged file is logged and gives an empty container (every lookup then gets the default).
 struct Source {
   static void SetAssets(std::string folder);
-  static const ContainerGradient& Gradients();   // "ContainerGradient"
-  static const ContainerColor& Colors();         // "ContainerColor"
-  static const ContainerSprite& Icons();         // "ContainerSprite_Icons"
-  static const ContainerMaterial& Materials();   // "ContainerMaterial"
-  static const ContainerAudioClip& AudioClips(); // "ContainerAudioSounds"
-  static const ContainerAudioClip& AudioMusic(); // "ContainerAudioMusic"
+  static const ContainerGradient& Gradients();    // "ContainerGradient"
+  static const ContainerColor& Colors();          // "ContainerColor"
+  static const ContainerSprite& Icons();          // "ContainerSprite_Icons"
+  static const ContainerMaterial& Materials();    // "ContainerMaterial"
+  static const ContainerAudioClip& AudioClips();  // "ContainerAudioSounds"
+  static const ContainerAudioClip& AudioMusic();  // "ContainerAudioMusic"
 
   // A container of a kind by any resource name (the stage presets).
   static const ContainerColor& ColorsNamed(const std::string& resource);

@@ -16,12 +16,16 @@ TEST(Easing, ValuesAtHalfway) {
     EasingFunction f;
     float expected;
   };
-  const Case cases[] = {{EasingFunction::Liniar, 50},  {EasingFunction::QuadIn, 25},   {EasingFunction::QuadOut, 75},
-                        {EasingFunction::CubicIn, 12.5f}, {EasingFunction::CubicOut, 87.5f}, {EasingFunction::JumpSin, 100},
+  const Case cases[] = {{EasingFunction::Liniar, 50},       {EasingFunction::QuadIn, 25},
+                        {EasingFunction::QuadOut, 75},      {EasingFunction::CubicIn, 12.5f},
+                        {EasingFunction::CubicOut, 87.5f},  {EasingFunction::JumpSin, 100},
                         {static_cast<EasingFunction>(9), 0}};
-  for (const auto& c : cases) EXPECT_NEAR(MathHelper::LerpWithFunction(0.0f, 100.0f, 0.5f, c.f), c.expected, 1e-3) << int(c.f);
-  EXPECT_NEAR(MathHelper::LerpWithFunction(0.0f, 100.0f, 1.0f, EasingFunction::JumpSin), 0, 1e-3);  // there and back
-  EXPECT_NEAR(MathHelper::LerpWithFunction(0.0f, 10.0f, 2.0f, EasingFunction::Liniar), 20, 1e-5);   // not clamped
+  for (const auto& c : cases)
+    EXPECT_NEAR(MathHelper::LerpWithFunction(0.0f, 100.0f, 0.5f, c.f), c.expected, 1e-3) << int(c.f);
+  EXPECT_NEAR(MathHelper::LerpWithFunction(0.0f, 100.0f, 1.0f, EasingFunction::JumpSin), 0,
+              1e-3);  // there and back
+  EXPECT_NEAR(MathHelper::LerpWithFunction(0.0f, 10.0f, 2.0f, EasingFunction::Liniar), 20,
+              1e-5);  // not clamped
   Rgba c = MathHelper::LerpWithFunction(Rgba{0, 0, 0, 0}, Rgba{1, 1, 1, 1}, 0.5f, EasingFunction::QuadIn);
   EXPECT_FLOAT_EQ(c.g, 0.25f);
   Vec3 v = MathHelper::LerpWithFunction(Vec3{0, 0, 0}, Vec3{2, 4, 8}, 0.5f, EasingFunction::Liniar);
@@ -42,7 +46,8 @@ struct Scheduler {
     host.engine->Frame();
   }
   void Steps(int n) {
-    for (int i = 0; i < n; ++i) Step(0.02);
+    for (int i = 0; i < n; ++i)
+      Step(0.02);
   }
   std::shared_ptr<ActionAnimUI> Recorder(std::vector<float>& samples, float time, float delay = 0,
                                          std::function<void()> onFinish = nullptr) {
@@ -85,8 +90,8 @@ TEST(AnimManager, DelaysShowTheStartStateOrSkipIt) {
   EXPECT_EQ(delayed, (std::vector<float>{0}));  // shown at once
   EXPECT_TRUE(early.empty());                   // a negative delay skips the start sample
   s.Steps(1);
-  EXPECT_NEAR(early.back(), 0.6f, 1e-3);        // begins part-way: (0.02 + 0.1) / 0.2
-  s.Steps(23);                                  // 0.48 s: still waiting
+  EXPECT_NEAR(early.back(), 0.6f, 1e-3);  // begins part-way: (0.02 + 0.1) / 0.2
+  s.Steps(23);                            // 0.48 s: still waiting
   EXPECT_EQ(delayed.size(), 1u);
   s.Steps(3);
   EXPECT_GT(delayed.back(), 0);
@@ -312,7 +317,8 @@ TEST(ColorItem, TweensItsImage) {
   AnimUIOptionsColor o;
   o.startColor = {1, 1, 1, 1};
   o.endColor = {0, 0, 1, 1};
-  item.PlayColorAnimUI(o, [&] { ++done; }, 0.1f);
+  item.PlayColorAnimUI(
+      o, [&] { ++done; }, 0.1f);
   s.Steps(6);
   EXPECT_EQ(image.color, (Rgba{0, 0, 1, 1}));
   EXPECT_EQ(done, 1);

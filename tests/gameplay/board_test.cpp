@@ -1,9 +1,10 @@
 // The board's layout, its letter and clue cells, the arrow rules and the stage themes.
 
+#include "gameplay/board.h"
+
 #include <gtest/gtest.h>
 
 #include "gameplay/arrow.h"
-#include "gameplay/board.h"
 #include "gameplay/cell_q.h"
 #include "platform/preferences.h"
 #include "shell/containers.h"
@@ -15,10 +16,11 @@ namespace {
 
 using testing::TestHost;
 
-Word MakeWord(Vec2i clue, Vec2i clueSize, Vec2i first, Vec2i step, int length, Question::Type type = Question::Type::Text,
-              std::string content = "clue") {
+Word MakeWord(Vec2i clue, Vec2i clueSize, Vec2i first, Vec2i step, int length,
+              Question::Type type = Question::Type::Text, std::string content = "clue") {
   std::vector<Letter> letters;
-  for (int i = 0; i < length; ++i) letters.emplace_back(Vec2i{first.x + step.x * i, first.y + step.y * i}, u'а');
+  for (int i = 0; i < length; ++i)
+    letters.emplace_back(Vec2i{first.x + step.x * i, first.y + step.y * i}, u'а');
   return Word(Question(clue, clueSize, type, std::move(content)), std::move(letters));
 }
 
@@ -34,19 +36,49 @@ TEST(ArrowRules, EveryRuleAndItsPicture) {
     int sprite;
   };
   const Case cases[] = {
-      {"right of the clue, running right: straight", MakeWord({0, 0}, {1, 1}, {1, 0}, kRight, 3), 2, {1, 0}, 0},
-      {"right of the clue, running down: bent at the start", MakeWord({0, 0}, {1, 1}, {1, 0}, kDown, 3), 2, {1, 0}, 1},
-      {"directly above, running right", MakeWord({3, 2}, {1, 1}, {3, 1}, kRight, 3), 1, {0, 1}, 1 + Q + 2 * Q},
-      {"below a picture clue, running down", MakeWord({0, 0}, {2, 2}, {1, 2}, kDown, 3), 1, {0, -1}, 0 + 2 * Q},
+      {"right of the clue, running right: straight",
+       MakeWord({0, 0}, {1, 1}, {1, 0}, kRight, 3),
+       2,
+       {1, 0},
+       0},
+      {"right of the clue, running down: bent at the start",
+       MakeWord({0, 0}, {1, 1}, {1, 0}, kDown, 3),
+       2,
+       {1, 0},
+       1},
+      {"directly above, running right",
+       MakeWord({3, 2}, {1, 1}, {3, 1}, kRight, 3),
+       1,
+       {0, 1},
+       1 + Q + 2 * Q},
+      {"below a picture clue, running down",
+       MakeWord({0, 0}, {2, 2}, {1, 2}, kDown, 3),
+       1,
+       {0, -1},
+       0 + 2 * Q},
       {"left of the clue, running down", MakeWord({3, 3}, {1, 1}, {2, 3}, kDown, 3), 2, {-1, 0}, 1 + Q},
       {"last letter above, the word running down to the clue",
-       MakeWord({2, 5}, {1, 1}, {2, 1}, kDown, 4), 3, {0, 1}, 0 + Q + 2 * Q},
+       MakeWord({2, 5}, {1, 1}, {2, 1}, kDown, 4),
+       3,
+       {0, 1},
+       0 + Q + 2 * Q},
       {"last letter left, running right towards the clue",
-       MakeWord({5, 0}, {1, 1}, {1, 0}, kRight, 4), 4, {-1, 0}, 0 + Q},
+       MakeWord({5, 0}, {1, 1}, {1, 0}, kRight, 4),
+       4,
+       {-1, 0},
+       0 + Q},
       {"a middle letter beside a vertical word", MakeWord({0, 1}, {1, 1}, {1, 0}, kDown, 3), 5, {1, 0}, 3},
-      {"a middle letter above a horizontal word", MakeWord({2, 2}, {1, 1}, {1, 1}, kRight, 3), 5, {0, 1}, 3 + Q + 2 * Q},
+      {"a middle letter above a horizontal word",
+       MakeWord({2, 2}, {1, 1}, {1, 1}, kRight, 3),
+       5,
+       {0, 1},
+       3 + Q + 2 * Q},
       {"first letter diagonal, running down", MakeWord({0, 0}, {1, 1}, {1, 1}, kDown, 3), 6, {1, -1}, 4},
-      {"first letter diagonal up-right, running right", MakeWord({0, 3}, {1, 1}, {1, 2}, kRight, 3), 6, {1, 1}, 4 + Q + 2 * Q},
+      {"first letter diagonal up-right, running right",
+       MakeWord({0, 3}, {1, 1}, {1, 2}, kRight, 3),
+       6,
+       {1, 1},
+       4 + Q + 2 * Q},
       {"last letter diagonal", MakeWord({5, 5}, {1, 1}, {4, 1}, kDown, 4), 7, {-1, 1}, 5 + Q},
   };
   for (const auto& c : cases) {
@@ -126,13 +158,16 @@ TEST(Board, CellSizeFormulaAndDisabledCells) {
   EXPECT_EQ(Board::CellSize, (Vec2{107, 107}));
   EXPECT_EQ(b.host.At("Play/Area/Grid").rect.sizeDelta, (Vec2{995, 1329}));
   int inactive = 0;
-  for (auto& [pos, cell] : b.board->cells) inactive += !cell->node().activeSelf();
+  for (auto& [pos, cell] : b.board->cells)
+    inactive += !cell->node().activeSelf();
   EXPECT_EQ(inactive, 84);
   // Cell (x, y) sits x·(c + s) right of and y·(c + s) below the grid's top-left corner.
   Node& grid = b.host.At("Play/Area/Grid");
   Node& cell = b.board->cells.at({3, 5})->node();
-  Vec2 gridTopLeft = grid.rect.localToWorld.Apply({grid.rect.rect.x, grid.rect.rect.y + grid.rect.rect.height});
-  Vec2 cellTopLeft = cell.rect.localToWorld.Apply({cell.rect.rect.x, cell.rect.rect.y + cell.rect.rect.height});
+  Vec2 gridTopLeft =
+      grid.rect.localToWorld.Apply({grid.rect.rect.x, grid.rect.rect.y + grid.rect.rect.height});
+  Vec2 cellTopLeft =
+      cell.rect.localToWorld.Apply({cell.rect.rect.x, cell.rect.rect.y + cell.rect.rect.height});
   EXPECT_NEAR(cellTopLeft.x - gridTopLeft.x, 3 * 111, 0.01);
   EXPECT_NEAR(gridTopLeft.y - cellTopLeft.y, 5 * 111, 0.01);
 }
@@ -213,10 +248,11 @@ TEST(Themes, ContainersFallBackAndStagesSwitch) {
   // Every id the game looks up is in every stage preset.
   for (const char* stage : {"Easy", "Normal", "Hard", "Extra"}) {
     const auto& g = Source::GradientsNamed(std::string("Gradients_") + stage);
-    for (const char* id : {"level", "title", "buy word", "buy letter", "win button", "store back panel", "store item button",
-                           "store item panel", "cell free", "cell solved", "cell empty", "cellq free", "cellq solved",
-                           "celli free", "celli selected"}) {
-      EXPECT_TRUE(std::any_of(g.items.begin(), g.items.end(), [&](const auto& i) { return i.Id == id; })) << stage << " " << id;
+    for (const char* id : {"level", "title", "buy word", "buy letter", "win button", "store back panel",
+                           "store item button", "store item panel", "cell free", "cell solved", "cell empty",
+                           "cellq free", "cellq solved", "celli free", "celli selected"}) {
+      EXPECT_TRUE(std::any_of(g.items.begin(), g.items.end(), [&](const auto& i) { return i.Id == id; }))
+          << stage << " " << id;
     }
     EXPECT_EQ(Source::ColorsNamed(std::string("Colors_") + stage).Length(), 4);
   }
@@ -226,7 +262,8 @@ TEST(Themes, ContainersFallBackAndStagesSwitch) {
   Preferences::SetInstance(&prefs);
   TestHost host;
   RegisterStyleComponents();
-  host.LoadText(R"({"nodes":[{"name":"Back","components":[{"type":"Image"},{"type":"ColorManager","imBackGr":"Back",
+  host.LoadText(
+      R"({"nodes":[{"name":"Back","components":[{"type":"Image"},{"type":"ColorManager","imBackGr":"Back",
       "texBack":["b0","b1","b2","b3"],"colorPresets":["Colors_Easy","Colors_Normal","Colors_Hard","Colors_Extra"],
       "gradientPresets":["Gradients_Easy","Gradients_Normal","Gradients_Hard","Gradients_Extra"]}]}]})");
   auto& m = host.Get<ColorManager>("Back");

@@ -61,17 +61,19 @@ TEST(Invoker, WorkQueuedDuringThePassRunsInThatPass) {
   std::vector<std::string> ran;
   int again = 0;
   inv.Register([&] { ran.push_back("second"); }, "Second");
-  inv.Register([&] {
-    ran.push_back("first");
-    if (again++ == 0) inv.Execute("Second");
-  },
-               "First");
+  inv.Register(
+      [&] {
+        ran.push_back("first");
+        if (again++ == 0) inv.Execute("Second");
+      },
+      "First");
   inv.Execute("First");
-  inv.DelayAction([&] {
-    ran.push_back("delayed");
-    inv.DelayAction([&] { ran.push_back("delayed again"); }, 0);
-  },
-                  0);
+  inv.DelayAction(
+      [&] {
+        ran.push_back("delayed");
+        inv.DelayAction([&] { ran.push_back("delayed again"); }, 0);
+      },
+      0);
   inv.DelayAction([&] { ran.push_back("later"); }, 0.5);
   int updates = 0;
   inv.OnUpdate.Add([&] { ++updates; });
@@ -109,31 +111,36 @@ TEST(Invoker, ActionsFromManyThreadsRunOnceEachOnTheMainThread) {
   std::vector<int> runs(kThreads * kEach * 2, 0);
   std::atomic<int> offMain{0};
   for (int i = 0; i < kThreads * kEach; ++i) {
-    inv.Register([&, i] {
-      if (std::this_thread::get_id() != main) ++offMain;
-      ++runs[static_cast<size_t>(i)];
-    },
-                 "Id." + std::to_string(i));
+    inv.Register(
+        [&, i] {
+          if (std::this_thread::get_id() != main) ++offMain;
+          ++runs[static_cast<size_t>(i)];
+        },
+        "Id." + std::to_string(i));
   }
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      while (!go) std::this_thread::yield();
+      while (!go)
+        std::this_thread::yield();
       for (int k = 0; k < kEach; ++k) {
         int i = t * kEach + k;
         inv.Execute("Id." + std::to_string(i));
-        inv.DelayAction([&, i] {
-          if (std::this_thread::get_id() != main) ++offMain;
-          ++runs[static_cast<size_t>(kThreads * kEach + i)];
-        },
-                        (k % 3) * 0.01);
+        inv.DelayAction(
+            [&, i] {
+              if (std::this_thread::get_id() != main) ++offMain;
+              ++runs[static_cast<size_t>(kThreads * kEach + i)];
+            },
+            (k % 3) * 0.01);
       }
     });
   }
   go = true;
-  for (int frame = 0; frame < 40; ++frame) w.host.Frame();  // the loop runs while they call
-  for (auto& t : threads) t.join();
+  for (int frame = 0; frame < 40; ++frame)
+    w.host.Frame();  // the loop runs while they call
+  for (auto& t : threads)
+    t.join();
   w.host.Advance(0.2);
   EXPECT_EQ(offMain, 0);
   EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), static_cast<long>(runs.size()));
@@ -177,7 +184,8 @@ TEST(Pool, SetUpOnceGrowsOnDemandAndResets) {
   EXPECT_EQ(PoolOf<TestCell>::FreeCount(), 3u);  // the second record found the pool set up
   Node& board = p.host->At("Board");
   std::vector<TestCell*> taken;
-  for (int i = 0; i < 5; ++i) taken.push_back(PoolOf<TestCell>::Get(&board));
+  for (int i = 0; i < 5; ++i)
+    taken.push_back(PoolOf<TestCell>::Get(&board));
   EXPECT_EQ(board.children().size(), 5u);  // three free copies, then two new ones
   EXPECT_TRUE(taken[0]->node().ActiveInHierarchy());
   PoolOf<TestCell>::Set(*taken[0], true);

@@ -6,6 +6,7 @@
 
 #include "model/converter.h"
 #include "model/res_helper.h"
+#include "platform/files.h"
 #include "platform/png.h"
 #include "support/test_support.h"
 
@@ -103,6 +104,80 @@ TEST(ToolsCrossword, ErrorsAreOneLine) {
   EXPECT_FALSE(std::filesystem::exists(tmp / "o.bytes"));
 }
 
+const std::string kFixtures = STRILKA_FIXTURES_DIR;
+
+TEST(ToolsBoard, DescribeTellsWhichRulePlacedEachArrow) {
+  auto r = Tools("crossword describe " + Quote(kFixtures + "/UA_Easy_1.bytes") + " --cell 100 --spacing 4");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto j = nlohmann::ordered_json::parse(r.out);
+  EXPECT_EQ(j["size"], nlohmann::ordered_json::parse("[9,12]"));
+  EXPECT_EQ(j["cell"], 100);
+  EXPECT_EQ(j["cells"].size(), 108u);
+  std::vector<int> rules;
+  for (const auto& c : j["clues"])
+    rules.push_back(c["rule"]);
+  EXPECT_EQ(rules, (std::vector<int>{2, 2, 1, 1, 5, 6, 4, 3, 7}));
+  const auto& first = j["clues"][0];
+  EXPECT_EQ(first["state"], "QuestionText");
+  EXPECT_EQ(first["kind"], "start");
+  EXPECT_EQ(first["sprite"], 0);
+  EXPECT_EQ(first["plate"]["w"], 25);
+  EXPECT_EQ(j["clues"][1]["state"], "QuestionImage");
+  EXPECT_EQ(j["cells"][9]["state"], "Hide");  // (0,1) lies under the picture clue
+}
+
+// Mean absolute difference per channel, 0..255.
+double Difference(const png::Image& a, const png::Image& b) {
+  if (a.width != b.width || a.height != b.height) return 255;
+  double sum = 0;
+  for (size_t i = 0; i < a.rgba.size(); ++i)
+    sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+  return sum / static_cast<double>(a.rgba.size());
+}
+
+TEST(ToolsBoard, RendersLookAsTheyShould) {
+  TempDir tmp;
+  for (const char* sample : {"UA_Easy_1", "EN_Normal_0", "RU_Hard_0", "UA_Extra_0"}) {
+    SCOPED_TRACE(sample);
+    std::string file = kFixtures + "/" + sample + ".bytes";
+    auto small =
+        Tools("crossword render " + Quote(file) + " -o " + Quote(tmp / "small.png") + " --size 540x960");
+    ASSERT_EQ(small.exitCode, 0) << small.err;
+    png::Image shot = png::Decode(files::ReadBytes(tmp / "small.png"));
+    std::string reference = kFixtures + "/render_" + sample + ".png";
+    if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(shot));
+    EXPECT_LT(Difference(shot, png::Decode(files::ReadBytes(reference))), 2.0);
+    auto big = Tools("crossword render " + Quote(file) + " -o " + Quote(tmp / "big.png") + " --solved");
+    ASSERT_EQ(big.exitCode, 0) << big.err;
+    png::Image large = png::Decode(files::ReadBytes(tmp / "big.png"));
+    EXPECT_EQ(large.width, 1080u);
+    EXPECT_EQ(large.height, 1920u);
+  }
+}
+
+TEST(ToolsBoard, CrosswordsBeyondTheBoardAreRefused) {
+  TempDir tmp;
+  std::string words;
+  for (int i = 0; i < 31; ++i) {
+    words += std::string(i ? "," : "") +
+             R"({"question":{"position":{"x":0,"y":0},"size":{"x":1,"y":1},"type":1,"content":"q"},)" +
+             R"("letters":[{"position":{"x":1,"y":0},"value":65},{"position":{"x":2,"y":0},"value":66}]})";
+  }
+  testing::WriteFile(tmp / "big.json",
+                     R"({"name":"UA_Easy_9","size":{"x":9,"y":12},"words":[)" + words + "]}");
+  ASSERT_EQ(
+      Tools("crossword pack --json " + Quote(tmp / "big.json") + " -o " + Quote(tmp / "UA_Easy_9.bytes"))
+          .exitCode,
+      0);
+  const std::string file = Quote(tmp / "UA_Easy_9.bytes");
+  for (const std::string& args :
+       {"crossword render " + file + " -o " + Quote(tmp / "x.png"), "crossword describe " + file}) {
+    auto r = Tools(args);
+    EXPECT_EQ(r.exitCode, 1) << args;
+    EXPECT_NE(r.err.find("at most 30 words"), std::string::npos) << r.err;
+  }
+}
+
 TEST(ToolsImage, ScaleKeepsTheAspectRatio) {
   TempDir tmp;
   WritePng(tmp / "in.png", 300, 1000);
@@ -120,7 +195,7 @@ TEST(ToolsImage, ScaleKeepsTheAspectRatio) {
 
 TEST(Tools, HelpEverywhere) {
   for (const char* args : {"--help", "crossword --help", "crossword inspect --help", "crossword pack --help",
-                           "image scale --help"}) {
+                           "crossword render --help", "crossword describe --help", "image scale --help"}) {
     auto r = Tools(args);
     EXPECT_EQ(r.exitCode, 0) << args;
     EXPECT_NE(r.out.find("usage: strilka-tools"), std::string::npos) << args;

@@ -35,11 +35,12 @@ class AllOrNothing : public BoardLetters {
 
 void CheckCapacity(const Crossword& c) {
   if (c.size.x < 1 || c.size.y < 1 || c.size.x > Board::kColumns || c.size.y > Board::kRows) {
-    throw std::runtime_error("the board holds at most 12 x 16 cells; this crossword is " + std::to_string(c.size.x) + " x " +
-                             std::to_string(c.size.y));
+    throw std::runtime_error("the board holds at most 12 x 16 cells; this crossword is " +
+                             std::to_string(c.size.x) + " x " + std::to_string(c.size.y));
   }
   if (c.words.size() > static_cast<size_t>(Board::kQuestions)) {
-    throw std::runtime_error("the board holds at most 30 words; this crossword has " + std::to_string(c.words.size()));
+    throw std::runtime_error("the board holds at most 30 words; this crossword has " +
+                             std::to_string(c.words.size()));
   }
 }
 
@@ -54,7 +55,8 @@ BoardView::BoardView(Vec2 size, bool pixels) {
   Source::SetAssets(assets);
   if (pixels) {
     painter_ = std::make_unique<SdlPainter>(static_cast<int>(size.x), static_cast<int>(size.y));
-    fonts_ = std::make_unique<TtfFonts>(assets + "/fonts/DejaVuSans.ttf", assets + "/fonts/DejaVuSans-Bold.ttf");
+    fonts_ =
+        std::make_unique<TtfFonts>(assets + "/fonts/DejaVuSans.ttf", assets + "/fonts/DejaVuSans-Bold.ttf");
   } else {
     painter_ = std::make_unique<RecordingPainter>(size);
     fonts_ = std::make_unique<FixedFonts>();
@@ -82,7 +84,8 @@ void BoardView::Frames(int n) {
   }
 }
 
-void BoardView::Show(const Crossword& crossword, const std::map<std::string, Picture>& pictures, int stage, bool solved) {
+void BoardView::Show(const Crossword& crossword, const std::map<std::string, Picture>& pictures, int stage,
+                     bool solved) {
   CheckCapacity(crossword);
   if (ColorManager* colors = ColorManager::Instance()) colors->SetMidIndex(stage);
   letters_ = std::make_unique<AllOrNothing>(crossword, solved);
@@ -92,8 +95,8 @@ void BoardView::Show(const Crossword& crossword, const std::map<std::string, Pic
   Frames(3);
 }
 
-void BoardView::ShowWithCell(const Crossword& crossword, const std::map<std::string, Picture>& pictures, float cell,
-                             float spacing) {
+void BoardView::ShowWithCell(const Crossword& crossword, const std::map<std::string, Picture>& pictures,
+                             float cell, float spacing) {
   CheckCapacity(crossword);
   letters_ = std::make_unique<AllOrNothing>(crossword, false);
   board_->progress = letters_.get();

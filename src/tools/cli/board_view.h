@@ -23,9 +23,11 @@ class BoardView {
   ~BoardView();
 
   // Lays the crossword out as the play screen does. `stage` picks the colour theme.
-  void Show(const Crossword& crossword, const std::map<std::string, Picture>& pictures, int stage, bool solved);
+  void Show(const Crossword& crossword, const std::map<std::string, Picture>& pictures, int stage,
+            bool solved);
   // The same layout with a given cell side and spacing (for describing a file).
-  void ShowWithCell(const Crossword& crossword, const std::map<std::string, Picture>& pictures, float cell, float spacing);
+  void ShowWithCell(const Crossword& crossword, const std::map<std::string, Picture>& pictures, float cell,
+                    float spacing);
   png::Image Screenshot();
   Board& board() { return *board_; }
 

@@ -56,12 +56,15 @@ constexpr const char* kRenderHelp =
     "usage: strilka-tools crossword render FILE.bytes -o OUT.png [--size WxH] [--stage-theme N] [--solved]\n"
     "\n"
     "Draws the board as the play screen shows it (default 1080x1920), empty cells blank; with --solved\n"
-    "every letter shown as earned. --stage-theme picks the colour theme 0-3 (default: the crossword's stage).\n";
+    "every letter shown as earned. --stage-theme picks the colour theme 0-3 (default: the crossword's "
+    "stage).\n";
 
 constexpr const char* kDescribeHelp =
     "usage: strilka-tools crossword describe FILE.bytes [--cell C] [--spacing S]\n"
     "\n"
-    "Prints {\"size\",\"cell\",\"spacing\",\"cells\":[{\"pos\",\"state\"}],\"clues\":[{\"index\",\"state\",\"rule\",\n"
+    "Prints "
+    "{\"size\",\"cell\",\"spacing\",\"cells\":[{\"pos\",\"state\"}],\"clues\":[{\"index\",\"state\",\"rule\","
+    "\n"
     "\"kind\",\"side\",\"diagonal\",\"sprite\",\"plate\"}]}: why every arrow points where it does.\n";
 
 constexpr const char* kScaleHelp =
@@ -195,7 +198,8 @@ int Scale(const Args& args) {
   return 0;
 }
 
-void LoadCrosswordFile(const std::string& path, Crossword& crossword, std::map<std::string, Picture>& pictures) {
+void LoadCrosswordFile(const std::string& path, Crossword& crossword,
+                       std::map<std::string, Picture>& pictures) {
   std::vector<uint8_t> bytes = ReadInput(path);
   try {
     ResHelper::UnpackCrossword(bytes, crossword, pictures);
@@ -212,7 +216,8 @@ Vec2 ParseSize(const std::string& text) {
 }
 
 int Render(const Args& args) {
-  args.ExpectPositionals(1, "strilka-tools crossword render FILE.bytes -o OUT.png [--size WxH] [--stage-theme N] [--solved]");
+  args.ExpectPositionals(
+      1, "strilka-tools crossword render FILE.bytes -o OUT.png [--size WxH] [--stage-theme N] [--solved]");
   std::string out = args.Required("-o");
   Vec2 size = ParseSize(args.Value("--size").value_or("1080x1920"));
   std::optional<int> stage;
@@ -222,7 +227,8 @@ int Render(const Args& args) {
   LoadCrosswordFile(args.Positionals()[0], crossword, pictures);
   try {
     BoardView view(size, true);
-    view.Show(crossword, pictures, stage.value_or(static_cast<int>(crossword.difficulty())), args.Flag("--solved"));
+    view.Show(crossword, pictures, stage.value_or(static_cast<int>(crossword.difficulty())),
+              args.Flag("--solved"));
     files::WriteAtomic(out, png::Encode(view.Screenshot()));
   } catch (const std::exception& e) {
     throw Failure(e.what());
@@ -230,13 +236,18 @@ int Render(const Args& args) {
   return 0;
 }
 
-Json Pair(Vec2i v) { return Json::array({v.x, v.y}); }
+Json Pair(Vec2i v) {
+  return Json::array({v.x, v.y});
+}
 
 const char* KindName(ArrowPlacement::Kind k) {
   switch (k) {
-    case ArrowPlacement::Kind::Start: return "start";
-    case ArrowPlacement::Kind::End: return "end";
-    case ArrowPlacement::Kind::Middle: return "middle";
+    case ArrowPlacement::Kind::Start:
+      return "start";
+    case ArrowPlacement::Kind::End:
+      return "end";
+    case ArrowPlacement::Kind::Middle:
+      return "middle";
   }
   return "start";
 }
@@ -276,7 +287,8 @@ int Describe(const Args& args, std::ostream& out) {
         clue["side"] = Pair(a.side);
         clue["diagonal"] = a.diagonal;
         clue["sprite"] = a.sprite;
-        clue["plate"] = Json{{"x", a.plateCenter.x}, {"y", a.plateCenter.y}, {"w", a.plateSize.x}, {"h", a.plateSize.y}};
+        clue["plate"] =
+            Json{{"x", a.plateCenter.x}, {"y", a.plateCenter.y}, {"w", a.plateSize.x}, {"h", a.plateSize.y}};
       } else {
         clue["rule"] = 8;  // no rule applied: the arrow was left as it was
       }
