@@ -44,6 +44,7 @@ struct Options {
   int width = 540, height = 960;
   std::optional<std::string> dataDir, script, screenshot;
   std::string assets = STRILKA_ASSETS_DIR;
+  std::string art = STRILKA_ART_DIR;
   std::optional<double> runFor;
   int fps = 60;
 };
@@ -117,7 +118,7 @@ int Run(const Options& o) {
     return 2;
   }
   TtfFonts fonts(o.assets + "/fonts/DejaVuSans.ttf", o.assets + "/fonts/DejaVuSans-Bold.ttf");
-  FileSprites sprites(o.assets + "/sprites");
+  FileSprites sprites(std::vector<std::string>{o.assets + "/sprites", o.art});
   ManualClock manual;
   SystemClock real;
   Engine engine(o.headless ? static_cast<Clock&>(manual) : static_cast<Clock&>(real), app->painter(), fonts);

@@ -204,6 +204,9 @@ TEST(Board, WordsCluesCrossingsAndEarnedLetters) {
   EXPECT_NE(b.board->questions.at(0)->panelQuestion->gradient.front().color,
             b.board->questions.at(1)->panelQuestion->gradient.front().color);
   EXPECT_EQ(b.board->questions.at(1)->panelQuestion->gradient.front().color, freeFace.stops.front().color);
+  EXPECT_EQ(b.board->questions.at(0)->panelQuestion->material.id, "GrabHole board");
+  EXPECT_EQ(b.board->questions.at(0)->arrowIcon->material.id, "GrabHole board");
+  EXPECT_EQ(b.board->questions.at(1)->panelQuestion->material.id, "Overlay board");
 
   // The whole crossword solved: every letter as stored, upper-cased.
   b.progress.all = true;

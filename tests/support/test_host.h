@@ -34,7 +34,7 @@ class TestHost {
       painter_ = std::move(rec);
       fonts_ = std::make_unique<FixedFonts>();
     }
-    sprites_ = std::make_unique<FileSprites>(assets + "/sprites");
+    sprites_ = std::make_unique<FileSprites>(std::vector<std::string>{assets + "/sprites", STRILKA_ART_DIR});
     library_ = std::make_unique<SceneLibrary>(assets, std::vector<std::string>{"Init", "Main"});
     engine = std::make_unique<Engine>(clock, *painter_, *fonts_);
     engine->SetSprites(sprites_.get());
