@@ -259,15 +259,6 @@ TEST(Preferences, KeepValuesAcrossRunsAndSurviveDamage) {
   EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
 }
 
-// Mean absolute difference per channel, 0..255.
-double Difference(const png::Image& a, const png::Image& b) {
-  if (a.width != b.width || a.height != b.height) return 255;
-  double sum = 0;
-  for (size_t i = 0; i < a.rgba.size(); ++i)
-    sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
-  return sum / static_cast<double>(a.rgba.size());
-}
-
 TEST(Screenshot, PlaceholderSceneLooksAsItShould) {
   TestHost host(true);
   host.engine->LoadScene(0, false);
@@ -279,9 +270,10 @@ TEST(Screenshot, PlaceholderSceneLooksAsItShould) {
   if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(shot));
   png::Image expected = png::Decode(files::ReadBytes(reference));
   // Font rendering may differ a little between library versions; a wrong layout differs a lot.
-  EXPECT_LT(Difference(shot, expected), 2.0);
+  EXPECT_LT(testing::MeanDifference(shot, expected), 2.0);
   // And it is not blank.
-  EXPECT_GT(Difference(shot, png::Image{shot.width, shot.height, std::vector<uint8_t>(shot.rgba.size(), 0)}),
+  EXPECT_GT(testing::MeanDifference(
+                shot, png::Image{shot.width, shot.height, std::vector<uint8_t>(shot.rgba.size(), 0)}),
             50);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/png.h"
 
 namespace strilka::testing {
 
@@ -90,6 +91,15 @@ inline void WriteFile(const std::string& path, const std::string& data) {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Mean absolute difference per channel (0..255) of two pictures; 255 when their sizes differ.
+inline double MeanDifference(const png::Image& a, const png::Image& b) {
+  if (a.width != b.width || a.height != b.height) return 255;
+  double sum = 0;
+  for (size_t i = 0; i < a.rgba.size(); ++i)
+    sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+  return sum / static_cast<double>(a.rgba.size());
 }
 
 }  // namespace strilka::testing

@@ -126,15 +126,6 @@ TEST(ToolsBoard, DescribeTellsWhichRulePlacedEachArrow) {
   EXPECT_EQ(j["cells"][9]["state"], "Hide");  // (0,1) lies under the picture clue
 }
 
-// Mean absolute difference per channel, 0..255.
-double Difference(const png::Image& a, const png::Image& b) {
-  if (a.width != b.width || a.height != b.height) return 255;
-  double sum = 0;
-  for (size_t i = 0; i < a.rgba.size(); ++i)
-    sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
-  return sum / static_cast<double>(a.rgba.size());
-}
-
 TEST(ToolsBoard, RendersLookAsTheyShould) {
   TempDir tmp;
   for (const char* sample : {"UA_Easy_1", "EN_Normal_0", "RU_Hard_0", "UA_Extra_0"}) {
@@ -146,7 +137,7 @@ TEST(ToolsBoard, RendersLookAsTheyShould) {
     png::Image shot = png::Decode(files::ReadBytes(tmp / "small.png"));
     std::string reference = kFixtures + "/render_" + sample + ".png";
     if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(shot));
-    EXPECT_LT(Difference(shot, png::Decode(files::ReadBytes(reference))), 2.0);
+    EXPECT_LT(testing::MeanDifference(shot, png::Decode(files::ReadBytes(reference))), 2.0);
     auto big = Tools("crossword render " + Quote(file) + " -o " + Quote(tmp / "big.png") + " --solved");
     ASSERT_EQ(big.exitCode, 0) << big.err;
     png::Image large = png::Decode(files::ReadBytes(tmp / "big.png"));

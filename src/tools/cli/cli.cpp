@@ -142,15 +142,15 @@ int Pack(const Args& args, std::ostream& err) {
   // Usage mistakes first, before any file is read.
   std::vector<std::pair<std::string, std::string>> pictureFiles;
   std::map<std::string, bool> names;
-  for (const std::string& spec : args.Values("--picture")) {
-    size_t eq = spec.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size()) {
-      throw UsageError("--picture takes NAME=FILE.png, not " + spec);
+  for (const std::string& entry : args.Values("--picture")) {
+    size_t eq = entry.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == entry.size()) {
+      throw UsageError("--picture takes NAME=FILE.png, not " + entry);
     }
-    std::string name = spec.substr(0, eq);
+    std::string name = entry.substr(0, eq);
     if (names.contains(name)) throw UsageError("picture name " + name + " is given twice");
     names[name] = true;
-    pictureFiles.emplace_back(name, spec.substr(eq + 1));
+    pictureFiles.emplace_back(name, entry.substr(eq + 1));
   }
   std::vector<uint8_t> jsonBytes = ReadInput(jsonPath);
   Crossword crossword;
