@@ -26,6 +26,7 @@ public class UserData {
   public enum DataType : short { unknown = -1, int_ = 5, long_ = 7, int_A = 37, dataCrosswordScore_A = 4096,
                                  dataCrosswordProgress_A = 4097 }
   [Serializable] public class Field_1 { public Keys Id; public DataType Type; public object Value; }
+  [Serializable] public class Field { public Keys Id; public Type Type; public object Value; }
 }
 
 [Serializable] public struct DataCrosswordScore { public int Id; public byte ScoreMax; public byte Score; }
@@ -129,6 +130,29 @@ static class Conformance {
     Serialize(list, outPath);
   }
 
+  // Version 0: "field ID TYPENAME KIND VALUE", the value's runtime type by name.
+  static void List0Write(string desc, string outPath) {
+    var list = new List<Res.UserData.Field>();
+    foreach (var line in File.ReadAllLines(desc)) {
+      var p = line.Split(' ');
+      if (p[0] != "field") continue;
+      list.Add(new Res.UserData.Field { Id = (Res.UserData.Keys)int.Parse(p[1]), Type = Type.GetType(p[2], true),
+                                        Value = ParseValue(p[3], p.Length > 4 ? p[4] : "") });
+    }
+    Serialize(list, outPath);
+  }
+
+  // A local date-time (in the process's time zone) and its binary form, both ways.
+  static void TimeToBinary(string[] a) {
+    var dt = new DateTime(int.Parse(a[1]), int.Parse(a[2]), int.Parse(a[3]), int.Parse(a[4]), int.Parse(a[5]), 0,
+                          DateTimeKind.Local);
+    Console.WriteLine(dt.ToBinary());
+  }
+  static void TimeFromBinary(string[] a) {
+    var dt = DateTime.FromBinary(long.Parse(a[1]));
+    Console.WriteLine(dt.ToString("yyyy-MM-ddTHH:mm:ss", System.Globalization.CultureInfo.InvariantCulture));
+  }
+
   static void ListDump(string inPath) {
     var list = (List<Res.UserData.Field_1>)Deserialize(inPath);
     var o = new StringBuilder();
@@ -156,6 +180,9 @@ static class Conformance {
         case "list-write": ListWrite(args[1], args[2]); break;
         case "list-dump": ListDump(args[1]); break;
         case "time-deserialize": TimeDeserialize(args[1], int.Parse(args[2])); break;
+        case "list0-write": List0Write(args[1], args[2]); break;
+        case "time-tobinary": TimeToBinary(args); break;
+        case "time-frombinary": TimeFromBinary(args); break;
         default: Console.Error.WriteLine("unknown command " + args[0]); return 2;
       }
       return 0;
