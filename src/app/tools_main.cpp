@@ -1,10 +1,14 @@
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "platform/log.h"
 #include "tools/cli/cli.h"
 
 int main(int argc, char** argv) {
+  // The tools print results on standard output and one line per problem; the debug channel only on request.
+  strilka::Log::SetEnabled(std::getenv("STRILKA_DEBUG_LOG") != nullptr);
   std::vector<std::string> args(argv + 1, argv + argc);
   return strilka::cli::Run(args, std::cout, std::cerr);
 }

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/scene_file.h"
 #include "platform/text.h"
+#include "playerdata/progress.h"
 #include "shell/containers.h"
 
 namespace strilka {
@@ -37,6 +38,16 @@ bool BoardLetters::CheckSolved(const std::vector<Letter>& word) const {
     if (!LetterAt(l.position)) return false;
   }
   return !word.empty();
+}
+
+bool ProgressLetters::CrosswordSolved() const {
+  return Progress::CrosswordSolved;
+}
+
+std::optional<char16_t> ProgressLetters::LetterAt(Vec2i position) const {
+  DataCrosswordLetter l = Progress::GetLetterWithPos(position);
+  if (l.Value == u' ' || l.Value == 0) return std::nullopt;  // blank: nothing earned there
+  return text::ToUpper(l.Value);
 }
 
 Gradient ThemeGradient(const std::string& id) {

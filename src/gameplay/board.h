@@ -41,6 +41,13 @@ class BoardLetters {
   bool CheckSolved(const std::vector<Letter>& letters) const;
 };
 
+// The player's progress in the crossword in play, as the board asks for it.
+class ProgressLetters : public BoardLetters {
+ public:
+  bool CrosswordSolved() const override;
+  std::optional<char16_t> LetterAt(Vec2i position) const override;
+};
+
 // The gradients, colours and materials of the active stage theme by id.
 Gradient ThemeGradient(const std::string& id);
 Rgba ThemeColor(const std::string& id);

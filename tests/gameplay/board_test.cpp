@@ -7,6 +7,7 @@
 #include "gameplay/arrow.h"
 #include "gameplay/cell_q.h"
 #include "platform/preferences.h"
+#include "playerdata/progress.h"
 #include "shell/containers.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
@@ -219,6 +220,27 @@ TEST(Board, WordsCluesCrossingsAndEarnedLetters) {
   b.board->onQuestion = [&](Vec2i, const Word* w) { opened = w; };
   b.host.Tap("Play/Area/Questions/CellQ_1");
   EXPECT_EQ(opened, &c.words[1]);
+}
+
+TEST(Board, ShowsThePlayersProgress) {
+  testing::DataFolder data;
+  UserData::Reset();
+  Progress::Reset();
+  UserData::LoadData();
+  BoardScene b;
+  ProgressLetters progress;
+  b.board->progress = &progress;
+  Word across = MakeWord({0, 1}, {1, 1}, {1, 1}, kRight, 3);
+  Crossword c("UA_Easy_1", {9, 12}, {across});
+  Progress::SelectCrossword(CrossId(Language::UA, Stage::Easy, 1), c);
+  Progress::MarkSolved({across.letters[1]});
+  b.Show(c);
+  EXPECT_EQ(b.board->cells.at({2, 1})->textL->text(), "А");
+  EXPECT_TRUE(b.board->cells.at({2, 1})->textL->node().activeSelf());
+  EXPECT_FALSE(b.board->cells.at({1, 1})->textL->node().activeSelf());
+  EXPECT_FALSE(b.board->questions.at(0)->solved);
+  UserData::Reset();
+  Progress::Reset();
 }
 
 TEST(CellQ, HyphenationAndPictureCredits) {

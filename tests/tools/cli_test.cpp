@@ -8,6 +8,7 @@
 #include "model/res_helper.h"
 #include "platform/files.h"
 #include "platform/png.h"
+#include "playerdata/user_data.h"
 #include "support/test_support.h"
 
 namespace strilka {
@@ -167,6 +168,52 @@ TEST(ToolsBoard, CrosswordsBeyondTheBoardAreRefused) {
     EXPECT_EQ(r.exitCode, 1) << args;
     EXPECT_NE(r.err.find("at most 30 words"), std::string::npos) << r.err;
   }
+}
+
+TEST(ToolsPlayerData, ShowLoadAndCloud) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp.path() / "data/Content");
+  std::vector<UserData::Field_1> fields = {
+      {UserData::Keys::Currency, UserData::DataType::int_, nrbf::Primitive::Int32(25)},
+      {UserData::Keys::Solved, UserData::DataType::int_A, std::vector<int32_t>{1000005, 2010003}}};
+  auto bytes = UserData::Encode(fields);
+  testing::WriteFile(tmp / "data/Content/UserData_1.bytes", std::string(bytes.begin(), bytes.end()));
+
+  auto show = Tools("userdata show " + Quote(tmp / "data/Content/UserData_1.bytes"));
+  ASSERT_EQ(show.exitCode, 0) << show.err;
+  EXPECT_EQ(show.out,
+            R"([{"key":"Currency","type":5,"value":25},{"key":"Solved","type":37,"value":[1000005,2010003]}])"
+            "\n");
+  EXPECT_TRUE(std::filesystem::exists(tmp / "data/Content/UserData_1.bytes"));  // show changes nothing
+
+  auto load = Tools("userdata load --data-dir " + Quote(tmp / "data"));
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+  auto j = nlohmann::ordered_json::parse(load.out);
+  EXPECT_EQ(j["lastVersion"], 1);
+  EXPECT_EQ(j["lamps"], 25);
+  EXPECT_EQ(j["solvedPerStage"]["UA"], nlohmann::ordered_json::parse("[6,0,0,0]"));
+  EXPECT_EQ(j["solvedPerStage"]["EN"], nlohmann::ordered_json::parse("[0,4,0,0]"));
+  EXPECT_EQ(std::string(j["nextBonusTime"]).size(), 19u);
+
+  auto bad = Tools("userdata show " + Quote(kFixtures + "/sun.png"));
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_TRUE(bad.err.starts_with("error: ")) << bad.err;
+  EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1);
+
+  std::filesystem::create_directories(tmp.path() / "sync");
+  testing::WriteFile(
+      tmp / "sync/a.json",
+      R"({"device":"a","variables":{"Lamps":{"adds":5,"subs":2},"UA_Easy":{"value":4,"writtenAt":1}}})");
+  testing::WriteFile(
+      tmp / "sync/b.json",
+      R"({"device":"b","variables":{"Lamps":{"adds":1,"subs":0},"UA_Easy":{"value":2,"writtenAt":9}}})");
+  auto cloud = Tools("cloud show " + Quote(tmp / "sync"));
+  ASSERT_EQ(cloud.exitCode, 0) << cloud.err;
+  auto c = nlohmann::ordered_json::parse(cloud.out);
+  EXPECT_EQ(c["Lamps"], 14);
+  EXPECT_EQ(c["UA_Easy"], 4);
+  EXPECT_EQ(c["NoAdsTime"], 0);
+  EXPECT_EQ(c.size(), 16u);
 }
 
 TEST(ToolsImage, ScaleKeepsTheAspectRatio) {

@@ -1,0 +1,127 @@
+#include "playerdata/cloud_sync.h"
+
+#include <algorithm>
+
+#include "platform/log.h"
+#include "playerdata/user_data.h"
+
+namespace strilka {
+
+namespace {
+constexpr Language kLanguages[] = {Language::UA, Language::EN, Language::RU};
+constexpr Stage kStages[] = {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Extra};
+}  // namespace
+
+std::string CloudSave::StageVariable(Language language, Stage stage) {
+  return std::string(LanguageName(language)) + "_" + std::string(StageName(stage));
+}
+
+void DefineCloudVariables(CloudSaveService& s) {
+  using R = CloudSaveService::Rule;
+  s.Define("Lamps", R::Counter, 10);
+  for (Language l : kLanguages) {
+    for (Stage st : kStages)
+      s.Define(CloudSave::StageVariable(l, st), R::HighestValue, 0);
+  }
+  s.Define("Reward_Day", R::LatestWrite, 0);
+  s.Define("Reward_Date", R::LatestWrite, 0);
+  s.Define("NoAdsTime", R::LatestWrite, 0);
+}
+
+void CloudSave::Reset() {
+  Initialized = false;
+  Loaded = false;
+  service_ = nullptr;
+}
+
+void CloudSave::SetService(CloudSaveService* service) {
+  service_ = service;
+  if (service_) DefineCloudVariables(*service_);
+  // Pushes that come before the service is ready still write the variables; the start-up merge
+  // reconciles them.
+  CloudReports& r = Cloud();
+  r.lampsChange = [](int d) { LampsChange(d); };
+  r.upTimeBonus = [](int64_t t, int day) { UpTimeBonus(t, day); };
+  r.upTimeNoAds = [](int64_t t) { UpTimeNoAds(t); };
+  r.markSolved = [](int32_t hash) { Marksolved(CrossId(hash)); };
+}
+
+void CloudSave::Initialize() {
+  if (!service_) {
+    Initialized = true;
+    Loaded = true;
+    return;
+  }
+  service_->Initialize([] { Initialized = true; });
+  service_->Load([](bool ok) {
+    engine_log::Plain(std::string("OnCloudLoadComplete ") + (ok ? "True" : "False"));
+    Loaded = true;
+  });
+}
+
+void CloudSave::SyncProgress() {
+  if (!service_) return;
+  CloudSaveService& s = *service_;
+  std::vector<int32_t> working = UserData::Progress::SolvedValues();
+  for (Language l : kLanguages) {
+    for (Stage st : kStages) {
+      const std::string id = StageVariable(l, st);
+      int32_t local = 0;
+      for (int32_t hash : working) {
+        CrossId c(hash);
+        if (c.Language == l && c.Stage == st) local = std::max(local, c.Id + 1);
+      }
+      const int32_t count = std::max<int32_t>(local, static_cast<int32_t>(s.Get(id)));
+      for (int32_t n = 0; n < count; ++n) {
+        int32_t hash = CrossId(l, st, n).Hash();
+        if (std::find(working.begin(), working.end(), hash) == working.end()) working.push_back(hash);
+      }
+      s.Set(id, count);
+    }
+  }
+  UserData::Progress::SyncProgress(working);
+  const int local = UserData::Currency::Value();
+  if (s.Get("Lamps") == 10 && local != 10 && UserData::LastVersion() != 2) s.Set("Lamps", local);
+  UserData::Currency::SyncCurrency(static_cast<int>(s.Get("Lamps")));
+  if (UserData::Time::NextBonusTimeDT() > BinaryDateTime::FromBinary(s.Get("Reward_Date"))) {
+    s.Set("Reward_Date", UserData::Time::NextBonusTime);
+  }
+  if (UserData::Time::NoAdsTimeDT() > BinaryDateTime::FromBinary(s.Get("NoAdsTime"))) {
+    s.Set("NoAdsTime", UserData::Time::NoAdsTime);
+  }
+  UserData::Time::SyncTime(s.Get("Reward_Date"), static_cast<int>(s.Get("Reward_Day")), s.Get("NoAdsTime"));
+  UserData::SaveAllData();
+  s.Save();
+}
+
+void CloudSave::Marksolved(const CrossId& id) {
+  if (!service_) return;
+  const std::string var = StageVariable(id.Language, id.Stage);
+  if (service_->Get(var) < id.Id + 1) service_->Set(var, id.Id + 1);
+  service_->Save();
+}
+
+void CloudSave::LampsChange(int delta) {
+  if (!service_) return;
+  service_->Add("Lamps", delta);
+  service_->Save();
+}
+
+void CloudSave::UpTimeBonus(int64_t dateTime, int day) {
+  if (!service_) return;
+  service_->Set("Reward_Date", dateTime);
+  service_->Set("Reward_Day", day);
+  service_->Save();
+}
+
+void CloudSave::UpTimeNoAds(int64_t dateTime) {
+  if (!service_) return;
+  service_->Set("NoAdsTime", dateTime);
+  service_->Save();
+}
+
+void CloudSave::DeleteCloudData() {
+  if (service_) service_->DeleteAll();
+}
+
+}  // namespace strilka
