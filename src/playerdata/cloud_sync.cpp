@@ -1,8 +1,12 @@
 #include "playerdata/cloud_sync.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 
+#include "platform/files.h"
 #include "platform/log.h"
+#include "platform/preferences.h"
 #include "playerdata/user_data.h"
 
 namespace strilka {
@@ -14,6 +18,23 @@ constexpr Stage kStages[] = {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Ext
 
 std::string CloudSave::StageVariable(Language language, Stage stage) {
   return std::string(LanguageName(language)) + "_" + std::string(StageName(stage));
+}
+
+std::string CloudSave::DefaultSyncFolder() {
+  return files::DataFolder() + "-sync";
+}
+
+std::string CloudSave::DeviceId() {
+  Preferences& prefs = Preferences::Instance();
+  std::string id = prefs.GetString("CloudDeviceId");
+  if (id.empty()) {
+    std::random_device random;
+    char buffer[17];
+    std::snprintf(buffer, sizeof buffer, "%08x%08x", random(), random());
+    id = buffer;
+    prefs.SetString("CloudDeviceId", id);
+  }
+  return id;
 }
 
 void DefineCloudVariables(CloudSaveService& s) {

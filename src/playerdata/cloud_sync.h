@@ -28,6 +28,10 @@ struct CloudSave {
   static void UpTimeNoAds(int64_t dateTime);
   static void DeleteCloudData();
 
+  // The sync folder by default: beside the data folder, for a file-sync tool to carry between devices.
+  static std::string DefaultSyncFolder();
+  // This device's id in the sync folder, made once and kept in the preference store ("CloudDeviceId").
+  static std::string DeviceId();
   // "UA_Easy" … "RU_Extra".
   static std::string StageVariable(Language language, Stage stage);
   static void Reset();

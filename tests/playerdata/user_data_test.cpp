@@ -151,6 +151,26 @@ TEST_F(Store, DuplicateKeysAndWrongTypeCodes) {
   EXPECT_EQ(std::get<nrbf::Primitive>(back[2].Value).AsInt64(), 6);
 }
 
+TEST_F(Store, AFailedWriteIsLoggedAndPlayGoesOn) {
+  Write("UserData_2", Sample());
+  UserData::LoadData();
+  // A plain file where the content folder should be makes every write fail.
+  std::string before = testing::ReadFile(File("UserData_2"));
+  std::filesystem::remove_all(data.Content());
+  testing::WriteFile(data.path() / "Content", "not a folder");
+  errors.clear();
+  UserData::Currency::CurrencyEarn(8);
+  EXPECT_EQ(UserData::Currency::Value(), 50);  // the game goes on with the value in memory
+  EXPECT_FALSE(errors.empty());
+  std::filesystem::remove(data.path() / "Content");
+  std::filesystem::create_directories(data.Content());
+  testing::WriteFile(File("UserData_2"), before);
+  UserData::Currency::CurrencyEarn(1);  // the next write that can succeed stores everything
+  UserData::Reset();
+  UserData::LoadData();
+  EXPECT_EQ(UserData::Currency::Value(), 51);
+}
+
 TEST_F(Store, TypeCodes) {
   using F = UserData::DataTypeFunc;
   EXPECT_EQ(F::ToDataType<char16_t>(), T::char_);
