@@ -11,16 +11,12 @@ using nrbf::ArrayObject;
 using nrbf::BinaryType;
 using nrbf::ClassInfo;
 using nrbf::ClassObject;
+using nrbf::Member;
 using nrbf::MemberInfo;
 using nrbf::PrimitiveType;
 using nrbf::StreamError;
 
 StreamNames currentNames;
-
-MemberInfo Member(std::string name, BinaryType type, PrimitiveType primitive = PrimitiveType::Int32,
-                  std::string className = {}, std::string library = {}) {
-  return MemberInfo{std::move(name), type, primitive, std::move(className), std::move(library)};
-}
 
 }  // namespace
 

@@ -97,6 +97,11 @@ struct MemberInfo {
   std::string classLibrary;                        // for Class
 };
 
+inline MemberInfo Member(std::string name, BinaryType type, PrimitiveType primitive = PrimitiveType::Int32,
+                         std::string className = {}, std::string classLibrary = {}) {
+  return MemberInfo{std::move(name), type, primitive, std::move(className), std::move(classLibrary)};
+}
+
 struct ClassInfo {
   std::string name;
   std::string library;  // empty: a class of the runtime's own library

@@ -18,6 +18,7 @@ using nrbf::ArrayObject;
 using nrbf::BinaryType;
 using nrbf::ClassInfo;
 using nrbf::ClassObject;
+using nrbf::Member;
 using nrbf::MemberInfo;
 using nrbf::Primitive;
 using nrbf::PrimitiveType;
@@ -30,11 +31,6 @@ constexpr const char* kDataType = "Res.UserData+DataType";
 constexpr const char* kScore = "Res.DataCrosswordScore";
 constexpr const char* kProgress = "Res.DataCrosswordProgress";
 constexpr const char* kLetter = "Res.DataCrosswordLetter";
-
-MemberInfo M(std::string name, BinaryType t, PrimitiveType p = PrimitiveType::Int32, std::string cls = {},
-             std::string lib = {}) {
-  return MemberInfo{std::move(name), t, p, std::move(cls), std::move(lib)};
-}
 
 ArrayObject ClassArray(const std::string& cls, const std::string& lib) {
   ArrayObject a;
@@ -62,9 +58,9 @@ nrbf::Value EncodeValue(nrbf::GraphBuilder& b, const UserData::Value& v, const s
     auto info =
         std::make_shared<ClassInfo>(ClassInfo{kScore,
                                               lib,
-                                              {M("Id", BinaryType::Primitive, PrimitiveType::Int32),
-                                               M("ScoreMax", BinaryType::Primitive, PrimitiveType::Byte),
-                                               M("Score", BinaryType::Primitive, PrimitiveType::Byte)}});
+                                              {Member("Id", BinaryType::Primitive, PrimitiveType::Int32),
+                                               Member("ScoreMax", BinaryType::Primitive, PrimitiveType::Byte),
+                                               Member("Score", BinaryType::Primitive, PrimitiveType::Byte)}});
     ArrayObject a = ClassArray(kScore, lib);
     for (const auto& s : *scores) {
       a.items.push_back(b.Class(
@@ -74,17 +70,18 @@ nrbf::Value EncodeValue(nrbf::GraphBuilder& b, const UserData::Value& v, const s
   }
   if (const auto* progresses = std::get_if<std::vector<DataCrosswordProgress>>(&v)) {
     const std::string letterName = std::string(kLetter) + ", " + lib;
-    auto progressInfo = std::make_shared<ClassInfo>(ClassInfo{
-        kProgress,
-        lib,
-        {M("Id", BinaryType::Primitive, PrimitiveType::Int32),
-         M("Letters", BinaryType::SystemClass, PrimitiveType::Int32, nrbf::GenericListName(letterName))}});
+    auto progressInfo = std::make_shared<ClassInfo>(
+        ClassInfo{kProgress,
+                  lib,
+                  {Member("Id", BinaryType::Primitive, PrimitiveType::Int32),
+                   Member("Letters", BinaryType::SystemClass, PrimitiveType::Int32,
+                          nrbf::GenericListName(letterName))}});
     auto letterInfo =
         std::make_shared<ClassInfo>(ClassInfo{kLetter,
                                               lib,
-                                              {M("PosX", BinaryType::Primitive, PrimitiveType::Byte),
-                                               M("PosY", BinaryType::Primitive, PrimitiveType::Byte),
-                                               M("Value", BinaryType::Primitive, PrimitiveType::Char)}});
+                                              {Member("PosX", BinaryType::Primitive, PrimitiveType::Byte),
+                                               Member("PosY", BinaryType::Primitive, PrimitiveType::Byte),
+                                               Member("Value", BinaryType::Primitive, PrimitiveType::Char)}});
     ArrayObject a = ClassArray(kProgress, lib);
     for (const auto& p : *progresses) {
       ArrayObject letters = ClassArray(kLetter, lib);
@@ -97,7 +94,7 @@ nrbf::Value EncodeValue(nrbf::GraphBuilder& b, const UserData::Value& v, const s
       }
       nrbf::Ref list = nrbf::AddGenericList(
           b, letterName,
-          M("_items", BinaryType::Class, PrimitiveType::Int32, std::string(kLetter) + "[]", lib),
+          Member("_items", BinaryType::Class, PrimitiveType::Int32, std::string(kLetter) + "[]", lib),
           std::move(letters));
       a.items.push_back(b.Class(progressInfo, {Primitive::Int32(p.Id), list}, true));
     }
@@ -246,11 +243,12 @@ std::vector<UserData::Field_1> UserData::Field::ToCurrentVerion(const std::vecto
 std::vector<uint8_t> UserData::Encode(const std::vector<Field_1>& fields) {
   const std::string lib = GetStreamNames().library;
   nrbf::GraphBuilder b;
-  auto info = std::make_shared<ClassInfo>(ClassInfo{
-      kField1,
-      lib,
-      {M("Id", BinaryType::Class, PrimitiveType::Int32, kKeys, lib),
-       M("Type", BinaryType::Class, PrimitiveType::Int32, kDataType, lib), M("Value", BinaryType::Object)}});
+  auto info = std::make_shared<ClassInfo>(
+      ClassInfo{kField1,
+                lib,
+                {Member("Id", BinaryType::Class, PrimitiveType::Int32, kKeys, lib),
+                 Member("Type", BinaryType::Class, PrimitiveType::Int32, kDataType, lib),
+                 Member("Value", BinaryType::Object)}});
   ArrayObject items = ClassArray(kField1, lib);
   for (const Field_1& f : fields) {
     nrbf::Value id = nrbf::AddEnum(b, kKeys, lib, PrimitiveType::Int32, static_cast<int32_t>(f.Id));
@@ -260,7 +258,7 @@ std::vector<uint8_t> UserData::Encode(const std::vector<Field_1>& fields) {
   }
   nrbf::Ref root = nrbf::AddGenericList(
       b, std::string(kField1) + ", " + lib,
-      M("_items", BinaryType::Class, PrimitiveType::Int32, std::string(kField1) + "[]", lib),
+      Member("_items", BinaryType::Class, PrimitiveType::Int32, std::string(kField1) + "[]", lib),
       std::move(items));
   return nrbf::Write(std::move(b).Finish(root));
 }
