@@ -14,6 +14,7 @@ Preferences* instance = nullptr;
 }  // namespace
 
 Preferences::Preferences(std::string file) : file_(std::move(file)) {
+  if (file_.empty()) return;
   std::error_code ec;
   if (!std::filesystem::exists(file_, ec)) return;
   try {
@@ -92,6 +93,7 @@ void Preferences::DeleteAll() {
 }
 
 void Preferences::Save() const {
+  if (file_.empty()) return;
   nlohmann::json j = nlohmann::json::object();
   for (const auto& [key, v] : values_) {
     if (auto* i = std::get_if<int>(&v)) j[key] = {{"i", *i}};
@@ -117,6 +119,10 @@ Preferences& Preferences::Instance() {
 
 void Preferences::SetInstance(Preferences* prefs) {
   instance = prefs;
+}
+
+bool Preferences::HasInstance() {
+  return instance != nullptr;
 }
 
 }  // namespace strilka

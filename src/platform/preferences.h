@@ -13,6 +13,7 @@ namespace strilka {
 class Preferences {
  public:
   // Reads the file; a missing file is an empty store, a damaged one is moved aside as "<file>.damaged".
+  // An empty file name keeps the values in memory only (tools that must not touch a player's settings).
   explicit Preferences(std::string file);
 
   int GetInt(const std::string& key, int fallback = 0) const;
@@ -29,6 +30,7 @@ class Preferences {
   // The process-wide store (set up by the program at start).
   static Preferences& Instance();
   static void SetInstance(Preferences* prefs);
+  static bool HasInstance();
 
  private:
   using Value = std::variant<int, float, std::string>;

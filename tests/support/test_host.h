@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "platform/fake/recording_painter.h"
 #include "platform/file_sprites.h"
+#include "platform/preferences.h"
 #include "platform/scene_file.h"
 #include "platform/sdl/sdl_painter.h"
 #include "platform/sdl/ttf_fonts.h"
@@ -23,6 +24,9 @@ class TestHost {
                     const std::string& assets = STRILKA_ASSETS_DIR) {
     RegisterWidgets();
     RegisterShellComponents();
+    // Tests that do not set up their own preference store never write the developer's.
+    static Preferences memoryOnly("");
+    if (!Preferences::HasInstance()) Preferences::SetInstance(&memoryOnly);
     if (pixels) {
       auto sdl = std::make_unique<SdlPainter>(static_cast<int>(size.x), static_cast<int>(size.y));
       painter_ = std::move(sdl);

@@ -4,6 +4,7 @@
 
 #include "platform/fake/recording_painter.h"
 #include "platform/file_sprites.h"
+#include "platform/preferences.h"
 #include "platform/sdl/sdl_painter.h"
 #include "platform/sdl/ttf_fonts.h"
 #include "platform/widgets.h"
@@ -47,6 +48,10 @@ void CheckCapacity(const Crossword& c) {
 }  // namespace
 
 BoardView::BoardView(Vec2 size, bool pixels) {
+  // Showing a board selects a stage theme, which the game remembers; the tools must not touch the
+  // player's own settings.
+  static Preferences memoryOnly("");
+  Preferences::SetInstance(&memoryOnly);
   const std::string assets = STRILKA_ASSETS_DIR;
   RegisterWidgets();
   RegisterShellComponents();
