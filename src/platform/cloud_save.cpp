@@ -120,7 +120,9 @@ bool FolderCloudSave::LoadNow() {
     if (entry.path().extension() != ".json") continue;
     try {
       auto doc = nlohmann::json::parse(files::ReadText(entry.path()));
-      std::string device = doc.value("device", entry.path().stem().string());
+      std::string device = doc.contains("device") && doc["device"].is_string()
+                               ? doc["device"].get<std::string>()
+                               : entry.path().stem().string();
       docs.emplace_back(device, std::move(doc));
     } catch (const std::exception& e) {
       // Another device's document being written by the sync tool, or damaged: the rest still merge.
@@ -137,8 +139,13 @@ bool FolderCloudSave::LoadNow() {
       if (vars == doc.end() || !vars->is_object() || !vars->contains(id)) continue;
       const auto& d = (*vars)[id];
       if (!d.is_object()) continue;
-      int64_t adds = d.value("adds", int64_t{0}), subs = d.value("subs", int64_t{0});
-      int64_t value = d.value("value", int64_t{0}), at = d.value("writtenAt", int64_t{0});
+      // Documents come from other devices through a sync tool: a member of the wrong kind counts as 0.
+      auto number = [&d](const char* key) -> int64_t {
+        auto it = d.find(key);
+        return it != d.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
+      };
+      int64_t adds = std::max<int64_t>(0, number("adds")), subs = std::max<int64_t>(0, number("subs"));
+      int64_t value = number("value"), at = number("writtenAt");
       bool own = device == device_;
       if (v.rule == Rule::Counter) {
         if (own) {

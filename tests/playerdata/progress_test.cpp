@@ -230,6 +230,19 @@ TEST_F(Cloud, LampsAfterAMigrationAndTheTimers) {
   EXPECT_EQ(UserData::Time::BonusDay, 4);                               // and the day came down
 }
 
+TEST_F(Cloud, DocumentsFromElsewhereCannotBreakTheMerge) {
+  testing::WriteFile(sync / "x.json",
+                     R"({"device":7,"variables":{"Lamps":{"adds":"many","subs":-5},"UA_Easy":[1],
+      "Reward_Day":{"value":2.5,"writtenAt":"now"}}})");
+  testing::WriteFile(sync / "y.json", "{half a document");
+  testing::WriteFile(sync / "z.json", R"([1, 2, 3])");
+  auto mine = Device("a");
+  EXPECT_FALSE(mine->LoadNow());  // reported, and still merged from what could be read
+  EXPECT_EQ(mine->Get("Lamps"), 10);
+  EXPECT_EQ(mine->Get("UA_Easy"), 0);
+  EXPECT_EQ(mine->Get("Reward_Day"), 0);
+}
+
 TEST_F(Cloud, InitialisationAndLoadCompleteEvenWithoutAFolder) {
   auto broken = std::make_unique<FolderCloudSave>("/proc/definitely/not/here", "a");
   CloudSave::SetService(broken.get());
