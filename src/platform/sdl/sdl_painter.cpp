@@ -77,11 +77,15 @@ TextureId SdlPainter::CreateTexture(uint32_t width, uint32_t height, const uint8
   SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                      static_cast<int>(width), static_cast<int>(height));
   if (!t) Fail("cannot create a texture");
-  SDL_UpdateTexture(t, nullptr, rgba, static_cast<int>(width * 4));
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  if (rgba) SDL_UpdateTexture(t, nullptr, rgba, static_cast<int>(width * 4));
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  return Keep(t);
+}
+
+TextureId SdlPainter::Keep(SDL_Texture* texture) {
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   TextureId id = next_++;
-  textures_[id] = t;
+  textures_[id] = texture;
   return id;
 }
 
@@ -104,10 +108,7 @@ TextureId SdlPainter::CreateTarget(uint32_t width, uint32_t height) {
   SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
                                      static_cast<int>(width), static_cast<int>(height));
   if (!t) Fail("cannot create a render target");
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  TextureId id = next_++;
-  textures_[id] = t;
-  return id;
+  return Keep(t);
 }
 
 void SdlPainter::SetTarget(TextureId target) {

@@ -42,6 +42,7 @@ class SdlPainter : public Painter {
 
  private:
   void ApplyClip();
+  TextureId Keep(SDL_Texture* texture);
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;
   bool present_ = false;
