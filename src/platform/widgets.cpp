@@ -638,8 +638,11 @@ void LayoutGroup::LayoutChildren() {
             paddingTop + cy * (cellSize.y + gridSpacing.y), cellSize.x, cellSize.y);
     }
     if (fitContent) {
+      // Filled column by column, a column holds `rows` cells; row by row, the rows hold `cols`.
       int rowCount =
-          static_cast<int>((kids.size() + static_cast<size_t>(cols) - 1) / static_cast<size_t>(cols));
+          startVertical
+              ? std::min(perColumn, static_cast<int>(kids.size()))
+              : static_cast<int>((kids.size() + static_cast<size_t>(cols) - 1) / static_cast<size_t>(cols));
       float h =
           paddingTop + paddingBottom + rowCount * cellSize.y + std::max(0, rowCount - 1) * gridSpacing.y;
       self.rect.sizeDelta.y += h - box.height;

@@ -283,6 +283,14 @@ TEST(Layout, GroupsPlaceTheirChildren) {
   EXPECT_EQ(host.At("Grid").rect.Size().y, 105);  // two rows of two columns
   EXPECT_EQ(top("Grid/c") - grid, (Vec2{0, 55}));
   EXPECT_EQ(top("Grid/b") - grid, (Vec2{110, 0}));
+  // Column by column: a, b go down the first column of two rows, c starts the second.
+  auto& g = host.Get<LayoutGroup>("Grid");
+  g.startVertical = true;
+  g.rows = 2;
+  host.Frame();
+  EXPECT_EQ(top("Grid/b") - top("Grid"), (Vec2{0, 55}));
+  EXPECT_EQ(top("Grid/c") - top("Grid"), (Vec2{110, 0}));
+  EXPECT_EQ(host.At("Grid").rect.Size().y, 105);
 }
 
 TEST(SceneFiles, BadInputNamesTheFileTheNodeAndTheProblem) {
