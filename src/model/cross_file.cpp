@@ -1,5 +1,6 @@
 #include "model/cross_file.h"
 
+#include <map>
 #include <memory>
 
 #include "model/stream_names.h"
@@ -99,9 +100,22 @@ nrbf::Graph ToGraph(const Cross& cross) {
   return std::move(builder).Finish(root);
 }
 
+namespace {
+Cross ReadCross(const nrbf::Graph& graph, bool takeBytes);
+}  // namespace
+
 Cross FromGraph(const nrbf::Graph& graph, nrbf::Tag<Cross>) {
+  return ReadCross(graph, false);
+}
+Cross FromGraph(nrbf::Graph&& graph, nrbf::Tag<Cross>) {
+  return ReadCross(graph, true);
+}
+
+namespace {
+Cross ReadCross(const nrbf::Graph& graph, bool takeBytes) {
   const ClassObject& root = nrbf::RootClass(graph, kCrossClass);
   Cross cross;
+  std::map<const nrbf::PrimitiveArray*, size_t> taken;  // moved arrays → the picture that holds them
   cross.version = static_cast<int32_t>(nrbf::IntMember(root, "version"));
 
   const nrbf::Value* textValue = root.Member("text");
@@ -132,12 +146,21 @@ Cross FromGraph(const nrbf::Graph& graph, nrbf::Tag<Cross>) {
       if (!bytes) throw StreamError("crossword picture has no bytes member");
       if (const auto* array = nrbf::Deref<nrbf::PrimitiveArray>(graph, *bytes, "picture bytes")) {
         if (array->type != PrimitiveType::Byte) throw StreamError("picture bytes are not an array of bytes");
-        out.bytes = array->data;
+        if (auto same = taken.find(array); same != taken.end()) {
+          out.bytes = cross.data[same->second].bytes;  // two pictures share one array
+        } else if (takeBytes) {
+          // The graph is the caller's temporary: its arrays are not const objects.
+          out.bytes = std::move(const_cast<nrbf::PrimitiveArray*>(array)->data);
+          taken[array] = cross.data.size();
+        } else {
+          out.bytes = array->data;
+        }
       }
       cross.data.push_back(std::move(out));
     }
   }
   return cross;
 }
+}  // namespace
 
 }  // namespace strilka

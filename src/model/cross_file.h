@@ -42,6 +42,8 @@ inline constexpr const char* kByteAssetClass = "Res.Data+ByteAsset";
 
 nrbf::Graph ToGraph(const Cross& cross);
 Cross FromGraph(const nrbf::Graph& graph, nrbf::Tag<Cross>);
+// From a graph that is not needed afterwards: the pictures' bytes are moved, not copied.
+Cross FromGraph(nrbf::Graph&& graph, nrbf::Tag<Cross>);
 
 // A type holder inside any graph (also used by the version-0 user data).
 nrbf::Ref AddTypeRef(nrbf::GraphBuilder& builder, const TypeRef& type);

@@ -101,6 +101,25 @@ TEST(ConverterPictures, AssetsAndPictures) {
   EXPECT_EQ(png::Decode(back[0].bytes).rgba, pictures[0].rgba);
 }
 
+TEST(ConverterBytes, PicturesSharingOneArrayKeepTheirBytes) {
+  // Two pictures whose bytes are one object of the stream, as another writer may lay them out.
+  const StreamNames& names = GetStreamNames();
+  Cross cross;
+  cross.text = {Converter::ToJson(Sample())};
+  cross.data = {ByteAsset{"a", TypeRef{names.pictureType, 4, names.pictureModule}, png::Encode(Solid(2, 2))},
+                ByteAsset{"b", TypeRef{names.pictureType, 4, names.pictureModule}, {}}};
+  nrbf::Graph g = ToGraph(cross);
+  auto& root = std::get<nrbf::ClassObject>(g.objects.at(g.rootId));
+  const auto& data = std::get<nrbf::ArrayObject>(g.objects.at(std::get<nrbf::Ref>(*root.Member("data")).id));
+  auto& first = std::get<nrbf::ClassObject>(g.objects.at(std::get<nrbf::Ref>(data.items[0]).id));
+  auto& second = std::get<nrbf::ClassObject>(g.objects.at(std::get<nrbf::Ref>(data.items[1]).id));
+  second.values[2] = first.values[2];
+  Cross back = Converter::FromBytes<Cross>(nrbf::Write(g));
+  ASSERT_EQ(back.data.size(), 2u);
+  EXPECT_EQ(back.data[0].bytes, cross.data[0].bytes);
+  EXPECT_EQ(back.data[1].bytes, cross.data[0].bytes);
+}
+
 TEST(ConverterBytes, CrossRecordRoundTripAndWrongRoot) {
   Cross cross;
   cross.text = {Converter::ToJson(Sample())};
