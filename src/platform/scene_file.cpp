@@ -244,15 +244,6 @@ void SceneBuild::RefNode(const Settings& s, std::string_view key, Node** slot) {
                           }});
 }
 
-void SceneBuild::RefNodes(const Settings& s, std::string_view key, std::vector<Node*>* slots) {
-  for (const std::string& path : s.Strings(key)) {
-    refs_.push_back(Pending{s.where(), std::string(key), path, [slots](Node* n) {
-                              if (n) slots->push_back(n);
-                              return n != nullptr;
-                            }});
-  }
-}
-
 Node* SceneBuild::Lookup(const std::string& path) {
   return path.empty() ? &base_ : base_.Find(path);
 }
@@ -276,11 +267,6 @@ std::unique_ptr<Component> ComponentRegistry::Create(const std::string& type) {
   std::lock_guard lock(registryMutex);
   auto it = Registry().find(type);
   return it == Registry().end() ? nullptr : it->second();
-}
-
-bool ComponentRegistry::Known(const std::string& type) {
-  std::lock_guard lock(registryMutex);
-  return Registry().contains(type);
 }
 
 SceneLibrary::SceneLibrary(std::string assetsFolder, std::vector<std::string> buildScenes)

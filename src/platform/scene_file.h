@@ -72,7 +72,6 @@ class SceneBuild {
   const std::string& file() const { return file_; }
   // Sets `*slot` to the node at the path in `key`, once the whole tree is built. A missing key leaves it.
   void RefNode(const Settings& s, std::string_view key, Node** slot);
-  void RefNodes(const Settings& s, std::string_view key, std::vector<Node*>* slots);
   // The same, for a component of type T on that node.
   template <class T>
   void RefComponent(const Settings& s, std::string_view key, T** slot) {
@@ -119,7 +118,6 @@ class ComponentRegistry {
  public:
   static void Register(const std::string& type, ComponentFactory factory);
   static std::unique_ptr<Component> Create(const std::string& type);
-  static bool Known(const std::string& type);
 };
 
 // The scenes of the build and the prefabs, read from the assets folder.

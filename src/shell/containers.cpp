@@ -85,11 +85,6 @@ void Source::SetAssets(std::string folder) {
   loaded.clear();
 }
 
-void Source::Clear() {
-  std::lock_guard lock(sourceMutex);
-  loaded.clear();
-}
-
 const ContainerGradient& Source::Gradients() {
   return GradientsNamed("ContainerGradient");
 }

@@ -89,8 +89,6 @@ struct Source {
   // A container of a kind by any resource name (the stage presets).
   static const ContainerColor& ColorsNamed(const std::string& resource);
   static const ContainerGradient& GradientsNamed(const std::string& resource);
-  // Forget what was read (tests, a changed assets folder).
-  static void Clear();
 };
 
 // Keeps the selected stage's colour theme, cross-fades the background toward a neighbour while the
