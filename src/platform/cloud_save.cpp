@@ -61,33 +61,37 @@ int64_t FolderCloudSave::Get(const std::string& id) const {
   return it == vars_.end() ? 0 : GetLocked(it->second);
 }
 
+void FolderCloudSave::WriteLocked(Variable& v, int64_t value) const {
+  v.own.value = value;
+  v.own.writtenAt = clock();
+  v.own.written = true;
+}
+
+// A counter keeps what this device added and took away, so that other devices' changes add up.
+void FolderCloudSave::AddLocked(Variable& v, int64_t delta) const {
+  if (v.rule == Rule::Counter) {
+    (delta >= 0 ? v.own.adds : v.own.subs) += delta >= 0 ? delta : -delta;
+  } else {
+    WriteLocked(v, GetLocked(v) + delta);
+  }
+}
+
 void FolderCloudSave::Set(const std::string& id, int64_t value) {
   std::lock_guard lock(mutex_);
   auto it = vars_.find(id);
   if (it == vars_.end()) return;
   Variable& v = it->second;
   if (v.rule == Rule::Counter) {
-    int64_t delta = value - GetLocked(v);
-    (delta >= 0 ? v.own.adds : v.own.subs) += delta >= 0 ? delta : -delta;
-    return;
+    AddLocked(v, value - GetLocked(v));
+  } else {
+    WriteLocked(v, value);
   }
-  v.own.value = value;
-  v.own.writtenAt = clock();
-  v.own.written = true;
 }
 
 void FolderCloudSave::Add(const std::string& id, int64_t delta) {
   std::lock_guard lock(mutex_);
   auto it = vars_.find(id);
-  if (it == vars_.end()) return;
-  Variable& v = it->second;
-  if (v.rule == Rule::Counter) {
-    (delta >= 0 ? v.own.adds : v.own.subs) += delta >= 0 ? delta : -delta;
-  } else {
-    v.own.value = GetLocked(v) + delta;
-    v.own.writtenAt = clock();
-    v.own.written = true;
-  }
+  if (it != vars_.end()) AddLocked(it->second, delta);
 }
 
 void FolderCloudSave::Save() {

@@ -77,6 +77,8 @@ class FolderCloudSave : public CloudSaveService {
     Merged others;
   };
   int64_t GetLocked(const Variable& v) const;
+  void WriteLocked(Variable& v, int64_t value) const;
+  void AddLocked(Variable& v, int64_t delta) const;
   void Finish(std::function<void()> fn);
 
   std::string folder_, device_;

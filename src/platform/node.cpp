@@ -228,24 +228,22 @@ void Node::RunStart() {
     children_[i]->RunStart();
 }
 
-void Node::RunUpdate() {
+void Node::RunTick(void (Component::*tick)()) {
   if (!active_ || destroyed_) return;
   for (size_t i = 0; i < components_.size(); ++i) {
     Component& c = *components_[i];
-    if (c.enabled_ && c.started_) c.Update();
+    if (c.enabled_ && c.started_) (c.*tick)();
   }
   for (size_t i = 0; i < children_.size(); ++i)
-    children_[i]->RunUpdate();
+    children_[i]->RunTick(tick);
+}
+
+void Node::RunUpdate() {
+  RunTick(&Component::Update);
 }
 
 void Node::RunFixedUpdate() {
-  if (!active_ || destroyed_) return;
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component& c = *components_[i];
-    if (c.enabled_ && c.started_) c.FixedUpdate();
-  }
-  for (size_t i = 0; i < children_.size(); ++i)
-    children_[i]->RunFixedUpdate();
+  RunTick(&Component::FixedUpdate);
 }
 
 void Node::MarkDestroyed() {

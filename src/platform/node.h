@@ -179,6 +179,7 @@ class Node {
   void Layout(const Rect& parentRect, const Affine& parentToWorld, const Affine& worldToPixels);
 
  private:
+  void RunTick(void (Component::*tick)());
   void PropagateActive(bool wasActive);
   std::vector<Node*> ChildSnapshot() const;
 

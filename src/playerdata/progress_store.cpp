@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "model/cross_id.h"
 #include "playerdata/user_data.h"
@@ -49,47 +50,43 @@ void P::MarkSolved(const CrossId& id) {
   if (Cloud().markSolved) Cloud().markSolved(id.Hash());
 }
 
-bool P::TryGetScore(const CrossId& id, DataCrosswordScore& score) {
-  for (const auto& s : CrosswordScores) {
-    if (s.Id == id.Hash()) {
-      score = s;
-      return true;
-    }
+namespace {
+
+// Scores and saved boards are lists keyed by the crossword's hash: at most one entry per crossword.
+template <class T>
+bool FindById(const std::vector<T>& list, int32_t id, T& out) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const T& e) { return e.Id == id; });
+  out = it != list.end() ? *it : T{};
+  return it != list.end();
+}
+
+template <class T>
+void Upsert(std::vector<T>& list, const T& item) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const T& e) { return e.Id == item.Id; });
+  if (it != list.end()) {
+    *it = item;
+  } else {
+    list.push_back(item);
   }
-  score = DataCrosswordScore{};
-  return false;
+}
+
+}  // namespace
+
+bool P::TryGetScore(const CrossId& id, DataCrosswordScore& score) {
+  return FindById(CrosswordScores, id.Hash(), score);
 }
 
 void P::SetScore(const DataCrosswordScore& score) {
-  auto it = std::find_if(CrosswordScores.begin(), CrosswordScores.end(),
-                         [&](const auto& s) { return s.Id == score.Id; });
-  if (it != CrosswordScores.end()) {
-    *it = score;
-  } else {
-    CrosswordScores.push_back(score);
-  }
+  Upsert(CrosswordScores, score);
   Save(true);
 }
 
 bool P::TryGetCrosswordProgress(const CrossId& id, DataCrosswordProgress& progress) {
-  for (const auto& p : CrosswordProgresses) {
-    if (p.Id == id.Hash()) {
-      progress = p;  // shares the letter list
-      return true;
-    }
-  }
-  progress = DataCrosswordProgress{};
-  return false;
+  return FindById(CrosswordProgresses, id.Hash(), progress);  // shares the letter list
 }
 
 void P::SetCrosswordProgress(const DataCrosswordProgress& progress) {
-  auto it = std::find_if(CrosswordProgresses.begin(), CrosswordProgresses.end(),
-                         [&](const auto& p) { return p.Id == progress.Id; });
-  if (it != CrosswordProgresses.end()) {
-    *it = progress;
-  } else {
-    CrosswordProgresses.push_back(progress);
-  }
+  Upsert(CrosswordProgresses, progress);
   Save(true);
 }
 
