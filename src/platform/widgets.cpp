@@ -442,12 +442,16 @@ bool Text::Fits(float size, std::vector<Piece>* out, Vec2* used, int* lineCount)
 
 void Text::Rebuild() {
   const Rect box = node().rect.rect;
-  std::string key = text_ + '\x1f' + std::to_string(fontSize) + '\x1f' + std::to_string(box.width) + '\x1f' +
-                    std::to_string(box.height) + '\x1f' + std::to_string(engine().CanvasScale()) + '\x1f' +
-                    std::to_string(static_cast<int>(alignment)) + (bold ? "b" : "") + (autoSize ? "a" : "") +
-                    std::to_string(autoSizeMin) + std::to_string(autoSizeMax);
-  if (key == key_) return;
-  key_ = key;
+  const float scale = engine().CanvasScale();
+  // Compared in place: text layout is checked for every text on every frame.
+  if (laidOut_ && laidOut_->text == text_ && laidOut_->fontSize == fontSize && laidOut_->width == box.width &&
+      laidOut_->height == box.height && laidOut_->canvasScale == scale &&
+      laidOut_->autoSizeMin == autoSizeMin && laidOut_->autoSizeMax == autoSizeMax &&
+      laidOut_->alignment == alignment && laidOut_->bold == bold && laidOut_->autoSize == autoSize &&
+      laidOut_->richText == richText && laidOut_->wrap == wrap)
+    return;
+  laidOut_ = LayoutInputs{text_,       fontSize,  box.width, box.height, scale,    autoSizeMin,
+                          autoSizeMax, alignment, bold,      autoSize,   richText, wrap};
   float size = fontSize;
   if (autoSize) {
     // The largest whole size between the bounds that fits; the minimum when none does.

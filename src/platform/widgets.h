@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,14 @@ class Text : public Graphic {
 
   std::string text_;
   std::vector<Piece> pieces_;
-  std::string key_;
+  // What the last layout was made from: a new layout only when one of these changes.
+  struct LayoutInputs {
+    std::string text;
+    float fontSize, width, height, canvasScale, autoSizeMin, autoSizeMax;
+    TextAlign alignment;
+    bool bold, autoSize, richText, wrap;
+  };
+  std::optional<LayoutInputs> laidOut_;
   Vec2 textSize_;
   float usedSize_ = 0;
   int lines_ = 0;
