@@ -145,11 +145,10 @@ int Run(const Options& o) {
   engine.LoadScene(0, false);
 
   Driver driver(engine, o.headless ? &manual : nullptr, 1.0 / o.fps);
+  if (o.script) driver.RunScript(*o.script);
   if (o.headless) {
-    if (o.script) driver.RunScript(*o.script);
     driver.Advance(o.runFor.value_or(o.script ? 0.0 : 1.0));
   } else {
-    if (o.script) driver.RunScript(*o.script);
     double end = o.runFor ? engine.unscaledTime() + *o.runFor : -1;
     const double frame = 1.0 / o.fps;
     while (app->PumpEvents(engine.input()) && !device.QuitRequested()) {

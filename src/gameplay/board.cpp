@@ -99,6 +99,10 @@ void Cell::SetLetter(char16_t value, bool isSolved) {
   SetState(CellState::Letter);
 }
 
+void ShowPart(Component* part, bool on) {
+  if (part) part->node().SetActive(on);
+}
+
 void Cell::OnClick() {
   for (CellQ* q : cellQs)
     q->Highlight();
@@ -111,29 +115,26 @@ void Cell::SetState(CellState state) {
     return;
   }
   node().SetActive(true);
-  if (textL) textL->node().SetActive(false);
-  auto show = [](Image* i, bool on) {
-    if (i) i->node().SetActive(on);
-  };
+  ShowPart(textL, false);
   if (state == CellState::Empty) {
     if (panel) {
       panel->SetGradient(ThemeGradient("cell empty"));
       panel->sprite = spriteEmpty;
     }
-    show(panel, true);
-    show(frame, true);
+    ShowPart(panel, true);
+    ShowPart(frame, true);
   } else if (state == CellState::Letter) {
     if (panel) {
       panel->SetGradient(ThemeGradient(solved ? "cell solved" : "cell free"));
       panel->sprite = spriteNormal;
     }
-    show(panel, true);
-    show(frame, true);
+    ShowPart(panel, true);
+    ShowPart(frame, true);
     bool blank = letter == u' ' || letter == 0 || letter == u'\t' || letter == u'\n';
-    if (textL) textL->node().SetActive(!blank);
+    ShowPart(textL, !blank);
   } else if (state == CellState::Hide) {
-    show(panel, false);
-    show(frame, false);
+    ShowPart(panel, false);
+    ShowPart(frame, false);
   }
   if (frame) frame->SetGradient(ThemeGradient("cell free"));
 }

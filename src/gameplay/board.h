@@ -53,6 +53,9 @@ Gradient ThemeGradient(const std::string& id);
 Rgba ThemeColor(const std::string& id);
 Material ThemeMaterial(const std::string& id);
 
+// Switches the node a cell part sits on; a part the prefab lacks is skipped.
+void ShowPart(Component* part, bool on);
+
 class Cell : public Component, public IPoolItem {
  public:
   Image* panel = nullptr;

@@ -17,10 +17,6 @@ void SetOffsets(Node& n, Vec2 pivot, Vec2 offsetMin, Vec2 offsetMax) {
                              offsetMin.y + n.rect.sizeDelta.y * pivot.y};
 }
 
-void Show(Component* c, bool on) {
-  if (c) c->node().SetActive(on);
-}
-
 }  // namespace
 
 std::string CellQ::Hyphenate(const std::string& text) {
@@ -76,7 +72,7 @@ void CellQ::SetQuestionText(const strilka::Word& word, const std::string& value,
   Word = &word;
   questionText = value;
   if (textQuestion) textQuestion->SetText(Hyphenate(value));
-  Show(creditsIcon, false);
+  ShowPart(creditsIcon, false);
   SetPanelSize(size);
   SetQuestionArrow();
   SetState(CellState::QuestionText);
@@ -94,7 +90,7 @@ void CellQ::SetQuestionImage(const strilka::Word& word, const Picture* picture, 
   }
   SetPanelSize(size);
   SetQuestionArrow();
-  Show(creditsIcon, TextHelper::IsImageContainsInfo(word.question.content));
+  ShowPart(creditsIcon, TextHelper::IsImageContainsInfo(word.question.content));
   SetState(CellState::QuestionImage);
 }
 
@@ -156,12 +152,12 @@ void CellQ::SetState(CellState state) {
   }
   node().SetActive(true);
   if (state == CellState::QuestionImage) {
-    Show(imageQuestion, true);
-    Show(textQuestion, false);
+    ShowPart(imageQuestion, true);
+    ShowPart(textQuestion, false);
   } else if (state == CellState::QuestionText) {
     if (textQuestion) textQuestion->color = ThemeColor(solved ? "cellq font solved" : "cellq font free");
-    Show(textQuestion, true);
-    Show(imageQuestion, false);
+    ShowPart(textQuestion, true);
+    ShowPart(imageQuestion, false);
   }
   const Gradient face = ThemeGradient(solved ? "cellq solved" : "cellq free");
   const Gradient cell = ThemeGradient(solved ? "cell solved" : "cell free");
