@@ -34,11 +34,28 @@ void AnimManager::UnregisterAnim(int64_t id, std::optional<float> progress) {
   if (progress) removed->Sample(*progress);
 }
 
+void AnimManager::Update() {
+  recentFrames_[recentNext_] = engine().deltaTime();
+  recentNext_ = (recentNext_ + 1) % kRecentFrames;
+  recentCount_ = std::min(recentCount_ + 1, kRecentFrames);
+}
+
+double AnimManager::StepLimit() const {
+  int n = recentCount_;
+  if (n == 0) return MAX_DELT_TIME;
+  double sorted[kRecentFrames];
+  std::copy(recentFrames_, recentFrames_ + n, sorted);
+  std::sort(sorted, sorted + n);
+  // The median: one hitch among the recent frames does not raise it.
+  return std::max(MAX_DELT_TIME, sorted[n / 2]);
+}
+
 void AnimManager::FixedUpdate() {
   const double now = engine().time();
   // The step is the game time since the last sampling; several fixed steps of one frame share it.
   const double step = lastNow_ < 0 ? 0 : now - lastNow_;
   lastNow_ = now;
+  const double limit = StepLimit();
   std::vector<int64_t> finished;
   std::vector<std::function<void()>> finishActions;
   // Samples may register or replace tweens: walk a snapshot, and skip what changed meanwhile.
@@ -50,7 +67,7 @@ void AnimManager::FixedUpdate() {
     auto it = anims_.find(id);
     if (it == anims_.end() || it->second.animUI != anim) continue;
     AnimCorItem& item = it->second;
-    if (step > MAX_DELT_TIME) item.startTime += step - MAX_DELT_TIME;
+    if (step > limit) item.startTime += step - limit;
     const BaseAnimUIOptions& o = anim->baseOptions;
     double d = now - item.startTime - o.delay;
     if (d < 0) continue;

@@ -11,8 +11,9 @@
 namespace strilka {
 
 // The one tween scheduler: tweens run under 64-bit ids and are sampled once per fixed step, advancing
-// at most MAX_DELT_TIME per step. A tween registered under a running id replaces it (without the old
-// finish action); finished tweens are removed before their finish actions run.
+// at most MAX_DELT_TIME per step (or a steady frame's length, when frames are longer than that). A tween
+// registered under a running id replaces it (without the old finish action); finished tweens are removed
+// before their finish actions run.
 class AnimManager : public Component {
  public:
   static constexpr double MAX_DELT_TIME = 0.04;
@@ -30,6 +31,7 @@ class AnimManager : public Component {
   void Awake() override;
   void OnDestroy() override;
   void FixedUpdate() override;
+  void Update() override;
 
   // For tests: forget the id counter.
   static void ResetIds() { idCount_ = 0; }
@@ -41,8 +43,14 @@ class AnimManager : public Component {
   };
   static inline AnimManager* instance_ = nullptr;
   static inline int64_t idCount_ = 0;
+  // The step limit applies to a hitch, not to a steady low frame rate: a frame as long as the recent
+  // ones is never cut short.
+  double StepLimit() const;
   std::map<int64_t, AnimCorItem> anims_;
   double lastNow_ = -1;
+  static constexpr int kRecentFrames = 8;
+  double recentFrames_[kRecentFrames] = {};
+  int recentNext_ = 0, recentCount_ = 0;
 };
 
 }  // namespace strilka

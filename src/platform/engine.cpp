@@ -323,10 +323,25 @@ void Engine::ProcessSceneOperations() {
 
 void Engine::EndBuild(Node& built) {
   if (--building_ > 0) return;
-  if (built.ActiveInHierarchy()) {
-    built.RunAwake();
-    built.RunEnable(true);
+  if (built.ActiveInHierarchy()) WakeAndEnable(built);
+}
+
+void Engine::WakeAndEnable(Node& node) {
+  ++waking_;
+  node.RunAwake();
+  node.RunEnable(true);
+  if (--waking_ > 0) return;
+  // Objects moved out of the walked tree while it woke (to the persistent holder, say) were passed over
+  // by the enable walk.
+  std::vector<WeakNode> moved = std::move(movedWhileWaking_);
+  movedWhileWaking_.clear();
+  for (const WeakNode& w : moved) {
+    if (Node* n = w.get(); n && n->ActiveInHierarchy()) WakeAndEnable(*n);
   }
+}
+
+void Engine::NoteMoved(Node& node) {
+  if (waking_ > 0) movedWhileWaking_.push_back(node.Weak());
 }
 
 void Engine::Destroy(Node& node) {

@@ -114,6 +114,9 @@ class Engine {
   bool building() const { return building_ > 0; }
   void BeginBuild() { ++building_; }
   void EndBuild(Node& built);
+  // Awake, then OnEnable, for a subtree that became active; also for what its components moved away.
+  void WakeAndEnable(Node& node);
+  void NoteMoved(Node& node);
 
   // Layout-space size of the screen and the factor from layout units to pixels.
   Vec2 CanvasSize() const;
@@ -146,6 +149,8 @@ class Engine {
   int64_t submittedFrames_ = 0;
   float canvasScale_ = 1;
   int building_ = 0;
+  int waking_ = 0;
+  std::vector<WeakNode> movedWhileWaking_;
 
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::unique_ptr<Node> persistent_;

@@ -104,12 +104,11 @@ std::unique_ptr<Node> Node::Detach() {
 void Node::SetParent(Node& newParent) {
   if (&newParent == parent_) return;
   bool wasActive = ActiveInHierarchy();
-  Node* p = parent_;
   std::unique_ptr<Node> self = Detach();
   if (!self) return;
-  (void)p;
   self->parent_ = &newParent;
   newParent.children_.push_back(std::move(self));
+  engine_->NoteMoved(*this);
   if (!engine_->building()) PropagateActive(wasActive);
 }
 
@@ -151,8 +150,7 @@ void Node::PropagateActive(bool wasActive) {
   bool now = ActiveInHierarchy();
   if (now == wasActive) return;
   if (now) {
-    RunAwake();
-    RunEnable(true);
+    engine_->WakeAndEnable(*this);
   } else {
     RunEnable(false, true);
   }
@@ -183,6 +181,9 @@ void Node::RunAwake() {
     }
   }
   awoken_ = true;
+  // A component may switch its own object off while it wakes (the pool holder): its children then
+  // wake when it is switched on again.
+  if (!active_) return;
   // A component may move a child away while it wakes (objects that survive scene loads): walk a copy.
   for (Node* child : ChildSnapshot()) {
     if (child->parent_ == this) child->RunAwake();

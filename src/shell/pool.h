@@ -4,6 +4,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -62,7 +63,8 @@ class PoolOf {
     state().templateNode = templateNode.Weak();
     state().prefab = templateNode.prefab;
     for (int i = 0; i < count; ++i) {
-      if (T* copy = MakeCopy(engine, holder.node())) state().elements.push_back(copy);
+      if (T* copy = MakeCopy(engine, holder.node()))
+        state().elements.push_back(Free{copy->node().Weak(), copy});
     }
     state().exists = true;
     state().cleanup = holder.onDestroy.Add([] { Clear(); });
@@ -73,9 +75,9 @@ class PoolOf {
   static T* Get(Node* parent) {
     auto& s = state();
     while (!s.elements.empty()) {
-      T* item = s.elements.front();
+      T* item = Alive(s.elements.front());
       s.elements.pop_front();
-      if (!item) continue;
+      if (!item) continue;  // its object went with a parent it was left under
       if (parent) item->node().SetParent(*parent);
       return item;
     }
@@ -95,27 +97,39 @@ class PoolOf {
     }
     pooled->ResetItem();
     if (unparent && Pool::Existing()) item.node().SetParent(Pool::Existing()->node());
-    state().elements.push_back(&item);
+    state().elements.push_back(Free{item.node().Weak(), &item});
   }
 
   // Destroys the oldest free copies until at most `toCount` remain.
   static void Reset(int toCount) {
     auto& s = state();
     while (static_cast<int>(s.elements.size()) > std::max(0, toCount)) {
-      T* item = s.elements.front();
+      T* item = Alive(s.elements.front());
       s.elements.pop_front();
       if (item) item->engine().Destroy(item->node());
     }
   }
 
   static bool Exists() { return state().exists; }
-  static size_t FreeCount() { return state().elements.size(); }
+  static size_t FreeCount() {
+    auto& e = state().elements;
+    return static_cast<size_t>(std::count_if(e.begin(), e.end(), [](const Free& f) { return Alive(f); }));
+  }
 
  private:
+  // A free copy may be left under a parent that is destroyed later: the weak reference tells.
+  struct Free {
+    WeakNode node;
+    T* item = nullptr;
+  };
+  static T* Alive(const Free& f) {
+    Node* n = f.node.get();
+    return n && !n->destroyed() ? f.item : nullptr;
+  }
   struct State {
     WeakNode templateNode;
     std::string prefab;
-    std::deque<T*> elements;
+    std::deque<Free> elements;
     bool exists = false;
     int cleanup = 0;
   };

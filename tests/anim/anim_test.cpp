@@ -82,6 +82,42 @@ TEST(AnimManager, AStepAdvancesAtMostFortyMilliseconds) {
   EXPECT_NEAR(samples.back() - before, 0.04f, 1e-4);
 }
 
+TEST(AnimManager, ATweenTakesItsOwnDurationAtEveryFrameRate) {
+  for (double fps : {20.0, 30.0, 60.0, 144.0}) {
+    Scheduler s;
+    std::vector<float> samples;
+    int finished = 0;
+    const double frame = 1.0 / fps;
+    s.manager->RegisterAnim(1, s.Recorder(samples, 1.0f, 0, [&] { ++finished; }));
+    double elapsed = 0;
+    // Until one step before its end it is still running; one step after it, it is done.
+    const double slack = std::max(frame, Engine::kFixedStep);
+    while (elapsed + frame < 1.0 - slack) {
+      s.Step(frame);
+      elapsed += frame;
+    }
+    EXPECT_EQ(finished, 0) << fps << " fps";
+    EXPECT_GE(samples.back(), elapsed - slack) << fps << " fps";
+    while (elapsed < 1.0 + slack) {
+      s.Step(frame);
+      elapsed += frame;
+    }
+    EXPECT_EQ(finished, 1) << fps << " fps";
+  }
+}
+
+TEST(AnimManager, AHitchAtALowFrameRateIsStillCut) {
+  Scheduler s;
+  for (int i = 0; i < 10; ++i)
+    s.Step(0.05);  // a steady 20 fps
+  std::vector<float> samples;
+  s.manager->RegisterAnim(1, s.Recorder(samples, 2.0f));
+  s.Step(0.05);
+  float before = samples.back();
+  s.Step(0.5);
+  EXPECT_NEAR((samples.back() - before) * 2.0f, 0.05f, 1e-3);  // one steady frame's worth
+}
+
 TEST(AnimManager, DelaysShowTheStartStateOrSkipIt) {
   Scheduler s;
   std::vector<float> delayed, early;

@@ -215,6 +215,27 @@ TEST(NodeTree, ObjectsThatSurviveSceneLoads) {
   EXPECT_NE(host.engine->Find("InitCanvas"), nullptr);
 }
 
+// Moves its own object to the persistent holder while it wakes, as the single managers do.
+class Keeper : public Component {
+ public:
+  void Awake() override {
+    Note("Keeper Awake");
+    engine().DontDestroyOnLoad(node());
+  }
+  void OnEnable() override { Note("Keeper OnEnable"); }
+};
+
+TEST_F(Journal, AnObjectMovedToThePersistentHolderWhileWakingIsEnabled) {
+  ComponentRegistry::Register("Keeper", [] { return std::make_unique<Keeper>(); });
+  ComponentRegistry::Register("Probe", [] { return std::make_unique<Probe>(); });
+  TestHost host;
+  host.LoadText(R"({"nodes":[{"name":"Manager","components":[{"type":"Keeper"},{"type":"Probe"}],
+      "children":[{"name":"Child","components":[{"type":"Probe"}]}]}]})");
+  EXPECT_EQ(host.engine->persistentRoot().Child("Manager") != nullptr, true);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Keeper Awake", "Awake", "Awake", "Keeper OnEnable", "OnEnable",
+                                             "OnEnable"}));
+}
+
 TEST(Layout, AnchorsPivotAndSize) {
   TestHost host(false, {1080, 1920});
   host.LoadText(R"({"nodes":[{"name":"Root","rect":{"stretch":true},"children":[

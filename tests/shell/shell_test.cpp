@@ -199,6 +199,62 @@ TEST(Pool, SetUpOnceGrowsOnDemandAndResets) {
   EXPECT_EQ(PoolOf<TestCell>::FreeCount(), 1u);
 }
 
+TEST(Pool, ACopyWhoseParentWasDestroyedIsNeverHandedOut) {
+  PoolScene p;
+  Node& page = p.host->At("Board").AddChild("Page");
+  TestCell* left = PoolOf<TestCell>::Get(&page);
+  PoolOf<TestCell>::Set(*left, false);  // returned, but still under the page
+  p.host->engine->Destroy(page);
+  p.host->Frame();
+  size_t free = PoolOf<TestCell>::FreeCount();
+  EXPECT_EQ(free, 2u);  // the two free copies under the holder
+  for (size_t i = 0; i < free + 1; ++i) {
+    TestCell* got = PoolOf<TestCell>::Get(&p.host->At("Board"));
+    ASSERT_NE(got, nullptr);
+    EXPECT_FALSE(got->node().destroyed());
+    EXPECT_EQ(got->node().parent(), &p.host->At("Board"));
+  }
+  PoolOf<TestCell>::Reset(0);
+}
+
+// Counts its wake-ups and whether it was hidden then.
+class WakeProbe : public Component {
+ public:
+  void Awake() override {
+    hiddenAtAwake = !node().ActiveInHierarchy();
+    ++awakes;
+  }
+  void OnEnable() override { ++enables; }
+  int awakes = 0, enables = 0;
+  bool hiddenAtAwake = false;
+};
+
+TEST(Pool, CopiesUnderTheHiddenHolderDoNotWake) {
+  testing::TempDir assets;
+  ComponentRegistry::Register("WakeProbe", [] { return std::make_unique<WakeProbe>(); });
+  ComponentRegistry::Register("ProbeCell", [] { return std::make_unique<TestCell>(); });
+  std::filesystem::create_directories(assets.path() / "prefabs");
+  testing::WriteFile(assets / "prefabs/Probe.json",
+                     R"({"name":"Probe","components":[{"type":"ProbeCell"},{"type":"WakeProbe"}]})");
+  TestHost host(false, Vec2{540, 960}, assets.path().string());
+  host.LoadText(R"({"nodes":[{"name":"Pool","components":[{"type":"Pool","elements":[
+      {"item":"Probe","count":2}]}]},{"name":"Board"}]})");
+  Node& holder = host.At("Pool");
+  ASSERT_FALSE(holder.children().empty());
+  for (const auto& copy : holder.children()) {
+    auto* probe = copy->GetComponent<WakeProbe>();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->awakes, 0) << copy->name;  // as copies grown later: woken when first shown
+  }
+  TestCell* shown = PoolOf<TestCell>::Get(&host.At("Board"));
+  ASSERT_NE(shown, nullptr);
+  auto* probe = shown->node().GetComponent<WakeProbe>();
+  EXPECT_EQ(probe->awakes, 1);
+  EXPECT_FALSE(probe->hiddenAtAwake);
+  EXPECT_EQ(probe->enables, 1);
+  PoolOf<TestCell>::Reset(0);
+}
+
 TEST(Pool, ThePoolGoesWithItsHolder) {
   {
     PoolScene p;
