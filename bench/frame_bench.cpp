@@ -7,12 +7,13 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "platform/clock.h"
-#include "platform/engine.h"
-#include "platform/scene_file.h"
+#include "platform/core/clock.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_file.h"
 #include "platform/sdl/sdl_painter.h"
 #include "platform/sdl/ttf_fonts.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
+#include "registry/components.h"
 
 namespace strilka {
 namespace {
@@ -56,7 +57,7 @@ struct Fixture {
   Engine engine{clock, painter, fonts};
   std::vector<Text*> labels;
   Fixture() {
-    RegisterWidgets();
+    RegisterAllComponents();
     Scene& s = engine.CreateScene("Bench", 0);
     BuildNodesFromText(engine, "bench.json", SceneJson(), *s.root);
     s.root->GetComponentsInChildren(labels);

@@ -10,8 +10,8 @@
 
 #include "bench/bench_support.h"
 #include "model/texture_helper.h"
-#include "platform/files.h"
-#include "platform/png.h"
+#include "platform/formats/png.h"
+#include "platform/services/files.h"
 
 namespace strilka {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "model/converter.h"
 #include "model/res_helper.h"
-#include "platform/png.h"
+#include "platform/formats/png.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Keep single inputs small enough for the fuzzer's memory limit.

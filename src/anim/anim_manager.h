@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "anim/tween.h"
-#include "platform/node.h"
+#include "platform/core/node.h"
 
 namespace strilka {
 

@@ -2,47 +2,29 @@
 
 #include <algorithm>
 
-#include "platform/scene_file.h"
-
 namespace strilka {
 namespace {
 
-EasingFunction ReadEasing(const Settings& s) {
-  static const std::pair<const char*, EasingFunction> names[] = {
+const std::vector<std::pair<const char*, EasingFunction>>& EasingNames() {
+  static const std::vector<std::pair<const char*, EasingFunction>> names = {
       {"Liniar", EasingFunction::Liniar},     {"QuadIn", EasingFunction::QuadIn},
       {"QuadOut", EasingFunction::QuadOut},   {"CubicIn", EasingFunction::CubicIn},
       {"CubicOut", EasingFunction::CubicOut}, {"JumpSin", EasingFunction::JumpSin}};
-  std::string v = s.String("function", "Liniar");
-  for (const auto& [name, f] : names) {
-    if (v == name) return f;
-  }
-  s.Fail("\"function\" must be Liniar, QuadIn, QuadOut, CubicIn, CubicOut or JumpSin");
-}
-
-template <class T>
-void Register(const char* name) {
-  ComponentRegistry::Register(name, [] { return std::make_unique<T>(); });
+  return names;
 }
 
 }  // namespace
 
-void RegisterAnimComponents() {
-  Register<AnimItemAlphaCG>("AnimItemAlphaCG");
-  Register<AnimItemRect>("AnimItemRect");
-  Register<AnimItemScale>("AnimItemScale");
-  Register<AnimSeq>("AnimSeq");
-  Register<AnimSeqGroup>("AnimSeqGroup");
-  Register<ColorAnimUIItem>("ColorAnimUIItem");
-  Register<AnimManager>("AnimManager");
-}
-
 // Items drive the element of their own object unless told otherwise.
-void AnimItemAlphaCG::Configure(const Settings& s, SceneBuild& build) {
-  BaseAnimItem::Configure(s, build);
-  baseData.function = ReadEasing(s);
-  hardAnim = s.Bool("hardAnim", hardAnim);
-  optionsIn.alpha = s.Float("in", 1);
-  optionsOut.alpha = s.Float("out", 0);
+void AnimItemAlphaCG::DeclareProperties(Props<AnimItemAlphaCG>& p) {
+  p.Base<Component>();
+  p.Enum(
+      "function", [](AnimItemAlphaCG& a) -> EasingFunction& { return a.baseData.function; }, EasingNames());
+  p.Add("hardAnim", &AnimItemAlphaCG::hardAnim);
+  p.Add(
+      "in", [](AnimItemAlphaCG& a) -> float& { return a.optionsIn.alpha; }, Range{0, 1});
+  p.Add(
+      "out", [](AnimItemAlphaCG& a) -> float& { return a.optionsOut.alpha; }, Range{0, 1});
 }
 void AnimItemAlphaCG::Awake() {
   if (!baseData.canvasGroup) baseData = AnimUIDataAlphaCG(baseData, node().GetComponent<CanvasGroup>());
@@ -53,15 +35,18 @@ AnimUIOptionsAlphaCG AnimItemAlphaCG::CalculateOptions() {
   return o;
 }
 
-void AnimItemRect::Configure(const Settings& s, SceneBuild& build) {
-  BaseAnimItem::Configure(s, build);
-  baseData.function = ReadEasing(s);
-  hardAnim = s.Bool("hardAnim", hardAnim);
-  optionsIn.position = s.GetVec2("inPosition", optionsIn.position);
-  optionsIn.size = s.GetVec2("inSize", optionsIn.size);
-  optionsOut.position = s.GetVec2("outPosition", optionsOut.position);
-  optionsOut.size = s.GetVec2("outSize", optionsOut.size);
-  positionOnly_ = !s.Has("inSize") && !s.Has("outSize");
+void AnimItemRect::DeclareProperties(Props<AnimItemRect>& p) {
+  p.Base<Component>();
+  p.Enum(
+      "function", [](AnimItemRect& a) -> EasingFunction& { return a.baseData.function; }, EasingNames());
+  p.Add("hardAnim", &AnimItemRect::hardAnim);
+  p.Add("inPosition", [](AnimItemRect& a) -> Vec2& { return a.optionsIn.position; });
+  p.Add("inSize", [](AnimItemRect& a) -> Vec2& { return a.optionsIn.size; });
+  p.Add("outPosition", [](AnimItemRect& a) -> Vec2& { return a.optionsOut.position; });
+  p.Add("outSize", [](AnimItemRect& a) -> Vec2& { return a.optionsOut.size; });
+}
+void AnimItemRect::OnSettingsRead() {
+  positionOnly_ = !SettingGiven("inSize") && !SettingGiven("outSize");
 }
 void AnimItemRect::PlayAnim(PlayAnimType type, BaseAnimUIOptions baseOptions) {
   if (positionOnly_) {
@@ -88,13 +73,27 @@ AnimUIOptionsRect AnimItemRect::CalculateOptions() {
   return o;
 }
 
-void AnimItemScale::Configure(const Settings& s, SceneBuild& build) {
-  BaseAnimItem::Configure(s, build);
-  baseData.function = ReadEasing(s);
-  hardAnim = s.Bool("hardAnim", hardAnim);
-  Vec2 in = s.GetVec2("in", {1, 1}), out = s.GetVec2("out", {0, 0});
-  optionsIn.scale = {in.x, in.y, 1};
-  optionsOut.scale = {out.x, out.y, 1};
+void AnimItemScale::DeclareProperties(Props<AnimItemScale>& p) {
+  p.Base<Component>();
+  p.Enum(
+      "function", [](AnimItemScale& a) -> EasingFunction& { return a.baseData.function; }, EasingNames());
+  p.Add("hardAnim", &AnimItemScale::hardAnim);
+  p.Computed<Vec2>(
+      "in",
+      [](const AnimItemScale& a) {
+        return Vec2{a.optionsIn.scale.x, a.optionsIn.scale.y};
+      },
+      [](AnimItemScale& a, Vec2 v) {
+        a.optionsIn.scale = {v.x, v.y, 1};
+      });
+  p.Computed<Vec2>(
+      "out",
+      [](const AnimItemScale& a) {
+        return Vec2{a.optionsOut.scale.x, a.optionsOut.scale.y};
+      },
+      [](AnimItemScale& a, Vec2 v) {
+        a.optionsOut.scale = {v.x, v.y, 1};
+      });
 }
 void AnimItemScale::Awake() {
   if (!baseData.transform) baseData = AnimUIDataScale(baseData, &node());
@@ -105,15 +104,15 @@ AnimUIOptionsScale AnimItemScale::CalculateOptions() {
   return o;
 }
 
-void AnimSeq::Configure(const Settings& s, SceneBuild& build) {
-  Component::Configure(s, build);
-  animTime = s.Float("animTime", animTime);
-  animDelay = s.Float("animDelay", animDelay);
-  extra = s.Bool("extra", extra);
-  animDelayIn = s.Float("animDelayIn", animDelayIn);
-  animDelayOut = s.Float("animDelayOut", animDelayOut);
+void AnimSeq::DeclareProperties(Props<AnimSeq>& p) {
+  p.Base<Component>();
+  p.Add("animTime", &AnimSeq::animTime, Range{0, 60});
+  p.Add("animDelay", &AnimSeq::animDelay, Range{-60, 60});
+  p.Add("extra", &AnimSeq::extra);
+  p.Add("animDelayIn", &AnimSeq::animDelayIn, Range{-60, 60});
+  p.Add("animDelayOut", &AnimSeq::animDelayOut, Range{-60, 60});
   // Each entry names a node; every animation item on it belongs to the sequence.
-  build.RefComponents<BaseAnimItem>(s, "animItems", &animItems);
+  p.Add("animItems", &AnimSeq::animItems);
 }
 
 void AnimSeq::PlayAnim(PlayAnimType type, BaseAnimUIOptions bo) {
@@ -141,13 +140,13 @@ void AnimSeq::ResetAnim(PlayAnimType type) {
   }
 }
 
-void AnimSeqGroup::Configure(const Settings& s, SceneBuild& build) {
-  Component::Configure(s, build);
-  timePerAnim = s.Float("timePerAnim", timePerAnim);
-  delayBase = s.Float("delayBase", delayBase);
-  delayPerAnim = s.Float("delayPerAnim", delayPerAnim);
-  reverseOut = s.Bool("reverseOut", reverseOut);
-  build.RefComponents<AnimSeq>(s, "animSeqs", &animSeqs);
+void AnimSeqGroup::DeclareProperties(Props<AnimSeqGroup>& p) {
+  p.Base<Component>();
+  p.Add("timePerAnim", &AnimSeqGroup::timePerAnim, Range{0, 60});
+  p.Add("delayBase", &AnimSeqGroup::delayBase, Range{-60, 60});
+  p.Add("delayPerAnim", &AnimSeqGroup::delayPerAnim, Range{-60, 60});
+  p.Add("reverseOut", &AnimSeqGroup::reverseOut);
+  p.Add("animSeqs", &AnimSeqGroup::animSeqs);
 }
 
 void AnimSeqGroup::PlayAnim(PlayAnimType type, std::function<void()> onFinish) {

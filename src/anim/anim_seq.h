@@ -10,14 +10,12 @@
 
 #include "anim/anim_manager.h"
 #include "anim/tween.h"
-#include "platform/node.h"
-#include "platform/widgets.h"
+#include "platform/core/node.h"
+#include "platform/ui/widgets.h"
 
 namespace strilka {
 
 enum class PlayAnimType : uint8_t { None = 0, In = 1, Out = 2, Jump = 3, JumpIn = 4, JumpOut = 5 };
-
-void RegisterAnimComponents();
 
 class BaseAnimItem : public Component {
  public:
@@ -75,15 +73,17 @@ class AnimItem : public BaseAnimItem {
 
 class AnimItemAlphaCG : public AnimItem<AnimUIAlphaCG, AnimUIDataAlphaCG, AnimUIOptionsAlphaCG> {
  public:
+  AnimItemAlphaCG() { optionsOut.alpha = 0; }
   AnimUIOptionsAlphaCG CalculateOptions() override;
-  void Configure(const Settings& s, SceneBuild& build) override;
+  static void DeclareProperties(Props<AnimItemAlphaCG>& p);
   void Awake() override;
 };
 
 class AnimItemRect : public AnimItem<AnimUIRect, AnimUIDataRect, AnimUIOptionsRect> {
  public:
   AnimUIOptionsRect CalculateOptions() override;
-  void Configure(const Settings& s, SceneBuild& build) override;
+  static void DeclareProperties(Props<AnimItemRect>& p);
+  void OnSettingsRead() override;
   void Awake() override;
   // An item authored without sizes moves its element only: both states take the element's own size.
   void PlayAnim(PlayAnimType type, BaseAnimUIOptions baseOptions) override;
@@ -95,8 +95,9 @@ class AnimItemRect : public AnimItem<AnimUIRect, AnimUIDataRect, AnimUIOptionsRe
 
 class AnimItemScale : public AnimItem<AnimUIScale, AnimUIDataScale, AnimUIOptionsScale> {
  public:
+  AnimItemScale() { optionsOut.scale = {0, 0, 1}; }
   AnimUIOptionsScale CalculateOptions() override;
-  void Configure(const Settings& s, SceneBuild& build) override;
+  static void DeclareProperties(Props<AnimItemScale>& p);
   void Awake() override;
 };
 
@@ -112,7 +113,7 @@ class AnimSeq : public Component {
   virtual void PlayAnim(PlayAnimType type, BaseAnimUIOptions bo);
   virtual void PlayAnim(PlayAnimType type, std::function<void()> onFinish);
   void ResetAnim(PlayAnimType type);
-  void Configure(const Settings& s, SceneBuild& build) override;
+  static void DeclareProperties(Props<AnimSeq>& p);
 };
 
 class AnimSeqGroup : public Component {
@@ -125,7 +126,7 @@ class AnimSeqGroup : public Component {
 
   void PlayAnim(PlayAnimType type, std::function<void()> onFinish);
   void PlayAnim(PlayAnimType type, int count, std::function<void()> onFinish);
-  void Configure(const Settings& s, SceneBuild& build) override;
+  static void DeclareProperties(Props<AnimSeqGroup>& p);
 };
 
 // A colour tween on the image of its own object.

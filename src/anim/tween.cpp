@@ -1,6 +1,6 @@
 #include "anim/tween.h"
 
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 namespace strilka {
 namespace {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/node.h"
-#include "platform/types.h"
+#include "platform/base/types.h"
+#include "platform/core/node.h"
 
 namespace strilka {
 

@@ -5,23 +5,26 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/device.h"
-#include "platform/driver.h"
-#include "platform/engine.h"
-#include "platform/file_sprites.h"
-#include "platform/files.h"
-#include "platform/preferences.h"
-#include "platform/scene_file.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/core/file_sprites.h"
+#include "platform/core/scene_file.h"
 #include "platform/sdl/sdl_app.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/ttf_fonts.h"
-#include "platform/widgets.h"
+#include "platform/services/audio.h"
+#include "platform/services/device.h"
+#include "platform/services/files.h"
+#include "platform/services/preferences.h"
+#include "platform/ui/audio_player.h"
+#include "platform/ui/widgets.h"
+#include "registry/components.h"
 #include "shell/placeholder.h"
 
 namespace {
@@ -123,8 +126,7 @@ int Run(const Options& o) {
   SystemClock real;
   Engine engine(o.headless ? static_cast<Clock&>(manual) : static_cast<Clock&>(real), app->painter(), fonts);
   engine.SetSprites(&sprites);
-  RegisterWidgets();
-  RegisterShellComponents();
+  RegisterAllComponents();
   SceneLibrary library(o.assets, {"Init", "Main"});
   engine.SetSceneLibrary(&library);
 
@@ -173,7 +175,10 @@ int main(int argc, char** argv) {
     std::cerr << "strilka: " << e.what() << "\n";
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "strilka: " << e.what() << "\n";
+    // A scene file's problems come one a line: each gets the prefix.
+    std::istringstream lines(e.what());
+    for (std::string line; std::getline(lines, line);)
+      std::cerr << "strilka: " << line << "\n";
     return 1;
   }
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "tools/cli/cli.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/crossword.h"
-#include "platform/types.h"
+#include "platform/base/types.h"
 
 namespace strilka {
 

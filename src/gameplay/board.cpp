@@ -4,10 +4,10 @@
 
 #include "gameplay/cell_q.h"
 #include "model/text_helper.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/scene_file.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_file.h"
+#include "platform/services/device.h"
 #include "playerdata/progress.h"
 #include "shell/containers.h"
 
@@ -64,14 +64,14 @@ Material ThemeMaterial(const std::string& id) {
   return Source::Materials().Get(id);
 }
 
-void Cell::Configure(const Settings& s, SceneBuild& build) {
-  Component::Configure(s, build);
-  build.RefComponent<Image>(s, "panel", &panel);
-  build.RefComponent<Image>(s, "frame", &frame);
-  build.RefComponent<Button>(s, "button", &button);
-  build.RefComponent<Text>(s, "textL", &textL);
-  spriteNormal = s.String("spriteNormal", spriteNormal);
-  spriteEmpty = s.String("spriteEmpty", spriteEmpty);
+void Cell::DeclareProperties(Props<Cell>& p) {
+  p.Base<Component>();
+  p.Add("panel", &Cell::panel);
+  p.Add("frame", &Cell::frame);
+  p.Add("button", &Cell::button);
+  p.Add("textL", &Cell::textL);
+  p.Add("spriteNormal", &Cell::spriteNormal);
+  p.Add("spriteEmpty", &Cell::spriteEmpty);
 }
 
 void Cell::RegisterItem(int count) {
@@ -139,12 +139,12 @@ void Cell::SetState(CellState state) {
   if (frame) frame->SetGradient(ThemeGradient("cell free"));
 }
 
-void Board::Configure(const Settings& s, SceneBuild& build) {
-  Component::Configure(s, build);
-  cellSpacing = s.Float("cellSpacing", cellSpacing);
-  maxCellSize = s.Float("maxCellSize", maxCellSize);
-  build.RefComponent<LayoutGroup>(s, "grid", &grid);
-  build.RefNode(s, "questionsRt", &questionsRt);
+void Board::DeclareProperties(Props<Board>& p) {
+  p.Base<Component>();
+  p.Add("cellSpacing", &Board::cellSpacing, Range{0, 100});
+  p.Add("maxCellSize", &Board::maxCellSize, Range{1, 1000});
+  p.Add("grid", &Board::grid);
+  p.Add("questionsRt", &Board::questionsRt);
 }
 
 void Board::Build() {
@@ -273,12 +273,6 @@ void Board::UpdateLetters() {
     }
     questions[static_cast<int>(k)]->SetQuestionSolved(solvedWord);
   }
-}
-
-void RegisterBoardComponents() {
-  ComponentRegistry::Register("Cell", [] { return std::make_unique<Cell>(); });
-  ComponentRegistry::Register("CellQ", [] { return std::make_unique<CellQ>(); });
-  ComponentRegistry::Register("Board", [] { return std::make_unique<Board>(); });
 }
 
 void Board::OnCellQuestion(Vec2i id, const Word* word) {

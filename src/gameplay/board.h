@@ -10,8 +10,8 @@
 
 #include "gameplay/arrow.h"
 #include "model/crossword.h"
-#include "platform/picture.h"
-#include "platform/widgets.h"
+#include "platform/formats/picture.h"
+#include "platform/ui/widgets.h"
 #include "shell/pool.h"
 
 namespace strilka {
@@ -26,8 +26,6 @@ enum class CellState {
   Disable = 6
 };
 const char* CellStateName(CellState s);
-void RegisterBoardComponents();
-
 class CellQ;
 
 // What the board asks of the player's progress: whether the crossword in play is solved, and the
@@ -83,7 +81,7 @@ class Cell : public Component, public IPoolItem {
   std::string itemType() const override { return "Cell"; }
   void RegisterItem(int count) override;
   void ResetItem() override;
-  void Configure(const Settings& s, SceneBuild& build) override;
+  static void DeclareProperties(Props<Cell>& p);
 
  private:
 };
@@ -116,7 +114,7 @@ class Board : public Component {
   void SetQuestions(const Word& word, const std::map<std::string, Picture>& images);
   void UpdateLetters();
   void OnCellQuestion(Vec2i id, const Word* word);
-  void Configure(const Settings& s, SceneBuild& build) override;
+  static void DeclareProperties(Props<Board>& p);
 
  private:
   Vec2i size_;

@@ -1,8 +1,8 @@
 #include "gameplay/cell_q.h"
 
 #include "model/text_helper.h"
-#include "platform/engine.h"
-#include "platform/scene_file.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_file.h"
 
 namespace strilka {
 namespace {
@@ -32,23 +32,26 @@ std::string CellQ::Hyphenate(const std::string& text) {
   return out;
 }
 
-void CellQ::Configure(const Settings& s, SceneBuild& build) {
-  Component::Configure(s, build);
-  build.RefComponent<Image>(s, "panelQuestion", &panelQuestion);
-  build.RefComponent<Button>(s, "buttonQuestion", &buttonQuestion);
-  build.RefComponent<Image>(s, "frameQuestion", &frameQuestion);
-  build.RefComponent<Text>(s, "textQuestion", &textQuestion);
-  build.RefComponent<RawImage>(s, "imageQuestion", &imageQuestion);
-  build.RefComponent<Image>(s, "arrowPanel", &arrowPanel);
-  build.RefComponent<Image>(s, "arrowDiagonalBack", &arrowDiagonalBack);
-  build.RefComponent<Image>(s, "arrowIcon", &arrowIcon);
-  build.RefComponent<Image>(s, "creditsIcon", &creditsIcon);
-  build.RefComponent<TriggerAnimator>(s, "animHint", &animHint);
-  spritesDiagonalBack = s.Strings("spritesDiagonalBack");
-  spritesArrow = s.Strings("spritesArrow");
-  if (spritesArrow.size() % 4 != 0) s.Fail("\"spritesArrow\" must hold a multiple of four pictures");
-  if (!spritesDiagonalBack.empty() && spritesDiagonalBack.size() != 2)
-    s.Fail("\"spritesDiagonalBack\" holds two pictures");
+void CellQ::DeclareProperties(Props<CellQ>& p) {
+  p.Base<Component>();
+  p.Add("panelQuestion", &CellQ::panelQuestion);
+  p.Add("buttonQuestion", &CellQ::buttonQuestion);
+  p.Add("frameQuestion", &CellQ::frameQuestion);
+  p.Add("textQuestion", &CellQ::textQuestion);
+  p.Add("imageQuestion", &CellQ::imageQuestion);
+  p.Add("arrowPanel", &CellQ::arrowPanel);
+  p.Add("arrowDiagonalBack", &CellQ::arrowDiagonalBack);
+  p.Add("arrowIcon", &CellQ::arrowIcon);
+  p.Add("creditsIcon", &CellQ::creditsIcon);
+  p.Add("animHint", &CellQ::animHint);
+  p.Add("spritesDiagonalBack", &CellQ::spritesDiagonalBack);
+  p.Add("spritesArrow", &CellQ::spritesArrow);
+  p.Check([](const CellQ& q) -> std::string {
+    if (q.spritesArrow.size() % 4 != 0) return "spritesArrow must hold a multiple of four pictures";
+    if (!q.spritesDiagonalBack.empty() && q.spritesDiagonalBack.size() != 2)
+      return "spritesDiagonalBack holds two pictures";
+    return "";
+  });
 }
 
 void CellQ::RegisterItem(int count) {

@@ -51,7 +51,7 @@ class CellQ : public Component, public IPoolItem {
   std::string itemType() const override { return "CellQ"; }
   void RegisterItem(int count) override;
   void ResetItem() override { SetState(CellState::Hide); }
-  void Configure(const Settings& s, SceneBuild& build) override;
+  static void DeclareProperties(Props<CellQ>& p);
 
   // "--" in a clue text is a hyphenation point.
   static std::string Hyphenate(const std::string& text);

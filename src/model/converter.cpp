@@ -7,7 +7,7 @@
 #include "model/pack.h"
 #include "model/stream_names.h"
 #include "model/texture_helper.h"
-#include "platform/png.h"
+#include "platform/formats/png.h"
 
 namespace strilka {
 namespace {

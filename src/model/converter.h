@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "model/cross_file.h"
-#include "platform/object_stream.h"
-#include "platform/picture.h"
+#include "platform/formats/object_stream.h"
+#include "platform/formats/picture.h"
 
 namespace strilka {
 

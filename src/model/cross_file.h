@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/object_stream.h"
+#include "platform/formats/object_stream.h"
 
 namespace strilka {
 

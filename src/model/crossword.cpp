@@ -1,6 +1,6 @@
 #include "model/crossword.h"
 
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 namespace strilka {
 

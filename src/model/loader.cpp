@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/files.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
+#include "platform/services/files.h"
 
 namespace strilka {
 namespace {

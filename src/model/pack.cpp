@@ -5,7 +5,7 @@
 #include "model/converter.h"
 #include "model/loader.h"
 #include "model/res_helper.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace strilka {
 

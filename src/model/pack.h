@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/cross_id.h"
-#include "platform/types.h"
+#include "platform/base/types.h"
 
 namespace strilka {
 

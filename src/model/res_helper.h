@@ -12,7 +12,7 @@
 #include "model/cross_id.h"
 #include "model/crossword.h"
 #include "model/loader.h"
-#include "platform/picture.h"
+#include "platform/formats/picture.h"
 
 namespace strilka {
 

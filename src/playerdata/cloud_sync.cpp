@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "platform/base/log.h"
+#include "platform/services/files.h"
+#include "platform/services/preferences.h"
 #include "playerdata/user_data.h"
 
 namespace strilka {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/cross_id.h"
-#include "platform/cloud_save.h"
+#include "platform/services/cloud_save.h"
 
 namespace strilka {
 

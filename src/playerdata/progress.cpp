@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "model/res_helper.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/text.h"
+#include "platform/base/log.h"
+#include "platform/base/text.h"
+#include "platform/services/preferences.h"
 
 namespace strilka {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "model/cross_id.h"
 #include "model/crossword.h"
-#include "platform/widgets.h"
+#include "platform/base/signal.h"
 #include "playerdata/user_data.h"
 
 namespace strilka {

@@ -9,7 +9,7 @@
 #include "model/cross_file.h"
 #include "model/loader.h"
 #include "model/stream_names.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace strilka {
 namespace {

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/object_stream.h"
-#include "platform/widgets.h"
+#include "platform/base/signal.h"
+#include "platform/formats/object_stream.h"
 #include "playerdata/records.h"
 
 namespace strilka {

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <nlohmann/json.hpp>
 
 #include "anim/tween.h"
-#include "platform/engine.h"
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/scene_file.h"
+#include "platform/base/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_file.h"
+#include "platform/services/files.h"
+#include "platform/services/preferences.h"
 
 namespace strilka {
 namespace {
@@ -19,60 +18,64 @@ std::mutex sourceMutex;
 std::string assetsFolder = "assets";
 std::map<std::string, std::shared_ptr<void>> loaded;
 
-Gradient ReadGradient(const Settings& s) {
-  Gradient g;
-  g.angle = s.Float("angle", g.angle);
-  for (const Settings& stop : s.Objects("stops"))
-    g.stops.push_back({stop.Float("at", 0), stop.Color("color", {1, 1, 1, 1})});
-  std::sort(g.stops.begin(), g.stops.end(),
-            [](const auto& a, const auto& b) { return a.position < b.position; });
+// A container file: {"items":[{"id":…, "item":…}], "default":…}, V as the file writes an item.
+template <class V>
+struct ContainerFile {
+  struct Item {
+    std::string id;
+    V item{};
+    static void DeclareProperties(Props<Item>& p) {
+      p.Add("id", &Item::id);
+      p.Add("item", &Item::item);
+    }
+  };
+  std::vector<Item> items;
+  V defaultItem{};
+  static void DeclareProperties(Props<ContainerFile>& p) {
+    p.Add("items", &ContainerFile::items);
+    p.Add("default", &ContainerFile::defaultItem);
+  }
+};
+
+Gradient Convert(Gradient g) {
+  std::stable_sort(g.stops.begin(), g.stops.end(),
+                   [](const auto& a, const auto& b) { return a.position < b.position; });
   return g;
 }
-
-Material ReadMaterial(const Settings& s) {
-  Material m;
-  m.id = s.String("id", "");
-  for (const Settings& p : s.Objects("floats"))
-    m.floats[p.String("name")] = p.Float("value", 0);
-  for (const Settings& p : s.Objects("textures"))
-    m.textures[p.String("name")] = p.String("texture");
-  return m;
+Material Convert(const MaterialSettings& m) {
+  Material out{m.id, {}, {}};
+  for (const auto& f : m.floats)
+    out.floats[f.name] = f.value;
+  for (const auto& t : m.textures)
+    out.textures[t.name] = t.texture;
+  return out;
+}
+template <class V>
+V Convert(V v) {
+  return v;
 }
 
-template <class T, class ReadItem>
-const SourceContainer<std::string, T>& Load(const std::string& resource, ReadItem read) {
+// T: the container's item, V: the item as the file writes it.
+template <class T, class V = T>
+const SourceContainer<std::string, T>& Load(const std::string& resource) {
   std::lock_guard lock(sourceMutex);
   auto it = loaded.find(resource);
   if (it != loaded.end()) return *static_cast<const SourceContainer<std::string, T>*>(it->second.get());
   auto container = std::make_shared<SourceContainer<std::string, T>>();
   std::string file = assetsFolder + "/containers/" + resource + ".json";
   try {
-    nlohmann::json j = nlohmann::json::parse(files::ReadText(file));
-    Settings root(&j, file);
-    for (const Settings& item : root.Objects("items"))
-      container->items.push_back({item.String("id"), read(item, "item")});
-    if (root.Has("default")) container->defaultItem = read(root, "default");
+    ContainerFile<V> read;
+    std::vector<std::string> problems = ReadRecordText(file, files::ReadText(file), read);
+    if (!problems.empty()) throw std::runtime_error(problems.front());
+    for (auto& item : read.items)
+      container->items.push_back({item.id, Convert(std::move(item.item))});
+    container->defaultItem = Convert(std::move(read.defaultItem));
   } catch (const std::exception& e) {
     engine_log::Error("[Source] [Load] : " + resource + ": " + e.what());
     container->items.clear();
   }
   loaded[resource] = container;
   return *container;
-}
-
-Rgba ReadColorItem(const Settings& s, std::string_view key) {
-  return s.Color(key, {1, 1, 1, 1});
-}
-Gradient ReadGradientItem(const Settings& s, std::string_view key) {
-  auto g = s.Object(key);
-  return g ? ReadGradient(*g) : Gradient{};
-}
-std::string ReadStringItem(const Settings& s, std::string_view key) {
-  return s.String(key, "");
-}
-Material ReadMaterialItem(const Settings& s, std::string_view key) {
-  auto m = s.Object(key);
-  return m ? ReadMaterial(*m) : Material{};
 }
 
 const Rgba kGrey{0.5f, 0.5f, 0.5f, 0.5f};
@@ -92,30 +95,30 @@ const ContainerColor& Source::Colors() {
   return ColorsNamed("ContainerColor");
 }
 const ContainerSprite& Source::Icons() {
-  return Load<std::string>("ContainerSprite_Icons", ReadStringItem);
+  return Load<std::string>("ContainerSprite_Icons");
 }
 const ContainerMaterial& Source::Materials() {
-  return Load<Material>("ContainerMaterial", ReadMaterialItem);
+  return Load<Material, MaterialSettings>("ContainerMaterial");
 }
 const ContainerAudioClip& Source::AudioClips() {
-  return Load<std::string>("ContainerAudioSounds", ReadStringItem);
+  return Load<std::string>("ContainerAudioSounds");
 }
 const ContainerAudioClip& Source::AudioMusic() {
-  return Load<std::string>("ContainerAudioMusic", ReadStringItem);
+  return Load<std::string>("ContainerAudioMusic");
 }
 const ContainerColor& Source::ColorsNamed(const std::string& r) {
-  return Load<Rgba>(r, ReadColorItem);
+  return Load<Rgba>(r);
 }
 const ContainerGradient& Source::GradientsNamed(const std::string& r) {
-  return Load<Gradient>(r, ReadGradientItem);
+  return Load<Gradient>(r);
 }
 
-void ColorManager::Configure(const Settings& s, SceneBuild& build) {
-  Component::Configure(s, build);
-  texBack = s.Strings("texBack");
-  colorPresets = s.Strings("colorPresets");
-  gradientPresets = s.Strings("gradientPresets");
-  build.RefComponent<Image>(s, "imBackGr", &imBackGr);
+void ColorManager::DeclareProperties(Props<ColorManager>& p) {
+  p.Base<Component>();
+  p.Add("texBack", &ColorManager::texBack);
+  p.Add("colorPresets", &ColorManager::colorPresets);
+  p.Add("gradientPresets", &ColorManager::gradientPresets);
+  p.Add("imBackGr", &ColorManager::imBackGr);
 }
 
 void ColorManager::Awake() {
@@ -183,14 +186,9 @@ void ImageSubGroup::ChangeGradient(const Gradient& gradient) {
   }
 }
 
-void ImageSubGroup::Configure(const Settings& s, SceneBuild& build) {
-  Component::Configure(s, build);
-  build.RefComponents<Image>(s, "imageGradients", &imageGradients);
-}
-
-void RegisterStyleComponents() {
-  ComponentRegistry::Register("ColorManager", [] { return std::make_unique<ColorManager>(); });
-  ComponentRegistry::Register("ImageSubGroup", [] { return std::make_unique<ImageSubGroup>(); });
+void ImageSubGroup::DeclareProperties(Props<ImageSubGroup>& p) {
+  p.Base<Component>();
+  p.Add("imageGradients", &ImageSubGroup::imageGradients);
 }
 
 }  // namespace strilka

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 namespace strilka {
 
@@ -115,7 +115,7 @@ class ColorManager : public Component {
   Rgba GetColor1(int index) const;
   Rgba GetLerpColor(int index, float progress) const;
 
-  void Configure(const Settings& s, SceneBuild& build) override;
+  static void DeclareProperties(Props<ColorManager>& p);
   void Awake() override;
   void OnDestroy() override;
 
@@ -132,9 +132,7 @@ class ImageSubGroup : public Component {
  public:
   std::vector<Image*> imageGradients;
   void ChangeGradient(const Gradient& gradient);
-  void Configure(const Settings& s, SceneBuild& build) override;
+  static void DeclareProperties(Props<ImageSubGroup>& p);
 };
-
-void RegisterStyleComponents();
 
 }  // namespace strilka

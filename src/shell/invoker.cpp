@@ -1,6 +1,6 @@
 #include "shell/invoker.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace strilka {
 

@@ -1,21 +1,12 @@
 #include "shell/placeholder.h"
 
 #include "anim/anim_seq.h"
-#include "platform/engine.h"
-#include "platform/scene_file.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_file.h"
 #include "shell/invoker.h"
 #include "shell/pool.h"
 
 namespace strilka {
-
-void RegisterShellComponents() {
-  ComponentRegistry::Register("InitLoader", [] { return std::make_unique<InitLoader>(); });
-  ComponentRegistry::Register("PlaceholderScreen", [] { return std::make_unique<PlaceholderScreen>(); });
-  ComponentRegistry::Register("Invoker", [] { return std::make_unique<Invoker>(); });
-  ComponentRegistry::Register("Pool", [] { return std::make_unique<Pool>(); });
-  ComponentRegistry::Register("ListItem", [] { return std::make_unique<ListItem>(); });
-  RegisterAnimComponents();
-}
 
 void InitLoader::Start() {
   StartRoutine(LoadMain());
@@ -45,15 +36,15 @@ void ListItem::SetLabel(const std::string& text) {
   }
 }
 
-void PlaceholderScreen::Configure(const Settings& s, SceneBuild& build) {
-  Component::Configure(s, build);
-  build.RefComponent<Text>(s, "counter", &counter);
-  build.RefComponent<Button>(s, "button", &button);
-  build.RefNode(s, "listContent", &listContent);
-  itemPrefab = s.String("itemPrefab", itemPrefab);
-  itemCount = s.Int("itemCount", itemCount);
-  labelDelay = s.Float("labelDelay", labelDelay);
-  build.RefComponent<AnimSeqGroup>(s, "intro", &intro);
+void PlaceholderScreen::DeclareProperties(Props<PlaceholderScreen>& p) {
+  p.Base<Component>();
+  p.Add("counter", &PlaceholderScreen::counter);
+  p.Add("button", &PlaceholderScreen::button);
+  p.Add("listContent", &PlaceholderScreen::listContent);
+  p.Add("itemPrefab", &PlaceholderScreen::itemPrefab);
+  p.Add("itemCount", &PlaceholderScreen::itemCount, Range{0, 10000});
+  p.Add("labelDelay", &PlaceholderScreen::labelDelay, Range{0, 60});
+  p.Add("intro", &PlaceholderScreen::intro);
 }
 
 void PlaceholderScreen::Start() {

@@ -6,14 +6,11 @@
 #include <string>
 
 #include "anim/anim_seq.h"
-#include "platform/node.h"
-#include "platform/widgets.h"
+#include "platform/core/node.h"
+#include "platform/ui/widgets.h"
 #include "shell/pool.h"
 
 namespace strilka {
-
-// Registers the shell's components under their scene-file names.
-void RegisterShellComponents();
 
 // In the start scene: loads scene 1 on top, then unloads the start scene.
 class InitLoader : public Component {
@@ -47,7 +44,7 @@ class PlaceholderScreen : public Component {
   std::string itemPrefab = "ListItem";
   int itemCount = 50;
 
-  void Configure(const Settings& s, SceneBuild& build) override;
+  static void DeclareProperties(Props<PlaceholderScreen>& p);
   void Start() override;
   int presses() const { return presses_; }
 

@@ -9,10 +9,14 @@ Pool& Pool::Active(Engine& engine) {
   return n.AddComponent<Pool>();
 }
 
-void Pool::Configure(const Settings& s, SceneBuild& build) {
-  Component::Configure(s, build);
-  for (const Settings& e : s.Objects("elements"))
-    elements.push_back(Element{e.String("item"), e.Int("count", 0)});
+void Pool::DeclareProperties(Props<Pool>& p) {
+  p.Base<Component>();
+  p.Add("elements", &Pool::elements);
+}
+
+void Pool::Element::DeclareProperties(Props<Element>& p) {
+  p.Add("item", &Element::item);
+  p.Add("count", &Element::count, Range{0, 100000});
 }
 
 void Pool::Awake() {

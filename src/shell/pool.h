@@ -12,11 +12,11 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/node.h"
-#include "platform/scene_file.h"
-#include "platform/widgets.h"
+#include "platform/base/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/node.h"
+#include "platform/core/scene_file.h"
+#include "platform/ui/widgets.h"
 
 namespace strilka {
 
@@ -37,6 +37,7 @@ class Pool : public Component {
   struct Element {
     std::string item;  // prefab name
     int count = 0;
+    static void DeclareProperties(Props<Element>& p);
   };
   std::vector<Element> elements;
   Event onDestroy;
@@ -45,7 +46,7 @@ class Pool : public Component {
   static Pool& Active(Engine& engine);
   static Pool* Existing() { return instance_; }
 
-  void Configure(const Settings& s, SceneBuild& build) override;
+  static void DeclareProperties(Props<Pool>& p);
   void Awake() override;
   void OnDestroy() override;
 

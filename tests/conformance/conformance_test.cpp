@@ -8,8 +8,8 @@
 #include "model/converter.h"
 #include "model/res_helper.h"
 #include "model/stream_names.h"
-#include "platform/object_stream.h"
-#include "platform/png.h"
+#include "platform/formats/object_stream.h"
+#include "platform/formats/png.h"
 #include "support/test_support.h"
 
 namespace strilka {

@@ -6,8 +6,9 @@
 
 #include "gameplay/arrow.h"
 #include "gameplay/cell_q.h"
-#include "platform/preferences.h"
+#include "platform/services/preferences.h"
 #include "playerdata/progress.h"
+#include "registry/components.h"
 #include "shell/containers.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
@@ -134,8 +135,7 @@ struct BoardScene {
     }
   } progress;
   BoardScene() {
-    RegisterStyleComponents();
-    RegisterBoardComponents();
+    RegisterAllComponents();
     Source::SetAssets(STRILKA_ASSETS_DIR);
     testing::TempDir prefsDir;
     host.LoadText(testing::ReadFile(std::string(STRILKA_ASSETS_DIR) + "/scenes/BoardView.json"));
@@ -286,9 +286,9 @@ TEST(Themes, ContainersFallBackAndStagesSwitch) {
   Preferences prefs(dir / "prefs.json");
   Preferences::SetInstance(&prefs);
   TestHost host;
-  RegisterStyleComponents();
+  RegisterAllComponents();
   host.LoadText(
-      R"({"nodes":[{"name":"Back","components":[{"type":"Image"},{"type":"ColorManager","imBackGr":"Back",
+      R"({"nodes":[{"name":"Back","components":[{"type":"Image"},{"type":"ColorManager","imBackGr":"",
       "texBack":["b0","b1","b2","b3"],"colorPresets":["Colors_Easy","Colors_Normal","Colors_Hard","Colors_Extra"],
       "gradientPresets":["Gradients_Easy","Gradients_Normal","Gradients_Hard","Gradients_Extra"]}]}]})");
   auto& m = host.Get<ColorManager>("Back");

@@ -5,7 +5,7 @@
 #include "model/crossword.h"
 #include "model/pack.h"
 #include "model/stream_names.h"
-#include "platform/png.h"
+#include "platform/formats/png.h"
 
 namespace strilka {
 namespace {

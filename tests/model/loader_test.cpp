@@ -6,7 +6,7 @@
 
 #include "model/pack.h"
 #include "model/res_helper.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/test_support.h"
 
 namespace strilka {

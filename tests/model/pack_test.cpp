@@ -4,7 +4,7 @@
 
 #include "model/converter.h"
 #include "model/crossword.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/test_support.h"
 
 namespace strilka {

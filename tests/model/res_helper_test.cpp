@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/stream_names.h"
-#include "platform/png.h"
+#include "platform/formats/png.h"
 #include "support/test_support.h"
 
 namespace strilka {

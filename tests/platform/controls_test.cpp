@@ -1,11 +1,13 @@
 // Toggles, sliders, text fields, sound players, toasts and the drawing materials.
 
-#include "platform/controls.h"
+#include "platform/ui/controls.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/audio.h"
-#include "platform/device.h"
+#include "platform/services/audio.h"
+#include "platform/services/device.h"
+#include "platform/ui/audio_player.h"
+#include "platform/ui/toast_overlay.h"
 #include "support/test_host.h"
 
 namespace strilka {
@@ -16,17 +18,17 @@ using testing::TestHost;
 const char* kControls = R"({"nodes":[{"name":"Root","rect":{"stretch":true},"children":[
   {"name":"Group","components":[{"type":"ToggleGroup"}]},
   {"name":"T1","rect":{"anchor":[0.2,0.9],"size":[100,100]},
-   "components":[{"type":"Image"},{"type":"Toggle","isOn":true,"group":"Root/Group","graphic":"Root/T1/Check"}],
+   "components":[{"type":"Image"},{"type":"Toggle","isOn":true,"group":"../Group","graphic":"Check"}],
    "children":[{"name":"Check","components":[{"type":"Image","raycastTarget":false}]}]},
   {"name":"T2","rect":{"anchor":[0.5,0.9],"size":[100,100]},
-   "components":[{"type":"Image"},{"type":"Toggle","group":"Root/Group"}]},
+   "components":[{"type":"Image"},{"type":"Toggle","group":"../Group"}]},
   {"name":"Volume","rect":{"anchor":[0.5,0.5],"size":[400,40]},
    "components":[{"type":"Image"},{"type":"Slider","minValue":0,"maxValue":10,"wholeNumbers":true,"value":2,
-                  "fillRect":"Root/Volume/Fill"}],
+                  "fillRect":"Fill"}],
    "children":[{"name":"Fill","components":[{"type":"Image","raycastTarget":false}]}]},
   {"name":"Name","rect":{"anchor":[0.5,0.2],"size":[400,80]},
-   "components":[{"type":"Image"},{"type":"InputField","characterLimit":5,"textComponent":"Root/Name/Text",
-                  "placeholder":"Root/Name/Hint"}],
+   "components":[{"type":"Image"},{"type":"InputField","characterLimit":5,"textComponent":"Text",
+                  "placeholder":"Hint"}],
    "children":[{"name":"Text","components":[{"type":"Text"}]},
                {"name":"Hint","components":[{"type":"Text","text":"Ім'я"}]}]}]}]})";
 

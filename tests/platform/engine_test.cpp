@@ -1,11 +1,14 @@
 // The frame loop, routines, the node tree and scene files.
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include <sstream>
+
+#include "platform/base/log.h"
 #include "support/test_host.h"
+#include "support/test_support.h"
 
 namespace strilka {
 namespace {
@@ -320,15 +323,19 @@ TEST(SceneFiles, BadInputNamesTheFileTheNodeAndTheProblem) {
     const char* message;
   };
   const Case cases[] = {
-      {R"([{"name":"A","components":[{"type":"Sparkle"}]}])", "test.json: A: unknown component \"Sparkle\""},
+      {R"([{"name":"A","components":[{"type":"Sparkle"}]}])",
+       "test.json: A: Sparkle: unknown component kind"},
       {R"([{"name":"A","children":[{"name":"B","components":[{"type":"Image","color":"purple"}]}]}])",
-       "test.json: A/B: Image: \"color\" must be a colour"},
-      {R"([{"name":"A","components":[{"type":"ScrollRect","content":"A/Missing"}]}])",
-       "test.json: A: ScrollRect: \"content\" refers to \"A/Missing\", which is not there"},
-      {R"([{"name":"A","rect":{"size":[1]}}])", "test.json: A.rect: \"size\" must be a pair of numbers"},
+       "test.json: A/B: color of Image must be a colour"},
+      {R"([{"name":"A","components":[{"type":"ScrollRect","content":"Missing"}]}])",
+       "test.json: A: content of ScrollRect refers to \"Missing\", which is not there"},
+      {R"([{"name":"A","rect":{"size":[1]}}])", "test.json: A: rect.size must be a pair of numbers"},
       {R"([{"components":[]}])", "a node needs a \"name\""},
       {R"([{"name":"A","components":[{"type":"Text","alignment":"Sideways"}]}])",
-       "\"alignment\" must be one of"},
+       "alignment of Text must be one of"},
+      {R"([{"name":"A","components":[{"type":"Pool","elements":[{"item":"Cell","count":-1}]}]}])",
+       "test.json: A: count of Pool.elements[0] is -1, outside 0..100000"},
+      {R"([{"name":"A","rekt":{}}])", "test.json: A: rekt: unknown entry of a node; did you mean rect?"},
       {"[{", "not valid JSON"},
   };
   for (const auto& c : cases) {
@@ -340,6 +347,47 @@ TEST(SceneFiles, BadInputNamesTheFileTheNodeAndTheProblem) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(SceneFiles, EveryProblemOfAFileIsReportedInOneRun) {
+  TestHost host;
+  try {
+    host.LoadText(R"({"nodes":[{"name":"Main","children":[
+        {"name":"Title","components":[{"type":"Text","fontSzie":64,"bold":"yes","fontSize":5000}]},
+        {"name":"Panel","components":[{"type":"Button","target":"../Title/Nothing"}]},
+        {"name":"Go","components":[{"type":"Button","target":"../Plain"}]},
+        {"name":"Plain"},
+        {"name":"List","components":[{"type":"Txt"}]}]}]})");
+    ADD_FAILURE() << "loaded";
+  } catch (const SceneError& e) {
+    std::vector<std::string> lines;
+    std::istringstream in(e.what());
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{
+            "test.json: Main/Title: fontSzie: unknown setting of Text; did you mean fontSize?",
+            "test.json: Main/Title: bold of Text must be true or false",
+            "test.json: Main/Title: fontSize of Text is 5000, outside 1..1000",
+            "test.json: Main/List: Txt: unknown component kind; did you mean Text?",
+            "test.json: Main/Panel: target of Button refers to \"../Title/Nothing\", which is not there",
+            "test.json: Main/Go: target of Button refers to \"../Plain\", which has no Graphic",
+        }));
+  }
+  EXPECT_TRUE(host.engine->scenes().back()->root->children().empty());  // nothing half-built stays
+}
+
+TEST(SceneFiles, ReferencesAreRelativeToTheComponentsNode) {
+  TestHost host;
+  host.LoadText(R"({"nodes":[{"name":"Screen","children":[
+      {"name":"List","components":[{"type":"ScrollRect","content":"Viewport/Content"}],
+       "children":[{"name":"Viewport","children":[{"name":"Content"}]}]},
+      {"name":"Button","components":[{"type":"Image"},{"type":"Button","target":""}]},
+      {"name":"Other","components":[{"type":"Button","target":"../Button"}]}]}]})");
+  EXPECT_EQ(host.Get<ScrollRect>("Screen/List").content, &host.At("Screen/List/Viewport/Content"));
+  EXPECT_EQ(host.Get<Button>("Screen/Button").target, host.At("Screen/Button").GetComponent<Image>());
+  EXPECT_EQ(host.Get<Button>("Screen/Other").target, host.At("Screen/Button").GetComponent<Image>());
 }
 
 TEST(SceneFiles, ScenesLoadAsynchronouslyAndByNumber) {
@@ -394,6 +442,52 @@ TEST(Tasks, ContinuationsRunOnTheMainThreadInTheLoop) {
   }
   EXPECT_EQ(results.size(), 20u);
   EXPECT_EQ(errors, (std::vector<std::string>{"no file"}));
+}
+
+}  // namespace
+}  // namespace strilka
+
+namespace strilka {
+namespace {
+
+TEST(SceneFiles, APlacedPrefabTakesOverridesAddedComponentsAndChildren) {
+  testing::TempDir assets;
+  std::filesystem::create_directories(assets.path() / "prefabs");
+  testing::WriteFile(assets / "prefabs/Card.json",
+                     R"({"name":"Card","components":[{"type":"Image","color":"#102030"},
+      {"type":"Button","target":"Face"}],"children":[{"name":"Face","components":[{"type":"Image"}]}]})");
+  testing::TestHost host(false, {540, 960}, assets.path().string());
+  host.LoadText(R"({"nodes":[{"name":"Screen","children":[
+      {"name":"First","prefab":"Card","active":false,
+       "components":[{"type":"Image","color":"#ff0000"},{"type":"CanvasGroup","alpha":0.5}],
+       "children":[{"name":"Badge","components":[{"type":"Text","text":"new"}]}]},
+      {"name":"Second","prefab":"Card"}]}]})");
+  Node& first = host.At("Screen/First");
+  EXPECT_FALSE(first.activeSelf());
+  EXPECT_EQ(first.GetComponent<Image>()->color.r, 1);  // the setting is overridden
+  EXPECT_EQ(first.GetComponent<Button>()->target, first.Find("Face")->GetComponent<Image>());  // kept
+  ASSERT_NE(first.GetComponent<CanvasGroup>(), nullptr);  // a component added
+  EXPECT_EQ(first.GetComponent<CanvasGroup>()->alpha, 0.5f);
+  ASSERT_NE(first.Find("Badge"), nullptr);  // a child added
+  EXPECT_EQ(first.Find("Badge")->GetComponent<Text>()->text(), "new");
+  EXPECT_NEAR(host.At("Screen/Second").GetComponent<Image>()->color.r, 0x10 / 255.0f, 1e-6);
+  // Written back, a placement keeps what the scene gave and nothing of the prefab's own.
+  std::string written = WriteSceneText(*host.engine->scenes().back()->root);
+  EXPECT_NE(written.find(R"("name":"Second","prefab":"Card")"), std::string::npos) << written;
+  EXPECT_NE(written.find(R"({"type":"CanvasGroup","alpha":0.5})"), std::string::npos) << written;
+  EXPECT_EQ(written.find("Face"), std::string::npos) << written;
+}
+
+TEST(SceneFiles, TheWriterWritesWhatChangedSinceLoading) {
+  testing::TestHost host;
+  host.LoadText(R"({"nodes":[{"name":"Title","components":[{"type":"Text","text":"Hi","fontSize":36}]}]})");
+  host.Get<Text>("Title").autoSize = true;
+  host.At("Title").rect.anchoredPosition = {5, 6};
+  std::string written = WriteSceneText(*host.engine->scenes().back()->root);
+  // fontSize equals its default but the file gave it; autoSize was changed; the rest stays out.
+  EXPECT_NE(written.find(R"({"type":"Text","text":"Hi","fontSize":36,"autoSize":true})"), std::string::npos)
+      << written;
+  EXPECT_NE(written.find(R"("rect": {"pos":[5,6]})"), std::string::npos) << written;
 }
 
 }  // namespace

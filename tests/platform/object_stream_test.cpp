@@ -1,4 +1,4 @@
-#include "platform/object_stream.h"
+#include "platform/formats/object_stream.h"
 
 #include <gtest/gtest.h>
 

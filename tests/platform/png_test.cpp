@@ -1,4 +1,4 @@
-#include "platform/png.h"
+#include "platform/formats/png.h"
 
 #include <gtest/gtest.h>
 

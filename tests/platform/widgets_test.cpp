@@ -1,14 +1,14 @@
 // Pointer routing, the widgets and what a player sees.
 
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/rich_text.h"
+#include "platform/base/log.h"
+#include "platform/services/preferences.h"
+#include "platform/ui/rich_text.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "model/res_helper.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "platform/base/log.h"
+#include "platform/services/preferences.h"
 #include "playerdata/cloud_sync.h"
 #include "support/test_support.h"
 

@@ -12,7 +12,7 @@
 
 #include "model/cross_id.h"
 #include "model/loader.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/test_support.h"
 
 namespace strilka {

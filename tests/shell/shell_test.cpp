@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "shell/invoker.h"
 #include "shell/pool.h"
 #include "support/test_host.h"

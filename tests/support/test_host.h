@@ -3,15 +3,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/driver.h"
-#include "platform/engine.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/core/file_sprites.h"
+#include "platform/core/scene_file.h"
 #include "platform/fake/recording_painter.h"
-#include "platform/file_sprites.h"
-#include "platform/preferences.h"
-#include "platform/scene_file.h"
 #include "platform/sdl/sdl_painter.h"
 #include "platform/sdl/ttf_fonts.h"
-#include "platform/widgets.h"
+#include "platform/services/preferences.h"
+#include "platform/ui/widgets.h"
+#include "registry/components.h"
 #include "shell/placeholder.h"
 
 namespace strilka::testing {
@@ -22,8 +23,7 @@ class TestHost {
  public:
   explicit TestHost(bool pixels = false, Vec2 size = {540, 960},
                     const std::string& assets = STRILKA_ASSETS_DIR) {
-    RegisterWidgets();
-    RegisterShellComponents();
+    RegisterAllComponents();
     // Tests that do not set up their own preference store never write the developer's.
     static Preferences memoryOnly("");
     if (!Preferences::HasInstance()) Preferences::SetInstance(&memoryOnly);

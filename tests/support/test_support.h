@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/png.h"
+#include "platform/formats/png.h"
+#include "platform/services/files.h"
 
 namespace strilka::testing {
 

@@ -6,8 +6,8 @@
 
 #include "model/converter.h"
 #include "model/res_helper.h"
-#include "platform/files.h"
-#include "platform/png.h"
+#include "platform/formats/png.h"
+#include "platform/services/files.h"
 #include "playerdata/user_data.h"
 #include "support/test_support.h"
 
@@ -239,6 +239,79 @@ TEST(Tools, HelpEverywhere) {
     EXPECT_NE(r.out.find("usage: strilka-tools"), std::string::npos) << args;
   }
   EXPECT_EQ(Tools("").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace strilka
+
+namespace strilka {
+namespace {
+
+std::vector<std::string> AssetSceneFiles() {
+  std::vector<std::string> out;
+  for (const char* sub : {"scenes", "prefabs"}) {
+    for (const auto& e :
+         std::filesystem::recursive_directory_iterator(std::string(STRILKA_ASSETS_DIR) + "/" + sub))
+      if (e.path().extension() == ".json") out.push_back(e.path().string());
+  }
+  return out;
+}
+
+TEST(ToolsScene, TheGamesAssetsAreCleanAndWrittenBackUnchanged) {
+  auto checked = Tools("scene check " + Quote(STRILKA_ASSETS_DIR));
+  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+  EXPECT_EQ(checked.err, "");
+  std::string files;
+  for (const std::string& f : AssetSceneFiles())
+    files += " " + Quote(f);
+  auto formatted = Tools("scene format --check" + files);
+  EXPECT_EQ(formatted.exitCode, 0) << "would change:\n" << formatted.out << formatted.err;
+}
+
+TEST(ToolsScene, CheckListsEveryProblemOfEveryFile) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp.path() / "scenes");
+  std::filesystem::create_directories(tmp.path() / "prefabs");
+  testing::WriteFile(tmp / "scenes/Main.json", R"({"nodes":[{"name":"Main","children":[
+      {"name":"Title","components":[{"type":"Text","fontSzie":64,"alignment":"Middle"}]},
+      {"name":"Row","prefab":"Missing"}]}]})");
+  testing::WriteFile(tmp / "prefabs/Item.json",
+                     R"({"name":"Item","components":[{"type":"Slider","minValue":5,"maxValue":1}]})");
+  auto r = Tools("scene check " + Quote(tmp.path()));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Main.json: Main/Title: fontSzie: unknown setting of Text; did you mean fontSize?\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Main.json: Main/Title: alignment of Text must be one of TopLeft,"),
+            std::string::npos);
+  EXPECT_NE(r.err.find("prefabs/Missing.json: "), std::string::npos);
+  EXPECT_NE(r.err.find("Item.json: Item: Slider: maxValue is below minValue\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "2 files, 4 problems\n");
+}
+
+TEST(ToolsScene, FormatRewritesAFileInTheWritersForm) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp.path() / "prefabs");
+  // Given at their defaults, kept; not given, left out; references stay relative.
+  testing::WriteFile(tmp / "prefabs/Row.json",
+                     R"({"name":"Row","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
+      "components":[{"type":"Button","interactable":true,"target":"Back"}],
+      "children":[{"name":"Back","components":[{"type":"Image","color":[1,0,0,1]}]}]})");
+  auto r = Tools("scene format " + Quote(tmp / "prefabs/Row.json"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(testing::ReadFile(tmp / "prefabs/Row.json"),
+            "{\n"
+            "  \"name\": \"Row\",\n"
+            "  \"rect\": {\"stretch\":true},\n"
+            "  \"components\": [{\"type\":\"Button\",\"interactable\":true,\"target\":\"Back\"}],\n"
+            "  \"children\": [\n"
+            "    {\n"
+            "      \"name\": \"Back\",\n"
+            "      \"components\": [{\"type\":\"Image\",\"color\":\"#ff0000\"}]\n"
+            "    }\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_EQ(Tools("scene format --check " + Quote(tmp / "prefabs/Row.json")).exitCode, 0);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/files.h"
-#include "platform/png.h"
+#include "platform/formats/png.h"
+#include "platform/services/files.h"
 #include "support/test_support.h"
 
 namespace strilka {
@@ -60,12 +60,18 @@ TEST(Game, WithoutADisplayItSaysSo) {
 TEST(Game, ABrokenSceneFileStopsTheStartWithItsProblem) {
   TempDir tmp;
   std::filesystem::copy(STRILKA_ASSETS_DIR, tmp / "assets", std::filesystem::copy_options::recursive);
-  testing::WriteFile(tmp / "assets/scenes/Init.json",
-                     R"({"nodes":[{"name":"InitCanvas","components":[{"type":"Spinner"}]}]})");
+  testing::WriteFile(
+      tmp / "assets/scenes/Init.json",
+      R"({"nodes":[{"name":"InitCanvas","components":[{"type":"Spinner"},{"type":"Text","fontSzie":9}]}]})");
   auto r =
       Game("--headless --run-for 1 --assets " + Quote(tmp / "assets") + " --data-dir " + Quote(tmp / "data"));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("Init.json: InitCanvas: unknown component \"Spinner\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Init.json: InitCanvas: Spinner: unknown component kind\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("strilka: " + (tmp.path() / "assets/scenes/Init.json").string() +
+                       ": InitCanvas: fontSzie: unknown setting of Text; did you mean fontSize?\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(Game, OptionMistakes) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts.h"
-#include "platform/painter.h"
+#include "platform/core/fonts.h"
+#include "platform/core/painter.h"
 
 namespace strilka {
 

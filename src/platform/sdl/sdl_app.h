@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/input.h"
+#include "platform/core/input.h"
 #include "platform/sdl/sdl_painter.h"
 
 struct SDL_Window;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace strilka {
 

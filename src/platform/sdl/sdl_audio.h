@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio.h"
+#include "platform/services/audio.h"
 
 struct Mix_Chunk;
 

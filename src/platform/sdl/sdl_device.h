@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/device.h"
+#include "platform/services/device.h"
+#include "platform/ui/toast_overlay.h"
 
 namespace strilka {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/painter.h"
+#include "platform/core/painter.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;

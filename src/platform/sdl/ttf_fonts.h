@@ -6,7 +6,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "platform/fonts.h"
+#include "platform/core/fonts.h"
 
 typedef struct _TTF_Font TTF_Font;
 

@@ -2,12 +2,13 @@
 
 #include <stdexcept>
 
+#include "platform/core/file_sprites.h"
 #include "platform/fake/recording_painter.h"
-#include "platform/file_sprites.h"
-#include "platform/preferences.h"
 #include "platform/sdl/sdl_painter.h"
 #include "platform/sdl/ttf_fonts.h"
-#include "platform/widgets.h"
+#include "platform/services/preferences.h"
+#include "platform/ui/widgets.h"
+#include "registry/components.h"
 #include "shell/containers.h"
 #include "shell/placeholder.h"
 
@@ -53,10 +54,7 @@ BoardView::BoardView(Vec2 size, bool pixels) {
   static Preferences memoryOnly("");
   Preferences::SetInstance(&memoryOnly);
   const std::string assets = STRILKA_ASSETS_DIR;
-  RegisterWidgets();
-  RegisterShellComponents();
-  RegisterStyleComponents();
-  RegisterBoardComponents();
+  RegisterAllComponents();
   Source::SetAssets(assets);
   if (pixels) {
     painter_ = std::make_unique<SdlPainter>(static_cast<int>(size.x), static_cast<int>(size.y));

@@ -8,11 +8,11 @@
 
 #include "gameplay/board.h"
 #include "gameplay/cell_q.h"
-#include "platform/clock.h"
-#include "platform/engine.h"
-#include "platform/fonts.h"
-#include "platform/painter.h"
-#include "platform/scene_file.h"
+#include "platform/core/clock.h"
+#include "platform/core/engine.h"
+#include "platform/core/fonts.h"
+#include "platform/core/painter.h"
+#include "platform/core/scene_file.h"
 
 namespace strilka::cli {
 

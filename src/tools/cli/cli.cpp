@@ -12,16 +12,19 @@
 #include "model/res_helper.h"
 #include "model/text_helper.h"
 #include "model/texture_helper.h"
-#include "platform/cloud_save.h"
-#include "platform/files.h"
-#include "platform/png.h"
-#include "platform/preferences.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
+#include "platform/core/scene_file.h"
+#include "platform/formats/png.h"
+#include "platform/services/cloud_save.h"
+#include "platform/services/files.h"
+#include "platform/services/preferences.h"
 #include "playerdata/cloud_sync.h"
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
+#include "registry/components.h"
 #include "tools/cli/args.h"
 #include "tools/cli/board_view.h"
+#include "tools/cli/scene_tools.h"
 
 namespace strilka::cli {
 namespace {
@@ -46,6 +49,9 @@ constexpr const char* kMainHelp =
     "  cloud show DIR                    print the merged cloud variables of a sync folder\n"
     "  image scale IN.png OUT.png --size N [--point]\n"
     "                                    rescale a picture so its longer side is N\n"
+    "  scene check [FILE|DIR]            report every problem of scene and prefab files\n"
+    "  scene format FILE... [--check]    rewrite scene and prefab files in the writer's form\n"
+    "  scene kinds                       list the component kinds and their settings\n"
     "\n"
     "--data-dir DIR uses DIR instead of the per-user data folder.\n"
     "Every command takes --help.\n";
@@ -448,6 +454,73 @@ int CloudShow(const Args& args, std::ostream& out) {
   return 0;
 }
 
+constexpr const char* kSceneCheckHelp =
+    "usage: strilka-tools scene check [FILE|DIR]\n"
+    "\n"
+    "Loads each scene and prefab file as the game does (DIR: its scenes/ and prefabs/ folders; default:\n"
+    "the game's assets) and prints every problem as \"<file>: <node path>: <problem>\". Exits 1 when\n"
+    "there was one.\n";
+
+constexpr const char* kSceneFormatHelp =
+    "usage: strilka-tools scene format FILE... [--check]\n"
+    "\n"
+    "Writes each file back in the form the scene writer gives (members in a fixed order, settings at\n"
+    "their default left out unless given). With --check nothing is written: files that would change are\n"
+    "listed and the exit code is 1.\n";
+
+constexpr const char* kSceneKindsHelp =
+    "usage: strilka-tools scene kinds\n"
+    "\n"
+    "Lists every component kind scene files may use, with its settings: kind, range and default.\n";
+
+int SceneCheck(const Args& a, std::ostream& out, std::ostream& err) {
+  if (a.Positionals().size() > 1) throw UsageError("scene check takes at most one FILE or DIR");
+  std::string assets;
+  std::vector<std::string> files =
+      SceneFilesAt(a.Positionals().empty() ? std::string(STRILKA_ASSETS_DIR) : a.Positionals()[0], assets);
+  size_t problems = 0;
+  for (const std::string& file : files) {
+    for (const std::string& line : LoadSceneFile(assets, file, nullptr)) {
+      err << line << "\n";
+      ++problems;
+    }
+  }
+  out << files.size() << " files, " << problems << " problems\n";
+  return problems ? 1 : 0;
+}
+
+int SceneFormat(const Args& a, std::ostream& out, std::ostream& err) {
+  if (a.Positionals().empty()) throw UsageError("scene format takes one or more files");
+  bool check = a.Flag("--check");
+  int status = 0;
+  for (const std::string& file : a.Positionals()) {
+    std::string assets, written;
+    SceneFilesAt(file, assets);
+    std::vector<std::string> problems = LoadSceneFile(assets, file, &written);
+    if (!problems.empty()) {
+      for (const auto& line : problems)
+        err << line << "\n";
+      status = 1;
+      continue;
+    }
+    if (files::ReadText(file) == written) continue;
+    if (check) {
+      out << file << "\n";
+      status = 1;
+    } else {
+      files::WriteAtomic(file, std::string_view(written));
+    }
+  }
+  return status;
+}
+
+int SceneKinds(std::ostream& out) {
+  RegisterAllComponents();
+  for (const std::string& line : DescribeComponentKinds())
+    out << line << "\n";
+  return 0;
+}
+
 struct Command {
   std::vector<std::string> path;
   const char* help;
@@ -493,6 +566,21 @@ std::vector<Command> Commands() {
        {},
        {},
        [](const Args& a, std::ostream& out, std::ostream&) { return CloudShow(a, out); }},
+      {{"scene", "check"},
+       kSceneCheckHelp,
+       {},
+       {},
+       [](const Args& a, std::ostream& out, std::ostream& err) { return SceneCheck(a, out, err); }},
+      {{"scene", "format"},
+       kSceneFormatHelp,
+       {},
+       {"--check"},
+       [](const Args& a, std::ostream& out, std::ostream& err) { return SceneFormat(a, out, err); }},
+      {{"scene", "kinds"},
+       kSceneKindsHelp,
+       {},
+       {},
+       [](const Args&, std::ostream& out, std::ostream&) { return SceneKinds(out); }},
       {{"image", "scale"},
        kScaleHelp,
        {"--size"},

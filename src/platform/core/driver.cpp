@@ -1,0 +1,135 @@
+#include "platform/core/driver.h"
+
+#include <charconv>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/core/painter.h"
+#include "platform/services/files.h"
+
+namespace strilka {
+
+void Driver::Frame() {
+  if (clock_) {
+    clock_->Advance(frameSeconds_);
+  } else {
+    std::this_thread::sleep_for(std::chrono::duration<double>(frameSeconds_));
+  }
+  engine_.Frame();
+}
+
+void Driver::Advance(double seconds) {
+  double end = engine_.unscaledTime() + seconds - 1e-9;
+  do {
+    Frame();
+  } while (engine_.unscaledTime() < end);
+}
+
+void Driver::Tap(const std::string& path) {
+  Node* node = engine_.Find(path);
+  if (!node) throw std::runtime_error("tap: no node " + path);
+  if (!node->ActiveInHierarchy()) throw std::runtime_error("tap: " + path + " is not active");
+  const Rect& r = node->rect.rect;
+  Vec2 center = node->rect.localToPixels.Apply({r.x + r.width / 2, r.y + r.height / 2});
+  engine_.input().MovePointer(center);
+  engine_.input().PressPointer();
+  Frame();
+  engine_.input().ReleasePointer();
+  Frame();
+}
+
+void Driver::Type(const std::string& text) {
+  engine_.input().AddText(text);
+  Frame();
+}
+
+void Driver::PressKey(Key key) {
+  engine_.input().PressKey(key);
+  Frame();
+  engine_.input().ReleaseKey(key);
+  Frame();
+}
+
+void Driver::Swipe(const std::string& direction) {
+  Vec2 size = engine_.painter().OutputSize();
+  Vec2 from{size.x / 2, size.y / 2}, by;
+  if (direction == "left") {
+    by = {-size.x * 0.4f, 0};
+  } else if (direction == "right") {
+    by = {size.x * 0.4f, 0};
+  } else if (direction == "up") {
+    by = {0, -size.y * 0.3f};
+  } else if (direction == "down") {
+    by = {0, size.y * 0.3f};
+  } else {
+    throw std::runtime_error("swipe: direction must be left, right, up or down, not " + direction);
+  }
+  Input& in = engine_.input();
+  in.MovePointer(from);
+  in.PressPointer();
+  Frame();
+  constexpr int kSteps = 8;
+  for (int i = 1; i <= kSteps; ++i) {
+    in.MovePointer(from + by * (static_cast<float>(i) / kSteps));
+    Frame();
+  }
+  in.ReleasePointer();
+  Frame();
+}
+
+void Driver::Screenshot(const std::string& file) {
+  engine_.LayoutAll();
+  engine_.DrawAll();
+  files::WriteAtomic(file, png::Encode(engine_.painter().Screenshot()));
+}
+
+void Driver::RunLine(const std::string& raw) {
+  std::string line = raw;
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+    line.pop_back();
+  size_t start = line.find_first_not_of(' ');
+  if (start == std::string::npos || line[start] == '#') return;
+  line = line.substr(start);
+  size_t space = line.find(' ');
+  std::string verb = line.substr(0, space);
+  std::string arg = space == std::string::npos ? std::string() : line.substr(space + 1);
+  if (verb == "tap") {
+    Tap(arg);
+  } else if (verb == "type") {
+    Type(arg);
+  } else if (verb == "key") {
+    if (arg != "back") throw std::runtime_error("key: only \"key back\" is known");
+    PressKey(Key::Back);
+  } else if (verb == "swipe") {
+    Swipe(arg);
+  } else if (verb == "wait") {
+    double seconds = 0;
+    auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), seconds);
+    if (ec != std::errc() || end != arg.data() + arg.size() || seconds < 0 || seconds > 3600) {
+      throw std::runtime_error("wait: needs seconds from 0 to 3600, not \"" + arg + "\"");
+    }
+    Advance(seconds);
+  } else if (verb == "shot") {
+    if (arg.empty()) throw std::runtime_error("shot: needs a file name");
+    Screenshot(arg);
+  } else {
+    throw std::runtime_error("unknown step \"" + verb + "\" (tap, type, key, swipe, wait, shot)");
+  }
+}
+
+void Driver::RunScript(const std::string& file) {
+  std::istringstream lines(files::ReadText(file));
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    try {
+      RunLine(line);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(file + ":" + std::to_string(number) + ": " + e.what());
+    }
+  }
+}
+
+}  // namespace strilka

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/clock.h"
+#include "platform/core/engine.h"
+
+namespace strilka {
+
+// Plays an engine as a person would: taps on nodes, typing, keys, swipes, waiting, screenshots.
+// Used by scripted runs of the game and by the test suite.
+class Driver {
+ public:
+  // With a manual clock each frame advances it by `frameSeconds`; otherwise real time runs.
+  Driver(Engine& engine, ManualClock* clock, double frameSeconds = 1.0 / 60.0)
+      : engine_(engine), clock_(clock), frameSeconds_(frameSeconds) {}
+
+  void Frame();
+  void Advance(double seconds);
+  // Taps the centre of the node at `path`; throws when it is missing or inactive.
+  void Tap(const std::string& path);
+  void Type(const std::string& text);
+  void PressKey(Key key);
+  void Swipe(const std::string& direction);
+  void Screenshot(const std::string& file);
+  // One line of a script: tap PATH, type TEXT, key back, swipe DIR, wait SECONDS, shot FILE.png.
+  void RunLine(const std::string& line);
+  void RunScript(const std::string& file);
+
+ private:
+  Engine& engine_;
+  ManualClock* clock_;
+  double frameSeconds_;
+};
+
+}  // namespace strilka

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/fonts.h"
+
+namespace strilka {
+
+// Sprites as PNG files of a folder (assets/sprites/<name>.png), decoded on first use.
+class FileSprites : public SpriteLibrary {
+ public:
+  explicit FileSprites(std::string folder) : folders_{std::move(folder)} {}
+  // The first folder that has the picture wins.
+  explicit FileSprites(std::vector<std::string> folders) : folders_(std::move(folders)) {}
+  TextureId Texture(Painter& painter, const std::string& name) override;
+
+ private:
+  std::vector<std::string> folders_;
+  std::map<std::string, TextureId> loaded_;
+  std::set<std::string> missing_;
+};
+
+}  // namespace strilka

@@ -1,0 +1,52 @@
+#pragma once
+
+// The one drawing interface: textured, vertex-coloured triangles in window pixels, clip rectangles,
+// offscreen targets and screenshots. Backends: the SDL renderer (window or software surface) and a
+// recording painter for tests.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/geometry.h"
+#include "platform/formats/png.h"
+
+namespace strilka {
+
+using TextureId = uint32_t;  // 0: no texture
+
+struct Vertex {
+  Vec2 position;  // window pixels, y down
+  Rgba color;
+  Vec2 uv;
+  friend bool operator==(const Vertex&, const Vertex&) = default;
+};
+
+class Painter {
+ public:
+  virtual ~Painter() = default;
+  virtual Vec2 OutputSize() const = 0;
+  virtual void Begin(const Rgba& clear) = 0;
+  virtual void End() = 0;
+
+  virtual TextureId CreateTexture(uint32_t width, uint32_t height, const uint8_t* rgba) = 0;
+  virtual void DestroyTexture(TextureId id) = 0;
+  virtual Vec2 TextureSize(TextureId id) const = 0;
+  // Offscreen targets: draw into a texture (for blurs and blends), 0 returns to the window.
+  virtual TextureId CreateTarget(uint32_t width, uint32_t height) = 0;
+  virtual void SetTarget(TextureId target) = 0;
+
+  virtual void DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices,
+                             const std::vector<int>& indices) = 0;
+  // Clip rectangles in pixels; nested clips intersect.
+  virtual void PushClip(const Rect& pixels) = 0;
+  virtual void PopClip() = 0;
+
+  // The pixels of the window as drawn so far.
+  virtual png::Image Screenshot() = 0;
+
+  // A quad from four corners (clockwise from the top left) with a colour each.
+  void Quad(TextureId texture, const Vec2 corners[4], const Rgba colors[4], Rect uv = {0, 0, 1, 1});
+};
+
+}  // namespace strilka

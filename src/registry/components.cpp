@@ -1,0 +1,66 @@
+#include "registry/components.h"
+
+#include "anim/anim_manager.h"
+#include "anim/anim_seq.h"
+#include "gameplay/board.h"
+#include "gameplay/cell_q.h"
+#include "platform/core/scene_file.h"
+#include "platform/ui/audio_player.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/toast_overlay.h"
+#include "platform/ui/widgets.h"
+#include "shell/containers.h"
+#include "shell/invoker.h"
+#include "shell/placeholder.h"
+#include "shell/pool.h"
+
+namespace strilka {
+
+void RegisterAllComponents() {
+  static const bool done = [] {
+    using R = ComponentRegistry;
+    // Widgets.
+    R::Add<Image>("Image");
+    R::Add<RawImage>("RawImage");
+    R::Add<Text>("Text");
+    R::Add<Button>("Button");
+    R::Add<CanvasGroup>("CanvasGroup");
+    R::Add<Canvas>("Canvas");
+    R::Add<InputSwitch>("InputSwitch");
+    R::Add<RectMask>("RectMask");
+    R::Add<CanvasScaler>("CanvasScaler");
+    R::Add<LayoutGroup>("LayoutGroup");
+    R::Add<ScrollRect>("ScrollRect");
+    R::Add<TriggerAnimator>("TriggerAnimator");
+    R::Add<AudioPlayer>("AudioPlayer");
+    R::Add<ToastOverlay>("ToastOverlay");
+    R::Add<Toggle>("Toggle");
+    R::Add<ToggleGroup>("ToggleGroup");
+    R::Add<Slider>("Slider");
+    R::Add<InputField>("InputField");
+    // Animation.
+    R::Add<AnimManager>("AnimManager");
+    R::Add<AnimItemAlphaCG>("AnimItemAlphaCG");
+    R::Add<AnimItemRect>("AnimItemRect");
+    R::Add<AnimItemScale>("AnimItemScale");
+    R::Add<AnimSeq>("AnimSeq");
+    R::Add<AnimSeqGroup>("AnimSeqGroup");
+    R::Add<ColorAnimUIItem>("ColorAnimUIItem");
+    // Shell.
+    R::Add<InitLoader>("InitLoader");
+    R::Add<PlaceholderScreen>("PlaceholderScreen");
+    R::Add<ListItem>("ListItem");
+    R::Add<Invoker>("Invoker");
+    R::Add<Pool>("Pool");
+    R::Add<ColorManager>("ColorManager");
+    R::Add<ImageSubGroup>("ImageSubGroup");
+    // Gameplay.
+    R::Add<Cell>("Cell");
+    R::Add<CellQ>("CellQ");
+    R::Add<Board>("Board");
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace strilka
