@@ -6,7 +6,6 @@
 #include "gameplay/cell_q.h"
 #include "platform/core/scene_file.h"
 #include "platform/ui/audio_player.h"
-#include "platform/ui/controls.h"
 #include "platform/ui/toast_overlay.h"
 #include "platform/ui/widgets.h"
 #include "shell/containers.h"

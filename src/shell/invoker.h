@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/signal.h"
 #include "platform/core/node.h"
-#include "platform/ui/widgets.h"
 
 namespace strilka {
 

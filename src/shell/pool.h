@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/base/log.h"
+#include "platform/base/signal.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/core/scene_file.h"
-#include "platform/ui/widgets.h"
 
 namespace strilka {
 

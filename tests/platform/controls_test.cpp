@@ -1,13 +1,12 @@
 // Toggles, sliders, text fields, sound players, toasts and the drawing materials.
 
-#include "platform/ui/controls.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/services/audio.h"
 #include "platform/services/device.h"
 #include "platform/ui/audio_player.h"
 #include "platform/ui/toast_overlay.h"
+#include "platform/ui/widgets.h"
 #include "support/test_host.h"
 
 namespace strilka {

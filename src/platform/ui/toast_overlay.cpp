@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
-#include "platform/ui/widgets.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
 
 namespace strilka {
 

@@ -1,0 +1,200 @@
+#include "platform/ui/image.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/core/fonts.h"
+
+namespace strilka {
+
+void Image::DeclareProperties(Props<Image>& p) {
+  p.Base<Graphic>();
+  p.Add("sprite", &Image::sprite);
+  p.Computed<Gradient>(
+      "gradient",
+      [](const Image& i) {
+        return Gradient{i.gradient, i.gradientAngle};
+      },
+      [](Image& i, Gradient g) { i.SetGradient(g); }, {},
+      [](const Gradient& g) -> std::string {
+        return g.stops.size() == 1 ? " needs at least two stops" : "";
+      });
+}
+
+void Gradient::DeclareProperties(Props<Gradient>& p) {
+  p.Add("angle", &Gradient::angle);
+  p.Add("stops", &Gradient::stops);
+}
+
+void GradientStop::DeclareProperties(Props<GradientStop>& p) {
+  p.Add("at", &GradientStop::position, Range{0, 1});
+  p.Add("color", &GradientStop::color);
+}
+
+void Image::OnSettingsRead() {
+  std::stable_sort(gradient.begin(), gradient.end(),
+                   [](const auto& a, const auto& b) { return a.position < b.position; });
+}
+
+Rgba Image::GradientAt(float t) const {
+  if (gradient.empty()) return color;
+  if (t <= gradient.front().position) return gradient.front().color;
+  for (size_t i = 1; i < gradient.size(); ++i) {
+    if (t <= gradient[i].position) {
+      float span = gradient[i].position - gradient[i - 1].position;
+      return Lerp(gradient[i - 1].color, gradient[i].color,
+                  span > 0 ? (t - gradient[i - 1].position) / span : 1);
+    }
+  }
+  return gradient.back().color;
+}
+
+void Image::OnDestroy() {
+  if (blurTexture_) engine().painter().DestroyTexture(blurTexture_);
+  blurTexture_ = 0;
+}
+
+namespace {
+
+// Three box blurs in a row come close to a Gaussian; done on a quarter-size copy.
+png::Image BlurredQuarter(const png::Image& full, int radius) {
+  uint32_t w = std::max(1u, full.width / 4), h = std::max(1u, full.height / 4);
+  png::Image small{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        int sum = 0;
+        for (uint32_t dy = 0; dy < 4; ++dy) {
+          for (uint32_t dx = 0; dx < 4; ++dx) {
+            uint32_t sx = std::min(full.width - 1, x * 4 + dx), sy = std::min(full.height - 1, y * 4 + dy);
+            sum += full.rgba[(size_t{sy} * full.width + sx) * 4 + static_cast<size_t>(c)];
+          }
+        }
+        small.rgba[(size_t{y} * w + x) * 4 + static_cast<size_t>(c)] = static_cast<uint8_t>(sum / 16);
+      }
+    }
+  }
+  std::vector<uint8_t> tmp(small.rgba.size());
+  auto pass = [&](bool horizontal) {
+    int n = horizontal ? static_cast<int>(w) : static_cast<int>(h);
+    int lines = horizontal ? static_cast<int>(h) : static_cast<int>(w);
+    for (int line = 0; line < lines; ++line) {
+      for (int c = 0; c < 4; ++c) {
+        auto at = [&](int i) -> size_t {
+          i = std::clamp(i, 0, n - 1);
+          return horizontal
+                     ? (static_cast<size_t>(line) * w + static_cast<size_t>(i)) * 4 + static_cast<size_t>(c)
+                     : (static_cast<size_t>(i) * w + static_cast<size_t>(line)) * 4 + static_cast<size_t>(c);
+        };
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+          sum += small.rgba[at(i)];
+        for (int i = 0; i < n; ++i) {
+          tmp[at(i)] = static_cast<uint8_t>(sum / (2 * radius + 1));
+          sum += small.rgba[at(i + radius + 1)] - small.rgba[at(i - radius)];
+        }
+      }
+    }
+    small.rgba.swap(tmp);
+  };
+  for (int k = 0; k < 3; ++k) {
+    pass(true);
+    pass(false);
+  }
+  return small;
+}
+
+}  // namespace
+
+bool Image::DrawMaterial(DrawContext& ctx) {
+  const Rect& r = node().rect.rect;
+  auto tex = [&](const std::string& key) -> TextureId {
+    auto it = material.textures.find(key);
+    return it != material.textures.end() && engine().sprites()
+               ? engine().sprites()->Texture(ctx.painter, it->second)
+               : 0;
+  };
+  if (material.textures.contains("_Tex0") || material.textures.contains("_Tex1")) {
+    float t =
+        std::clamp(material.floats.contains("_Dist0") ? material.floats.at("_Dist0") : 0.0f, 0.0f, 1.0f);
+    TexturedRect(ctx, node(), tex("_Tex0"), r, color, {0, 0, 1, 1});
+    if (t > 0)
+      TexturedRect(ctx, node(), tex("_Tex1"), r, Rgba{color.r, color.g, color.b, color.a * t}, {0, 0, 1, 1});
+    return true;
+  }
+  if (auto it = material.floats.find("_AlphaLerp"); it != material.floats.end()) {
+    float strength = std::clamp(it->second, 0.0f, 1.0f);
+    if (strength > 0.001f) {
+      png::Image below = ctx.painter.Screenshot();
+      png::Image blurred = BlurredQuarter(below, 1 + static_cast<int>(strength * 6));
+      if (blurTexture_) ctx.painter.DestroyTexture(blurTexture_);
+      blurTexture_ = ctx.painter.CreateTexture(blurred.width, blurred.height, blurred.rgba.data());
+      // The capture covers the whole window: map this rectangle's corners onto it.
+      Vec2 out = ctx.painter.OutputSize();
+      Vec2 c[4];
+      Corners(c);
+      std::vector<Vertex> v;
+      for (int k = 0; k < 4; ++k)
+        v.push_back({c[k], Rgba{1, 1, 1, strength * ctx.alpha}, {c[k].x / out.x, c[k].y / out.y}});
+      ctx.painter.DrawTriangles(blurTexture_, v, {0, 1, 2, 0, 2, 3});
+    }
+    TexturedRect(ctx, node(), 0, r, color, {0, 0, 1, 1});
+    return true;
+  }
+  return false;
+}
+
+void Image::Draw(DrawContext& ctx) {
+  const Rect& r = node().rect.rect;
+  if (r.width <= 0 || r.height <= 0) return;
+  if (DrawMaterial(ctx)) return;
+  TextureId tex = 0;
+  if (!sprite.empty() && engine().sprites()) tex = engine().sprites()->Texture(ctx.painter, sprite);
+  if (gradient.empty()) {
+    TexturedRect(ctx, node(), tex, r, color, {0, 0, 1, 1});
+    return;
+  }
+  // Strips between the stops along the axis; each strip is exact for a linear gradient.
+  float rad = gradientAngle * 3.14159265f / 180.0f;
+  Vec2 dir{std::cos(rad), std::sin(rad)};
+  bool vertical = std::fabs(dir.y) > std::fabs(dir.x);
+  bool reversed = vertical ? dir.y < 0 : dir.x < 0;
+  const Affine& m = node().rect.localToPixels;
+  std::vector<float> cuts{0, 1};
+  for (const auto& s : gradient) {
+    if (s.position > 0 && s.position < 1) cuts.push_back(s.position);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  std::vector<Vertex> vertices;
+  std::vector<int> indices;
+  auto colorAt = [&](float t) {
+    Rgba c = GradientAt(reversed ? 1 - t : t);
+    return Rgba{c.r * color.r, c.g * color.g, c.b * color.b, c.a * color.a * ctx.alpha};
+  };
+  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+    float a = cuts[i], b = cuts[i + 1];
+    if (b <= a) continue;
+    Vec2 p[4];
+    Rgba c[4];
+    if (vertical) {
+      float y0 = r.y + r.height * a, y1 = r.y + r.height * b;
+      p[0] = {r.x, y1}, p[1] = {r.x + r.width, y1}, p[2] = {r.x + r.width, y0}, p[3] = {r.x, y0};
+      c[0] = c[1] = colorAt(b);
+      c[2] = c[3] = colorAt(a);
+    } else {
+      float x0 = r.x + r.width * a, x1 = r.x + r.width * b;
+      p[0] = {x0, r.y + r.height}, p[1] = {x1, r.y + r.height}, p[2] = {x1, r.y}, p[3] = {x0, r.y};
+      c[0] = c[3] = colorAt(a);
+      c[1] = c[2] = colorAt(b);
+    }
+    int base = static_cast<int>(vertices.size());
+    for (int k = 0; k < 4; ++k)
+      vertices.push_back({m.Apply(p[k]), c[k], {k == 1 || k == 2 ? 1.f : 0.f, k >= 2 ? 1.f : 0.f}});
+    for (int idx : {0, 1, 2, 0, 2, 3})
+      indices.push_back(base + idx);
+  }
+  ctx.painter.DrawTriangles(tex, vertices, indices);
+}
+
+}  // namespace strilka
