@@ -1,5 +1,7 @@
 #pragma once
 
+// The tween scheduler: every running tween under a 64-bit id, sampled once per fixed step.
+
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Records to and from object-stream bytes and JSON, at once or on a worker task.
+
 #include <cstdint>
 #include <future>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The crossword file: an object stream holding the crossword as JSON and its pictures as PNG.
+
 #include <cstdint>
 #include <optional>
 #include <span>

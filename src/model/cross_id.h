@@ -1,5 +1,7 @@
 #pragma once
 
+// Crossword identifiers: language, stage and number, with the compact hash and the file name.
+
 #include <cstdint>
 #include <functional>
 #include <optional>

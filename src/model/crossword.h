@@ -1,5 +1,7 @@
 #pragma once
 
+// The crossword records: languages, stages, clues, letters, words and the board size per stage.
+
 #include <array>
 #include <cstdint>
 #include <string>

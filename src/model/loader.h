@@ -1,5 +1,7 @@
 #pragma once
 
+// The local content store under the data folder: its folders, file names, reads, writes and deletion.
+
 #include <cstdint>
 #include <future>
 #include <stdexcept>

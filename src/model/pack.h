@@ -1,5 +1,7 @@
 #pragma once
 
+// Stage catalogue records and colour packs: crosswords per stage of a language.
+
 #include <array>
 #include <cstdint>
 #include <string>

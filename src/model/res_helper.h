@@ -1,5 +1,7 @@
 #pragma once
 
+// Typed helpers over the file store: crossword files, pictures and their presence on the device.
+
 #include <functional>
 #include <map>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The library and type names our object streams are written under (settings, kept in one place).
+
 #include <string>
 
 namespace strilka {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Clue content texts: the groups and elements of a picture clue's content string.
+
 #include <array>
 #include <string>
 #include <string_view>

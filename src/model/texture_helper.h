@@ -1,5 +1,7 @@
 #pragma once
 
+// Picture rescaling, point or bilinear, with the rows split among worker threads.
+
 #include "platform/formats/picture.h"
 
 namespace strilka {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The stored records of crossword scores and of the letters earned in a crossword.
+
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// A test host: the game's engine with a manual clock, driven like a player.
+
 #include <memory>
 #include <string>
 

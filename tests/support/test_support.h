@@ -1,5 +1,7 @@
 #pragma once
 
+// Test helpers: temporary folders, files and running commands.
+
 #include <sys/wait.h>
 #include <unistd.h>
 

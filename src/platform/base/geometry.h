@@ -1,5 +1,7 @@
 #pragma once
 
+// Layout geometry: vectors, rectangles and 2-D affine transforms.
+
 #include <cmath>
 
 #include "platform/base/types.h"

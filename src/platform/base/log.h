@@ -1,5 +1,7 @@
 #pragma once
 
+// The two log channels: the engine log (plain, error) and the program's debug log.
+
 #include <functional>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// UTF-8 and UTF-16 conversion and simple upper-case mapping.
+
 #include <string>
 #include <string_view>
 

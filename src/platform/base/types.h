@@ -1,5 +1,7 @@
 #pragma once
 
+// Small value types every layer shares: integer positions, float vectors and colours.
+
 #include <compare>
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Clocks for the frame loop: the real one and a manual one for tests and scripted runs.
+
 #include <chrono>
 
 namespace strilka {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Drives the engine like a player: frames, taps by path, typing, keys, swipes and screenshots.
+
 #include <string>
 
 #include "platform/core/clock.h"

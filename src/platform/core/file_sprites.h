@@ -1,5 +1,7 @@
 #pragma once
 
+// Sprites as PNG files of the asset folders, decoded into textures on first use.
+
 #include <map>
 #include <set>
 #include <string>

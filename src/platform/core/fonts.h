@@ -1,5 +1,7 @@
 #pragma once
 
+// The font and sprite services the text and image widgets draw with.
+
 #include <cstddef>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The input of one frame: pointer, keys, typed text, wheel and the device back key.
+
 #include <cstdint>
 #include <set>
 #include <string>

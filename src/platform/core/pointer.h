@@ -1,5 +1,7 @@
 #pragma once
 
+// Pointer events and the interfaces of components that receive them or take the pointer.
+
 #include "platform/base/types.h"
 
 namespace strilka {

@@ -1,5 +1,7 @@
 #pragma once
 
+// How components shape the drawing and pointer input of their subtree, and the UI scale rule.
+
 #include "platform/base/geometry.h"
 
 namespace strilka {

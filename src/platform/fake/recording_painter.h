@@ -1,5 +1,7 @@
 #pragma once
 
+// Drawing doubles for tests: a painter that records its calls and fixed-width fonts.
+
 #include <map>
 #include <string>
 #include <vector>

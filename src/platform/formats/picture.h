@@ -1,5 +1,7 @@
 #pragma once
 
+// A decoded raster picture with its name.
+
 #include <cstdint>
 #include <string>
 #include <vector>

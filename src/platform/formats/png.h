@@ -1,5 +1,7 @@
 #pragma once
 
+// PNG decoding and encoding with size limits for untrusted files.
+
 #include <cstdint>
 #include <span>
 #include <stdexcept>

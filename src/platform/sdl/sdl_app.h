@@ -1,5 +1,7 @@
 #pragma once
 
+// The SDL window and event pump of the game program, or an offscreen surface when headless.
+
 #include <memory>
 #include <stdexcept>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The sound backend on SDL_mixer.
+
 #include <map>
 #include <memory>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Device services on SDL: languages, web addresses, the clipboard, quitting and the toast.
+
 #include "platform/services/device.h"
 #include "platform/ui/toast_overlay.h"
 

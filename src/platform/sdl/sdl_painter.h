@@ -1,5 +1,7 @@
 #pragma once
 
+// The painter on SDL's renderer: the window's hardware renderer or the software one offscreen.
+
 #include <map>
 #include <memory>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Fonts on SDL2_ttf with HarfBuzz shaping; rendered runs are cached.
+
 #include <list>
 #include <map>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Whole-file reads, atomic replacement and the per-user data folder.
+
 #include <cstdint>
 #include <filesystem>
 #include <span>

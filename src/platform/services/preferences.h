@@ -1,5 +1,7 @@
 #pragma once
 
+// The preference store: integers, floats and texts by key in one JSON file, written atomically.
+
 #include <map>
 #include <mutex>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The rich-text markup of labels: size and line-height spans and inline sprites.
+
 #include <string>
 #include <string_view>
 #include <vector>

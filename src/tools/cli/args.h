@@ -1,5 +1,7 @@
 #pragma once
 
+// Command-line options of the tools: values, flags, positionals and usage errors.
+
 #include <optional>
 #include <stdexcept>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The strilka-tools command line.
+
 #include <iosfwd>
 #include <string>
 #include <vector>
