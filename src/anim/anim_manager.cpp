@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/base/process_state.h"
 #include "platform/core/engine.h"
 
 namespace strilka {
+
+namespace {
+const bool kReset = ProcessState::OnReset([] { AnimManager::ResetIds(); });
+}  // namespace
 
 void AnimManager::Awake() {
   if (instance_ && instance_ != this) {

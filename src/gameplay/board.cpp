@@ -4,6 +4,7 @@
 
 #include "gameplay/cell_q.h"
 #include "model/text_helper.h"
+#include "platform/base/process_state.h"
 #include "platform/base/text.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_file.h"
@@ -138,6 +139,11 @@ void Cell::SetState(CellState state) {
   }
   if (frame) frame->SetGradient(ThemeGradient("cell free"));
 }
+
+namespace {
+// The cell size is shared by every clue cell of the board on screen; a new process has none.
+const bool kReset = ProcessState::OnReset([] { Board::CellSize = Board::CellSpacing = Vec2{0, 0}; });
+}  // namespace
 
 void Board::DeclareProperties(Props<Board>& p) {
   p.Base<Component>();

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/base/log.h"
+#include "platform/base/process_state.h"
 #include "platform/services/files.h"
 #include "platform/services/preferences.h"
 #include "playerdata/user_data.h"
@@ -48,6 +49,10 @@ void DefineCloudVariables(CloudSaveService& s) {
   s.Define("Reward_Date", R::LatestWrite, 0);
   s.Define("NoAdsTime", R::LatestWrite, 0);
 }
+
+namespace {
+const bool kReset = ProcessState::OnReset([] { CloudSave::Reset(); });
+}  // namespace
 
 void CloudSave::Reset() {
   Initialized = false;

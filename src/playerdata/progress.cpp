@@ -4,6 +4,7 @@
 
 #include "model/res_helper.h"
 #include "platform/base/log.h"
+#include "platform/base/process_state.h"
 #include "platform/base/text.h"
 #include "platform/services/preferences.h"
 
@@ -27,6 +28,10 @@ int64_t Int(const nlohmann::json& j, const char* key) {
   return it->is_number_integer() ? it->get<int64_t>() : static_cast<int64_t>(it->get<double>());
 }
 
+}  // namespace
+
+namespace {
+const bool kReset = ProcessState::OnReset([] { Progress::Reset(); });
 }  // namespace
 
 void Progress::Reset() {

@@ -10,6 +10,7 @@
 #include "model/loader.h"
 #include "model/stream_names.h"
 #include "platform/base/log.h"
+#include "platform/base/process_state.h"
 
 namespace strilka {
 namespace {
@@ -197,6 +198,10 @@ UserData::State& UserData::state() {
   static State s;
   return s;
 }
+
+namespace {
+const bool kReset = ProcessState::OnReset([] { UserData::Reset(); });
+}  // namespace
 
 void UserData::Reset() {
   state() = State{};

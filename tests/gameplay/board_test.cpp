@@ -6,6 +6,7 @@
 
 #include "gameplay/arrow.h"
 #include "gameplay/cell_q.h"
+#include "platform/base/process_state.h"
 #include "platform/services/preferences.h"
 #include "playerdata/progress.h"
 #include "registry/components.h"
@@ -171,6 +172,9 @@ TEST(Board, CellSizeFormulaAndDisabledCells) {
       cell.rect.localToWorld.Apply({cell.rect.rect.x, cell.rect.rect.y + cell.rect.rect.height});
   EXPECT_NEAR(cellTopLeft.x - gridTopLeft.x, 3 * 111, 0.01);
   EXPECT_NEAR(gridTopLeft.y - cellTopLeft.y, 5 * 111, 0.01);
+  // The one reset of process-wide state takes the shared cell size back to a fresh start.
+  ProcessState::ResetAll();
+  EXPECT_EQ(Board::CellSize, (Vec2{0, 0}));
 }
 
 TEST(Board, WordsCluesCrossingsAndEarnedLetters) {
@@ -224,8 +228,7 @@ TEST(Board, WordsCluesCrossingsAndEarnedLetters) {
 
 TEST(Board, ShowsThePlayersProgress) {
   testing::DataFolder data;
-  UserData::Reset();
-  Progress::Reset();
+  ProcessState::ResetAll();
   UserData::LoadData();
   BoardScene b;
   ProgressLetters progress;
@@ -239,8 +242,7 @@ TEST(Board, ShowsThePlayersProgress) {
   EXPECT_TRUE(b.board->cells.at({2, 1})->textL->node().activeSelf());
   EXPECT_FALSE(b.board->cells.at({1, 1})->textL->node().activeSelf());
   EXPECT_FALSE(b.board->questions.at(0)->solved);
-  UserData::Reset();
-  Progress::Reset();
+  ProcessState::ResetAll();
 }
 
 TEST(CellQ, HyphenationAndPictureCredits) {

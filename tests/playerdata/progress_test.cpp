@@ -6,6 +6,7 @@
 
 #include "model/res_helper.h"
 #include "platform/base/log.h"
+#include "platform/base/process_state.h"
 #include "platform/services/preferences.h"
 #include "playerdata/cloud_sync.h"
 #include "support/test_support.h"
@@ -29,9 +30,7 @@ struct Fresh : ::testing::Test {
   std::unique_ptr<Preferences> prefs;
   LogSink old;
   void SetUp() override {
-    UserData::Reset();
-    Progress::Reset();
-    CloudSave::Reset();
+    ProcessState::ResetAll();
     prefs = std::make_unique<Preferences>(data / "preferences.json");
     Preferences::SetInstance(prefs.get());
     old = Log::SetSink([](LogLevel, std::string_view) {});
@@ -40,9 +39,7 @@ struct Fresh : ::testing::Test {
   void TearDown() override {
     Log::SetSink(old);
     Preferences::SetInstance(nullptr);
-    UserData::Reset();
-    Progress::Reset();
-    CloudSave::Reset();
+    ProcessState::ResetAll();
   }
 };
 
@@ -208,7 +205,7 @@ TEST_F(Cloud, LampsAfterAMigrationAndTheTimers) {
 
   // A migrated start (version-1 file) keeps the local balance and gives it to the cloud.
   auto fields = UserData::Values();
-  UserData::Reset();
+  ProcessState::ResetAll();
   std::vector<UserData::Field_1> v1 = {
       {UserData::Keys::Currency, UserData::DataType::int_, nrbf::Primitive::Int32(37)}};
   auto bytes = UserData::Encode(v1);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "model/cross_id.h"
+#include "platform/base/process_state.h"
 #include "playerdata/user_data.h"
 #include "support/test_support.h"
 
@@ -29,8 +30,8 @@ constexpr const char* kRecords =
 
 struct Generations : ::testing::Test {
   testing::DataFolder data;
-  void SetUp() override { UserData::Reset(); }
-  void TearDown() override { UserData::Reset(); }
+  void SetUp() override { ProcessState::ResetAll(); }
+  void TearDown() override { ProcessState::ResetAll(); }
   void Expect25Lamps() {
     EXPECT_EQ(UserData::Currency::Value(), 25);
     EXPECT_EQ(UserData::Time::BonusDay, 6);
@@ -51,7 +52,7 @@ TEST_F(Generations, ReferenceFilesOfEachGenerationLoadAndMigrate) {
   // Version 2 and version 1 have the same layout.
   for (const char* name : {"UserData_2", "UserData_1"}) {
     SCOPED_TRACE(name);
-    UserData::Reset();
+    ProcessState::ResetAll();
     std::filesystem::remove(data.Content("UserData_2.bytes"));
     auto made =
         Mono("list-write " + Quote(tmp / "desc") + " " + Quote(data.Content(std::string(name) + ".bytes")));
@@ -64,7 +65,7 @@ TEST_F(Generations, ReferenceFilesOfEachGenerationLoadAndMigrate) {
   EXPECT_FALSE(std::filesystem::exists(data.Content("UserData_1.bytes")));
 
   // Version 0 names each value's runtime type; it is migrated and stays on disk.
-  UserData::Reset();
+  ProcessState::ResetAll();
   std::filesystem::remove(data.Content("UserData_2.bytes"));
   testing::WriteFile(tmp / "desc0",
                      "field 1 System.Int32 int 25\n"
@@ -80,12 +81,12 @@ TEST_F(Generations, ReferenceFilesOfEachGenerationLoadAndMigrate) {
   EXPECT_TRUE(UserData::Progress::HasSolved(CrossId(1000005)));
   EXPECT_TRUE(std::filesystem::exists(data.Content("UserData.bytes")));
   EXPECT_TRUE(std::filesystem::exists(data.Content("UserData_2.bytes")));
-  UserData::Reset();
+  ProcessState::ResetAll();
   UserData::LoadData();
   EXPECT_EQ(UserData::LastVersion(), 2);
 
   // An empty version-0 list counts as no file.
-  UserData::Reset();
+  ProcessState::ResetAll();
   std::filesystem::remove(data.Content("UserData_2.bytes"));
   testing::WriteFile(tmp / "empty", "");
   ASSERT_EQ(

@@ -13,6 +13,7 @@
 #include "model/cross_id.h"
 #include "model/loader.h"
 #include "platform/base/log.h"
+#include "platform/base/process_state.h"
 #include "support/test_support.h"
 
 namespace strilka {
@@ -28,14 +29,14 @@ struct Store : ::testing::Test {
   LogSink old;
   std::vector<std::string> errors;
   void SetUp() override {
-    UserData::Reset();
+    ProcessState::ResetAll();
     old = Log::SetSink([this](LogLevel l, std::string_view m) {
       if (l == LogLevel::Error) errors.emplace_back(m);
     });
   }
   void TearDown() override {
     Log::SetSink(old);
-    UserData::Reset();
+    ProcessState::ResetAll();
     BinaryDateTime::SetNowForTests(std::nullopt);
   }
   std::string File(const std::string& name) const { return data.Content(name + ".bytes"); }
@@ -96,7 +97,7 @@ TEST_F(Store, VersionOneIsMigratedAndRemoved) {
   EXPECT_TRUE(Has("UserData_2"));
   EXPECT_FALSE(Has("UserData_1"));
   // The next start reads the current file.
-  UserData::Reset();
+  ProcessState::ResetAll();
   UserData::LoadData();
   EXPECT_EQ(UserData::LastVersion(), 2);
   EXPECT_EQ(UserData::Currency::Value(), 42);
@@ -119,7 +120,7 @@ TEST_F(Store, DamagedFilesAreMovedAsideNotLost) {
   };
   for (const Case& c : {Case{"UserData_2", true}, Case{"UserData_1", true}, Case{"UserData", false}}) {
     SCOPED_TRACE(c.file);
-    UserData::Reset();
+    ProcessState::ResetAll();
     std::filesystem::remove_all(data.Content());
     std::filesystem::create_directories(data.Content());
     testing::WriteFile(File(c.file), std::string("\x00\x01\x02garbage", 10));
@@ -166,7 +167,7 @@ TEST_F(Store, AFailedWriteIsLoggedAndPlayGoesOn) {
   std::filesystem::create_directories(data.Content());
   testing::WriteFile(File("UserData_2"), before);
   UserData::Currency::CurrencyEarn(1);  // the next write that can succeed stores everything
-  UserData::Reset();
+  ProcessState::ResetAll();
   UserData::LoadData();
   EXPECT_EQ(UserData::Currency::Value(), 51);
 }
@@ -260,7 +261,7 @@ TEST_F(Store, AKilledSaveLeavesAWholeFile) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      UserData::Reset();
+      ProcessState::ResetAll();
       UserData::LoadData();
       for (int i = 0;; ++i) {
         UserData::Currency::SyncCurrency(1000 + i);
@@ -291,7 +292,7 @@ TEST_F(Store, AKilledSaveLeavesAWholeFile) {
     if (solved) EXPECT_EQ(hash, 1000000 + i);
   }
   // The next start clears what the killed saves left half-written beside the file.
-  UserData::Reset();
+  ProcessState::ResetAll();
   UserData::LoadData();
   for (const auto& e : std::filesystem::directory_iterator(data.Content())) {
     std::string name = e.path().filename().string();
