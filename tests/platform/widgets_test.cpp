@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/base/log.h"
+#include "platform/formats/picture.h"
 #include "platform/services/preferences.h"
 #include "platform/ui/rich_text.h"
 #include "support/test_host.h"
@@ -275,6 +276,33 @@ TEST(Screenshot, PlaceholderSceneLooksAsItShould) {
   EXPECT_GT(testing::MeanDifference(
                 shot, png::Image{shot.width, shot.height, std::vector<uint8_t>(shot.rgba.size(), 0)}),
             50);
+}
+
+}  // namespace
+}  // namespace strilka
+
+namespace strilka {
+namespace {
+
+TEST(RawImages, OwnOnlyTheTexturesTheyMade) {
+  testing::TestHost host;
+  host.LoadText(R"({"nodes":[{"name":"Pic","components":[{"type":"RawImage"}]}]})");
+  size_t before = host.recording->TextureCount();
+  Picture picture;
+  picture.width = picture.height = 2;
+  picture.rgba.assign(16, 200);
+  auto& raw = host.Get<RawImage>("Pic");
+  raw.SetPicture(picture);
+  raw.SetPicture(picture);  // the first one's texture goes
+  EXPECT_EQ(host.recording->TextureCount(), before + 1);
+  TextureId target = host.recording->CreateTarget(4, 4);
+  raw.SetTexture(target);  // the picture's texture goes, the target is not the image's
+  EXPECT_EQ(host.recording->TextureCount(), before + 1);
+  host.engine->Destroy(host.At("Pic"));
+  host.Frame();
+  EXPECT_EQ(host.recording->TextureCount(), before + 1);  // the target stays with its owner
+  host.recording->DestroyTexture(target);
+  EXPECT_EQ(host.recording->TextureCount(), before);
 }
 
 }  // namespace

@@ -49,4 +49,36 @@ class Painter {
   void Quad(TextureId texture, const Vec2 corners[4], const Rgba colors[4], Rect uv = {0, 0, 1, 1});
 };
 
+// Owns one texture of a painter and frees it when it goes (or is replaced).
+class TextureHandle {
+ public:
+  TextureHandle() = default;
+  TextureHandle(Painter& painter, TextureId id) : painter_(id ? &painter : nullptr), id_(id) {}
+  TextureHandle(TextureHandle&& o) noexcept : painter_(o.painter_), id_(o.id_) {
+    o.painter_ = nullptr, o.id_ = 0;
+  }
+  TextureHandle& operator=(TextureHandle&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      painter_ = o.painter_, id_ = o.id_;
+      o.painter_ = nullptr, o.id_ = 0;
+    }
+    return *this;
+  }
+  TextureHandle(const TextureHandle&) = delete;
+  TextureHandle& operator=(const TextureHandle&) = delete;
+  ~TextureHandle() { Reset(); }
+
+  TextureId get() const { return id_; }
+  explicit operator bool() const { return id_ != 0; }
+  void Reset() {
+    if (painter_ && id_) painter_->DestroyTexture(id_);
+    painter_ = nullptr, id_ = 0;
+  }
+
+ private:
+  Painter* painter_ = nullptr;
+  TextureId id_ = 0;
+};
+
 }  // namespace strilka

@@ -50,11 +50,6 @@ Rgba Image::GradientAt(float t) const {
   return gradient.back().color;
 }
 
-void Image::OnDestroy() {
-  if (blurTexture_) engine().painter().DestroyTexture(blurTexture_);
-  blurTexture_ = 0;
-}
-
 namespace {
 
 // Three box blurs in a row come close to a Gaussian; done on a quarter-size copy.
@@ -128,8 +123,8 @@ bool Image::DrawMaterial(DrawContext& ctx) {
     if (strength > 0.001f) {
       png::Image below = ctx.painter.Screenshot();
       png::Image blurred = BlurredQuarter(below, 1 + static_cast<int>(strength * 6));
-      if (blurTexture_) ctx.painter.DestroyTexture(blurTexture_);
-      blurTexture_ = ctx.painter.CreateTexture(blurred.width, blurred.height, blurred.rgba.data());
+      blurTexture_ = TextureHandle(
+          ctx.painter, ctx.painter.CreateTexture(blurred.width, blurred.height, blurred.rgba.data()));
       // The capture covers the whole window: map this rectangle's corners onto it.
       Vec2 out = ctx.painter.OutputSize();
       Vec2 c[4];
@@ -137,7 +132,7 @@ bool Image::DrawMaterial(DrawContext& ctx) {
       std::vector<Vertex> v;
       for (int k = 0; k < 4; ++k)
         v.push_back({c[k], Rgba{1, 1, 1, strength * ctx.alpha}, {c[k].x / out.x, c[k].y / out.y}});
-      ctx.painter.DrawTriangles(blurTexture_, v, {0, 1, 2, 0, 2, 3});
+      ctx.painter.DrawTriangles(blurTexture_.get(), v, {0, 1, 2, 0, 2, 3});
     }
     TexturedRect(ctx, node(), 0, r, color, {0, 0, 1, 1});
     return true;

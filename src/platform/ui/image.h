@@ -32,7 +32,6 @@ class Image : public Graphic {
   static void DeclareProperties(Props<Image>& p);
   void OnSettingsRead() override;
   void Draw(DrawContext& ctx) override;
-  void OnDestroy() override;
   Rgba GradientAt(float t) const;
   void SetGradient(const Gradient& g) {
     gradient = g.stops;
@@ -43,7 +42,7 @@ class Image : public Graphic {
   // what was drawn beneath, with strength "_AlphaLerp" (0..1).
  private:
   bool DrawMaterial(DrawContext& ctx);
-  TextureId blurTexture_ = 0;
+  TextureHandle blurTexture_;
 };
 
 }  // namespace strilka

@@ -1,21 +1,18 @@
 #include "platform/ui/raw_image.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/painter.h"
 #include "platform/formats/picture.h"
 
 namespace strilka {
 
 void RawImage::SetPicture(const Picture& picture) {
-  OnDestroy();
-  if (!picture.HasPixels()) return;
-  texture_ = engine().painter().CreateTexture(picture.width, picture.height, picture.rgba.data());
-  owned_ = true;
-}
-
-void RawImage::OnDestroy() {
-  if (owned_ && texture_) engine().painter().DestroyTexture(texture_);
+  owned_.Reset();
   texture_ = 0;
-  owned_ = false;
+  if (!picture.HasPixels()) return;
+  Painter& painter = engine().painter();
+  owned_ = TextureHandle(painter, painter.CreateTexture(picture.width, picture.height, picture.rgba.data()));
+  texture_ = owned_.get();
 }
 
 void RawImage::Draw(DrawContext& ctx) {

@@ -11,14 +11,17 @@ class RawImage : public Graphic {
  public:
   Rect uvRect{0, 0, 1, 1};
   void SetPicture(const Picture& picture);
-  void SetTexture(TextureId texture) { texture_ = texture; }
+  // A texture someone else owns (a render target); the picture's own texture is freed.
+  void SetTexture(TextureId texture) {
+    owned_.Reset();
+    texture_ = texture;
+  }
   TextureId texture() const { return texture_; }
   void Draw(DrawContext& ctx) override;
-  void OnDestroy() override;
 
  private:
   TextureId texture_ = 0;
-  bool owned_ = false;
+  TextureHandle owned_;  // the texture made from a picture
 };
 
 }  // namespace strilka
