@@ -13,6 +13,15 @@ const std::vector<std::pair<const char*, EasingFunction>>& EasingNames() {
   return names;
 }
 
+// The settings every animation item has: its easing and whether it starts from the other end state.
+template <class T>
+void DeclareItem(Props<T>& p) {
+  p.template Base<Component>();
+  p.Enum(
+      "function", [](T& a) -> EasingFunction& { return a.baseData.function; }, EasingNames());
+  p.Add("hardAnim", &T::hardAnim);
+}
+
 }  // namespace
 
 // Items drive the element of their own object unless told otherwise.

@@ -121,13 +121,10 @@ const Schema::Field* Schema::Find(std::string_view name) const {
 }
 
 std::string Schema::Nearest(std::string_view name) const {
-  std::string best;
-  size_t bestDistance = std::max<size_t>(2, name.size() / 3) + 1;
-  for (const Field& f : fields) {
-    size_t d = Distance(name, f.info.name);
-    if (d < bestDistance) bestDistance = d, best = f.info.name;
-  }
-  return best;
+  std::vector<std::string> names;
+  for (const Field& f : fields)
+    names.push_back(f.info.name);
+  return props::Nearest(name, names);
 }
 
 bool Schema::Read(void* owner, const Json& j, const ReadSite& site, std::vector<std::string>* given,
@@ -412,6 +409,16 @@ std::string KindName(const char* mangled) {
   for (size_t p; (p = out.find("::")) != std::string::npos;)
     out.replace(p, 2, ".");
   return out;
+}
+
+std::string Nearest(std::string_view name, const std::vector<std::string>& known) {
+  std::string best;
+  size_t bestDistance = std::max<size_t>(2, name.size() / 3) + 1;
+  for (const auto& k : known) {
+    size_t d = Distance(name, k);
+    if (d < bestDistance) bestDistance = d, best = k;
+  }
+  return best;
 }
 
 std::shared_ptr<const Json> ParseText(std::string_view text, std::string& error) {

@@ -139,6 +139,8 @@ void Refer(const ReadSite& site, const std::string& key, const std::string& path
            std::function<bool(Node*)> assign);
 const Node& NodeOf(const Component& c);
 std::string KindName(const char* mangled);
+// The known name closest to a misspelt one (letter case aside), or empty when none is close.
+std::string Nearest(std::string_view name, const std::vector<std::string>& known);
 std::shared_ptr<const Json> ParseText(std::string_view text, std::string& error);
 }  // namespace props
 

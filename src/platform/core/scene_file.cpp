@@ -21,34 +21,8 @@ Registry& TheRegistry() {
   return r;
 }
 
-size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j)
-    row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
-std::string Nearest(std::string_view name, const std::vector<std::string>& known) {
-  std::string best;
-  size_t bestDistance = std::max<size_t>(2, name.size() / 3) + 1;
-  for (const auto& k : known) {
-    size_t d = EditDistance(name, k);
-    if (d < bestDistance) bestDistance = d, best = k;
-  }
-  return best;
-}
-
 std::string Unknown(const std::string& key, const std::string& what, const std::vector<std::string>& known) {
-  std::string near = Nearest(key, known);
+  std::string near = props::Nearest(key, known);
   return key + ": unknown " + what + (near.empty() ? "" : "; did you mean " + near + "?");
 }
 
