@@ -315,11 +315,6 @@ const ComponentRegistry::Kind* ComponentRegistry::KindOf(const Component& c) {
   return it == m.end() ? nullptr : it->second;
 }
 
-std::unique_ptr<Component> ComponentRegistry::Create(const std::string& name) {
-  const Kind* k = Find(name);
-  return k ? k->make() : nullptr;
-}
-
 std::vector<std::string> ComponentRegistry::Names() {
   std::vector<std::string> out;
   for (const auto& [name, kind] : TheRegistry().byName)

@@ -16,7 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <vector>
 
 #include "platform/core/node.h"
@@ -57,7 +56,6 @@ class ComponentRegistry {
 
   static const Kind* Find(const std::string& name);
   static const Kind* KindOf(const Component& c);
-  static std::unique_ptr<Component> Create(const std::string& name);
   static std::vector<std::string> Names();
 
  private:
@@ -85,7 +83,6 @@ class SceneBuild {
   void ReadComponent(Component& c, const ComponentRegistry::Kind& kind, const Json& j,
                      const std::string& where);
   void Resolve();
-  const std::vector<std::string>& problems() const { return problems_; }
   std::vector<std::string>* problemList() { return &problems_; }
   // A SceneError with every problem, when there was one.
   void ThrowIfProblems() const;
