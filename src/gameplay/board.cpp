@@ -14,33 +14,6 @@
 
 namespace strilka {
 
-const char* CellStateName(CellState s) {
-  switch (s) {
-    case CellState::Empty:
-      return "Empty";
-    case CellState::Letter:
-      return "Letter";
-    case CellState::Question:
-      return "Question";
-    case CellState::QuestionText:
-      return "QuestionText";
-    case CellState::QuestionImage:
-      return "QuestionImage";
-    case CellState::Hide:
-      return "Hide";
-    case CellState::Disable:
-      return "Disable";
-  }
-  return "Empty";
-}
-
-bool BoardLetters::CheckSolved(const std::vector<Letter>& word) const {
-  for (const Letter& l : word) {
-    if (!LetterAt(l.position)) return false;
-  }
-  return !word.empty();
-}
-
 bool ProgressLetters::CrosswordSolved() const {
   return Progress::CrosswordSolved;
 }
@@ -183,13 +156,11 @@ void Board::Build() {
 void Board::Init(const Crossword& crossword, Vec2 parentSize) {
   if (!builded) Build();
   size_ = crossword.size;
-  const float W = parentSize.x, H = parentSize.y, s = cellSpacing;
-  const float X = static_cast<float>(std::max(1, size_.x)), Y = static_cast<float>(std::max(1, size_.y));
-  float c = std::min({maxCellSize, (W - (s * X - 1)) / X, (H - (s * Y - 1)) / Y});
-  c = std::max(1.0f, std::trunc(c));
+  state.Reset(size_, BoardGeometry::Fit(size_, parentSize, cellSpacing, maxCellSize));
+  const float c = state.geometry.cell, s = state.geometry.spacing;
   Node& gridNode = grid ? grid->node() : node();
   gridNode.rect.anchorMin = gridNode.rect.anchorMax = {0.5f, 0.5f};
-  gridNode.rect.sizeDelta = {X * c + s * (X - 1), Y * c + s * (Y - 1) + 1};
+  gridNode.rect.sizeDelta = state.geometry.GridSize(size_);
   CellSize = {c, c};
   CellSpacing = {s, s};
   if (grid) {
@@ -204,11 +175,11 @@ void Board::Init(const Crossword& crossword, Vec2 parentSize) {
     questionsRt->rect.anchoredPosition = gridNode.rect.anchoredPosition;
   }
   for (auto& [pos, cell] : cells) {
-    if (pos.x < size_.x && pos.y < size_.y) {
-      cell->SetEmpty();
-      cell->ResetQs();
-    } else {
+    cell->ResetQs();
+    if (state.At(pos)->state == CellState::Disable) {
       cell->SetDisable();
+    } else {
+      cell->SetEmpty();
     }
   }
 }
@@ -218,67 +189,53 @@ void Board::SetCrossword(const std::vector<Word>& words, const std::map<std::str
   words_ = &words;
   Node& gridNode = grid ? grid->node() : node();
   if (questionsRt) questionsRt->rect.sizeDelta = gridNode.rect.sizeDelta;
-  questionIndex = 0;
-  for (const Word& word : words) {
-    if (questionIndex >= kQuestions) break;  // beyond the board's capacity
-    CellQ* q = questions[questionIndex];
-    for (const Letter& l : word.letters) {
-      auto it = cells.find(l.position);
-      if (it == cells.end()) continue;  // outside the largest grid
-      it->second->SetLetter(u' ', false);
-      it->second->AddQs(*q);
-      letters.emplace(l.position, it->second);
+  const int arrowPictures =
+      questions.empty() ? 0 : static_cast<int>(questions.begin()->second->spritesArrow.size());
+  state.SetWords(words, arrowPictures);
+  for (auto& [pos, cell] : cells) {
+    const BoardCell& data = *state.At(pos);
+    if (data.state == CellState::Letter) {
+      cell->SetLetter(u' ', false);
+      letters.emplace(pos, cell);
+    } else if (data.state == CellState::Hide) {
+      cell->SetHide();
     }
-    SetQuestions(word, images);
-    ++questionIndex;
+    for (int clue : data.clues)
+      cell->AddQs(*questions[clue]);
   }
-  for (int i = static_cast<int>(std::min<size_t>(words.size(), kQuestions)); i < kQuestions; ++i)
+  questionIndex = static_cast<int>(state.clues.size());
+  for (int i = 0; i < questionIndex; ++i)
+    SetQuestions(i, images);
+  for (int i = questionIndex; i < kQuestions; ++i)
     questions[i]->SetDisable();
   UpdateLetters();
 }
 
-void Board::SetQuestions(const Word& word, const std::map<std::string, Picture>& images) {
+void Board::SetQuestions(int index, const std::map<std::string, Picture>& images) {
+  const BoardClue& clue = state.clues[static_cast<size_t>(index)];
+  const Word& word = *clue.word;
   const Question& q = word.question;
-  for (int x = q.position.x; x < q.position.x + q.size.x; ++x) {
-    for (int y = q.position.y; y < q.position.y + q.size.y; ++y) {
-      if (auto it = cells.find({x, y}); it != cells.end()) it->second->SetHide();
-    }
-  }
-  CellQ* cq = questions[questionIndex];
-  const float c = CellSize.x, s = CellSpacing.x;
-  cq->Set(q.position,
-          {static_cast<float>(q.position.x) * (c + s), static_cast<float>(q.position.y) * (c + s)});
-  Vec2 size{(c + s) * static_cast<float>(q.size.x) - s, (c + s) * static_cast<float>(q.size.y) - s};
-  if (q.type == Question::Type::Image) {
+  CellQ* cq = questions[index];
+  cq->Set(q.position, state.geometry.Origin(q.position));
+  Vec2 size = state.geometry.AreaSize(q.size);
+  if (clue.state == CellState::QuestionImage) {
     auto it = images.find(TextHelper::GetImageNameFromContent(q.content));
-    cq->SetQuestionImage(word, it == images.end() ? nullptr : &it->second, size);
-  } else if (q.type == Question::Type::Text) {
-    cq->SetQuestionText(word, q.content, size);
+    cq->SetQuestionImage(word, it == images.end() ? nullptr : &it->second, size, clue.arrow);
+  } else {
+    cq->SetQuestionText(word, q.content, size, clue.arrow);
   }
   cq->OnClick([this](Vec2i id, const Word* w) { OnCellQuestion(id, w); });
 }
 
 void Board::UpdateLetters() {
   if (!words_) return;
-  const std::vector<Word>& words = *words_;
-  const bool all = progress && progress->CrosswordSolved();
-  for (size_t k = 0; k < words.size() && k < static_cast<size_t>(kQuestions); ++k) {
-    const Word& w = words[k];
-    bool solvedWord = all;
-    if (!all && progress) {
-      for (const Letter& l : w.letters) {
-        if (auto v = progress->LetterAt(l.position); v && letters.contains(l.position))
-          letters[l.position]->SetLetter(*v, true);
-      }
-      solvedWord = progress->CheckSolved(w.letters);
-    }
-    if (all) {
-      for (const Letter& l : w.letters) {
-        if (letters.contains(l.position)) letters[l.position]->SetLetter(l.Value(), true);
-      }
-    }
-    questions[static_cast<int>(k)]->SetQuestionSolved(solvedWord);
+  if (progress) state.ApplyLetters(*progress);
+  for (auto& [pos, cell] : letters) {
+    const BoardCell& data = *state.At(pos);
+    if (data.solved) cell->SetLetter(data.letter, true);
   }
+  for (size_t k = 0; k < state.clues.size(); ++k)
+    questions[static_cast<int>(k)]->SetQuestionSolved(state.clues[k].solved);
 }
 
 void Board::OnCellQuestion(Vec2i id, const Word* word) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gameplay/arrow.h"
+#include "gameplay/board_state.h"
 #include "model/crossword.h"
 #include "platform/formats/picture.h"
 #include "platform/ui/widgets.h"
@@ -16,28 +17,7 @@
 
 namespace strilka {
 
-enum class CellState {
-  Empty = 0,
-  Letter = 1,
-  Question = 2,
-  QuestionText = 3,
-  QuestionImage = 4,
-  Hide = 5,
-  Disable = 6
-};
-const char* CellStateName(CellState s);
 class CellQ;
-
-// What the board asks of the player's progress: whether the crossword in play is solved, and the
-// earned letter at a grid position, if any.
-class BoardLetters {
- public:
-  virtual ~BoardLetters() = default;
-  virtual bool CrosswordSolved() const = 0;
-  virtual std::optional<char16_t> LetterAt(Vec2i position) const = 0;
-  // Every letter of the word earned.
-  bool CheckSolved(const std::vector<Letter>& letters) const;
-};
 
 // The player's progress in the crossword in play, as the board asks for it.
 class ProgressLetters : public BoardLetters {
@@ -105,13 +85,16 @@ class Board : public Component {
   const BoardLetters* progress = nullptr;
   std::function<void(Vec2i, const Word*)> onQuestion;  // the play screen opens word entry
 
-  static constexpr int kColumns = 12, kRows = 16, kQuestions = 30;
+  static constexpr int kColumns = BoardState::kColumns, kRows = BoardState::kRows,
+                       kQuestions = BoardState::kQuestions;
+  // What the board shows, as data; the cells and clue cells draw it.
+  BoardState state;
 
   void Build();
   // `parentSize` is the size of the board's parent rectangle (known after layout).
   void Init(const Crossword& crossword, Vec2 parentSize);
   void SetCrossword(const std::vector<Word>& words, const std::map<std::string, Picture>& images);
-  void SetQuestions(const Word& word, const std::map<std::string, Picture>& images);
+  void SetQuestions(int index, const std::map<std::string, Picture>& images);
   void UpdateLetters();
   void OnCellQuestion(Vec2i id, const Word* word);
   static void DeclareProperties(Props<Board>& p);

@@ -71,17 +71,19 @@ void CellQ::SetPanelSize(Vec2 size) {
   node().rect.sizeDelta = size;
 }
 
-void CellQ::SetQuestionText(const strilka::Word& word, const std::string& value, Vec2 size) {
+void CellQ::SetQuestionText(const strilka::Word& word, const std::string& value, Vec2 size,
+                            const std::optional<ArrowPlacement>& placed) {
   Word = &word;
   questionText = value;
   if (textQuestion) textQuestion->SetText(Hyphenate(value));
   ShowPart(creditsIcon, false);
   SetPanelSize(size);
-  SetQuestionArrow();
+  SetQuestionArrow(placed);
   SetState(CellState::QuestionText);
 }
 
-void CellQ::SetQuestionImage(const strilka::Word& word, const Picture* picture, Vec2 size) {
+void CellQ::SetQuestionImage(const strilka::Word& word, const Picture* picture, Vec2 size,
+                             const std::optional<ArrowPlacement>& placed) {
   Word = &word;
   questionTexture = picture;
   if (imageQuestion) {
@@ -92,7 +94,7 @@ void CellQ::SetQuestionImage(const strilka::Word& word, const Picture* picture, 
     }
   }
   SetPanelSize(size);
-  SetQuestionArrow();
+  SetQuestionArrow(placed);
   ShowPart(creditsIcon, TextHelper::IsImageContainsInfo(word.question.content));
   SetState(CellState::QuestionImage);
 }
@@ -114,10 +116,9 @@ void CellQ::Highlight() {
   if (animHint) animHint->SetTrigger("Play");
 }
 
-void CellQ::SetQuestionArrow() {
+void CellQ::SetQuestionArrow(const std::optional<ArrowPlacement>& placed) {
   if (!Word) return;
   int n = static_cast<int>(spritesArrow.size());
-  auto placed = PlaceArrow(Word->question, Word->letters, Board::CellSize.x, Board::CellSpacing.x, n);
   if (!placed) return;  // no rule applies: the arrow stays as it was
   arrow = placed;
   const ArrowPlacement& a = *placed;

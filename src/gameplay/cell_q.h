@@ -39,14 +39,17 @@ class CellQ : public Component, public IPoolItem {
 
   void Init(int index) { Index = index; }
   void Set(Vec2i id, Vec2 pos);
-  void SetQuestionText(const strilka::Word& word, const std::string& value, Vec2 size);
-  void SetQuestionImage(const strilka::Word& word, const Picture* picture, Vec2 size);
+  // `placed`: the arrow as the board's state placed it (none: the arrow stays as it was).
+  void SetQuestionText(const strilka::Word& word, const std::string& value, Vec2 size,
+                       const std::optional<ArrowPlacement>& placed);
+  void SetQuestionImage(const strilka::Word& word, const Picture* picture, Vec2 size,
+                        const std::optional<ArrowPlacement>& placed);
   void SetQuestionSolved(bool isSolved);
   void SetDisable() { SetState(CellState::Disable); }
   void SetState(CellState state);
   void OnClick(std::function<void(Vec2i, const strilka::Word*)> action);
   void Highlight();
-  void SetQuestionArrow();
+  void SetQuestionArrow(const std::optional<ArrowPlacement>& placed);
 
   std::string itemType() const override { return "CellQ"; }
   void RegisterItem(int count) override;

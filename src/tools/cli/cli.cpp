@@ -296,25 +296,25 @@ int Describe(const Args& args, std::ostream& out) {
   try {
     BoardView view({1080, 1920}, false);
     view.ShowWithCell(crossword, pictures, cell, spacing);
-    Board& board = view.board();
+    const BoardState& state = view.board().state;
     result["size"] = Pair(crossword.size);
-    result["cell"] = Board::CellSize.x;
-    result["spacing"] = Board::CellSpacing.x;
+    result["cell"] = state.geometry.cell;
+    result["spacing"] = state.geometry.spacing;
     Json cells = Json::array();
     for (int y = 0; y < crossword.size.y; ++y) {
       for (int x = 0; x < crossword.size.x; ++x) {
-        cells.push_back(Json{{"pos", Pair({x, y})}, {"state", CellStateName(board.cells.at({x, y})->State)}});
+        cells.push_back(Json{{"pos", Pair({x, y})}, {"state", CellStateName(state.At({x, y})->state)}});
       }
     }
     result["cells"] = std::move(cells);
     Json clues = Json::array();
-    for (size_t i = 0; i < crossword.words.size(); ++i) {
-      CellQ* q = board.questions.at(static_cast<int>(i));
+    for (size_t i = 0; i < state.clues.size(); ++i) {
+      const BoardClue& c = state.clues[i];
       Json clue;
       clue["index"] = i;
-      clue["state"] = CellStateName(q->State);
-      if (q->arrow) {
-        const ArrowPlacement& a = *q->arrow;
+      clue["state"] = CellStateName(c.state);
+      if (c.arrow) {
+        const ArrowPlacement& a = *c.arrow;
         clue["rule"] = a.rule;
         clue["kind"] = KindName(a.kind);
         clue["side"] = Pair(a.side);
