@@ -1,8 +1,10 @@
 #include "playerdata/cloud_sync.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
+#include <set>
 
 #include "platform/base/log.h"
 #include "platform/base/process_state.h"
@@ -38,16 +40,34 @@ std::string CloudSave::DeviceId() {
   return id;
 }
 
+namespace {
+
+// A date-time of the timers: unset, or within two centuries of ours.
+bool SaneDateTime(int64_t binary) {
+  using namespace std::chrono;
+  constexpr int64_t kDaysTo1970 = 719'162;  // from 0001-01-01
+  constexpr int64_t kTicksPerDay = 24 * 3600 * BinaryDateTime::kTicksPerSecond;
+  const int64_t from = (sys_days{year{2000} / 1 / 1}.time_since_epoch().count() + kDaysTo1970) * kTicksPerDay;
+  const int64_t to = (sys_days{year{2200} / 1 / 1}.time_since_epoch().count() + kDaysTo1970) * kTicksPerDay;
+  if (binary == 0) return true;
+  int64_t local = BinaryDateTime::FromBinary(binary);
+  return local >= from && local < to;
+}
+
+}  // namespace
+
 void DefineCloudVariables(CloudSaveService& s) {
   using R = CloudSaveService::Rule;
   s.Define("Lamps", R::Counter, 10);
+  // A crossword's number is below 10000 (its id), so no stage can count more solved ones.
+  auto stageCount = [](int64_t v) { return v >= 0 && v <= 10'000; };
   for (Language l : kLanguages) {
     for (Stage st : kStages)
-      s.Define(CloudSave::StageVariable(l, st), R::HighestValue, 0);
+      s.Define(CloudSave::StageVariable(l, st), R::HighestValue, 0, stageCount);
   }
-  s.Define("Reward_Day", R::LatestWrite, 0);
-  s.Define("Reward_Date", R::LatestWrite, 0);
-  s.Define("NoAdsTime", R::LatestWrite, 0);
+  s.Define("Reward_Day", R::LatestWrite, 0, [](int64_t v) { return v >= 0 && v <= 6; });
+  s.Define("Reward_Date", R::LatestWrite, 0, SaneDateTime);
+  s.Define("NoAdsTime", R::LatestWrite, 0, SaneDateTime);
 }
 
 namespace {
@@ -88,7 +108,14 @@ void CloudSave::Initialize() {
 void CloudSave::SyncProgress() {
   if (!service_) return;
   CloudSaveService& s = *service_;
+  // Without this device's own cloud state (the sync folder not there, its document unreadable) the
+  // variables hold defaults, not the cloud: merging them would take the player's lamps and timers away.
+  if (!s.OwnStateKnown()) {
+    engine_log::Plain("[CloudSave] [SyncProgress] : the cloud could not be read; local data kept as it is");
+    return;
+  }
   std::vector<int32_t> working = UserData::Progress::SolvedValues();
+  std::set<int32_t> present(working.begin(), working.end());
   for (Language l : kLanguages) {
     for (Stage st : kStages) {
       const std::string id = StageVariable(l, st);
@@ -100,7 +127,7 @@ void CloudSave::SyncProgress() {
       const int32_t count = std::max<int32_t>(local, static_cast<int32_t>(s.Get(id)));
       for (int32_t n = 0; n < count; ++n) {
         int32_t hash = CrossId(l, st, n).Hash();
-        if (std::find(working.begin(), working.end(), hash) == working.end()) working.push_back(hash);
+        if (present.insert(hash).second) working.push_back(hash);
       }
       s.Set(id, count);
     }

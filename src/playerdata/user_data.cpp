@@ -177,12 +177,23 @@ bool Exists(const std::string& name) {
   return Loader::Exists(Loader::PathType::Root, Loader::PatternType::bytes, name);
 }
 
-// A damaged file is moved aside rather than deleted: nothing is destroyed.
+// A damaged file is moved aside rather than deleted, and never over an earlier damaged copy: nothing is
+// destroyed.
 void PutAside(const std::string& name) {
   std::string path = Loader::FullPath(Loader::PathType::Root, Loader::PatternType::bytes, name);
+  std::string aside = path + ".damaged";
   std::error_code ec;
-  std::filesystem::rename(path, path + ".damaged", ec);
+  for (int n = 2; std::filesystem::exists(aside, ec) && n < 1000; ++n)
+    aside = path + ".damaged-" + std::to_string(n);
+  std::filesystem::rename(path, aside, ec);
   if (ec) Loader::Delete(Loader::PathType::Root, Loader::PatternType::bytes, name);
+}
+
+// Whether a damaged copy of this generation was put aside, at this start or an earlier one.
+bool WasDamaged(const std::string& name) {
+  std::string path = Loader::FullPath(Loader::PathType::Root, Loader::PatternType::bytes, name);
+  std::error_code ec;
+  return std::filesystem::exists(path + ".damaged", ec);
 }
 
 std::optional<int64_t> nowOverride;
@@ -341,6 +352,15 @@ void UserData::LoadData() {
     LoadValues();
     return;
   }
+  // Older generations never take over silently from a newer file that was found damaged: that would
+  // roll the player's progress back to what it was before the newer file was written.
+  if (WasDamaged(current)) {
+    engine_log::Error(std::string("[UserData] [LoadData] : ") + current +
+                      " was damaged (kept beside it as .damaged); starting from defaults, older files left");
+    s.values = std::vector<Field_1>{};
+    LoadValues();
+    return;
+  }
   if (Exists(v1)) {
     try {
       s.values = Decode(Loader::LoadBytes(Loader::PathType::Root, Loader::PatternType::bytes, v1, true));
@@ -358,7 +378,10 @@ void UserData::LoadData() {
     }
   }
   std::vector<Field> old;
-  if (TryGetWithOlderVersion(old)) {
+  if (WasDamaged(v1)) {
+    engine_log::Error(std::string("[UserData] [LoadData] : ") + v1 +
+                      " was damaged (kept beside it as .damaged); starting from defaults, older files left");
+  } else if (TryGetWithOlderVersion(old)) {
     s.values = Field::ToCurrentVerion(old);
     s.lastVersion = 0;
     LoadValues();

@@ -4,6 +4,7 @@
 // whole as one object-stream file in the content root, with three facets that read and write it.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -140,7 +141,8 @@ struct UserData {
     for (const Field_1& f : Values()) {
       if (f.Id != id || f.Type != expected) continue;
       if (auto v = Extract<T>(f.Value)) return *v;
-      return defaultValue;  // the right code with a value of another kind: a damaged record
+      // The right code with a value of another kind or out of range: a damaged record; a later good one
+      // with the same key still counts.
     }
     return defaultValue;
   }
@@ -163,9 +165,11 @@ struct UserData {
   template <class T>
   static std::optional<T> Extract(const Value& v) {
     if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
-      if (const auto* p = std::get_if<nrbf::Primitive>(&v); p && p->IsInteger())
-        return static_cast<T>(p->AsInt64());
-      return std::nullopt;
+      const auto* p = std::get_if<nrbf::Primitive>(&v);
+      if (!p || !p->IsInteger()) return std::nullopt;
+      const int64_t wide = p->AsInt64();
+      if (wide < std::numeric_limits<T>::min() || wide > std::numeric_limits<T>::max()) return std::nullopt;
+      return static_cast<T>(wide);
     } else {
       if (const auto* t = std::get_if<T>(&v)) return *t;
       return std::nullopt;

@@ -212,6 +212,7 @@ TEST_F(Cloud, LampsAfterAMigrationAndTheTimers) {
   testing::WriteFile(data.Content("UserData_1.bytes"), std::string(bytes.begin(), bytes.end()));
   std::filesystem::remove(data.Content("UserData_2.bytes"));
   std::filesystem::remove_all(sync.path());
+  std::filesystem::create_directories(sync.path());  // an empty cloud: nothing synced yet
   auto fresh = Device("c");
   CloudSave::SetService(fresh.get());
   UserData::LoadData();

@@ -152,6 +152,71 @@ TEST_F(Store, DuplicateKeysAndWrongTypeCodes) {
   EXPECT_EQ(std::get<nrbf::Primitive>(back[2].Value).AsInt64(), 6);
 }
 
+TEST_F(Store, ALaterGoodRecordStandsForADamagedOne) {
+  struct Case {
+    const char* what;
+    std::vector<UserData::Field_1> fields;
+    int lamps;
+  };
+  const Case cases[] = {
+      {"a value of another kind first",
+       {{K::Currency, T::int_, std::string("not a number")},
+        {K::Currency, T::int_, nrbf::Primitive::Int32(37)}},
+       37},
+      {"an Int64 beyond 32 bits under an int code",
+       {{K::Currency, T::int_, nrbf::Primitive::Int64(5'000'000'000)}},
+       10},
+      {"an Int64 within 32 bits under an int code", {{K::Currency, T::int_, nrbf::Primitive::Int64(12)}}, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessState::ResetAll();
+    Write("UserData_2", c.fields);
+    UserData::LoadData();
+    EXPECT_EQ(UserData::Currency::Value(), c.lamps);
+  }
+}
+
+TEST_F(Store, ASecondDamagedFileKeepsTheFirstCopy) {
+  testing::WriteFile(File("UserData_2"), "first damage");
+  UserData::LoadData();
+  ProcessState::ResetAll();
+  testing::WriteFile(File("UserData_2"), "second damage");
+  UserData::LoadData();
+  EXPECT_EQ(testing::ReadFile(File("UserData_2") + ".damaged"), "first damage");
+  EXPECT_EQ(testing::ReadFile(File("UserData_2") + ".damaged-2"), "second damage");
+}
+
+TEST_F(Store, AnOlderGenerationNeverTakesOverFromADamagedNewerFile) {
+  struct Case {
+    const char* damaged;
+    const char* older;
+  };
+  for (const Case& c :
+       {Case{"UserData_2", "UserData_1"}, Case{"UserData_2", "UserData"}, Case{"UserData_1", "UserData"}}) {
+    SCOPED_TRACE(std::string(c.damaged) + " over " + c.older);
+    ProcessState::ResetAll();
+    std::filesystem::remove_all(data.Content());
+    std::filesystem::create_directories(data.Content());
+    // The older file holds 77 lamps (version 0 keeps its own record layout).
+    if (std::string(c.older) == "UserData") {
+      std::filesystem::copy_file(std::string(STRILKA_FIXTURES_DIR) + "/reference_UserData.bytes",
+                                 File("UserData"));
+    } else {
+      Write(c.older, {{K::Currency, T::int_, nrbf::Primitive::Int32(77)}});
+    }
+    testing::WriteFile(File(c.damaged), "damaged");
+    for (int start = 0; start < 2; ++start) {
+      ProcessState::ResetAll();
+      errors.clear();
+      UserData::LoadData();
+      EXPECT_EQ(UserData::Currency::Value(), 10) << "start " << start;
+      EXPECT_FALSE(errors.empty()) << "start " << start;  // and it says so
+    }
+    EXPECT_TRUE(Has(c.older));  // left where it is
+  }
+}
+
 TEST_F(Store, AFailedWriteIsLoggedAndPlayGoesOn) {
   Write("UserData_2", Sample());
   UserData::LoadData();

@@ -1,8 +1,17 @@
 #include "platform/services/cloud_save.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/base/log.h"
 #include "platform/services/files.h"
@@ -10,47 +19,153 @@
 namespace strilka {
 namespace {
 
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr int64_t kMaxCount = std::numeric_limits<int32_t>::max();
+constexpr int64_t kTicksPerDay = 24LL * 3600 * 10'000'000;
+// A stamp further ahead of this device's clock than this comes from a broken or hostile document.
+constexpr int64_t kMaxStampAhead = 30 * kTicksPerDay;
+constexpr size_t kMaxDeviceIdLength = 64;
+constexpr int kMaxNesting = 16;
+
 int64_t UtcTicksNow() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
   return 621'355'968'000'000'000 + std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
 }
 
-bool Newer(int64_t at, const std::string& device, int64_t otherAt, const std::string& otherDevice) {
-  return at > otherAt || (at == otherAt && device > otherDevice);
+bool Later(int64_t stamp, const std::string& device, int64_t otherStamp, const std::string& otherDevice) {
+  return stamp > otherStamp || (stamp == otherStamp && device > otherDevice);
+}
+
+// The device a document belongs to when it does not say: its name, without what sync tools add to the
+// names of conflict copies ("a.sync-conflict-20261223-101010-XYZ", "a (conflicted copy 2026-12-23)").
+std::string DeviceFromName(std::string stem) {
+  for (const char* mark : {".sync-conflict-", " (conflicted copy", " (Conflict", " (conflict"}) {
+    if (size_t at = stem.find(mark); at != std::string::npos && at > 0) stem.resize(at);
+  }
+  return stem;
+}
+
+bool GoodDeviceId(const std::string& id) {
+  return !id.empty() && id.size() <= kMaxDeviceIdLength &&
+         std::all_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
+}
+
+// A regular file only (no link, pipe or device), and no larger than the limit. Empty on failure.
+std::optional<std::string> ReadDocument(const fs::path& path, std::string& problem) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    problem = "not a regular file";
+    return std::nullopt;
+  }
+  if (st.st_size > FolderCloudSave::kMaxDocumentBytes) {
+    ::close(fd);
+    problem = "larger than " + std::to_string(FolderCloudSave::kMaxDocumentBytes) + " bytes";
+    return std::nullopt;
+  }
+  std::string text(static_cast<size_t>(FolderCloudSave::kMaxDocumentBytes) + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got > static_cast<size_t>(FolderCloudSave::kMaxDocumentBytes)) {
+    problem = "grew past the size limit while read";
+    return std::nullopt;
+  }
+  text.resize(got);
+  return text;
+}
+
+// Nesting beyond what a document has is refused before parsing.
+bool ShallowEnough(const std::string& text) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > kMaxNesting) return false;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::optional<int64_t> Integer(const Json& j, const char* key) {
+  if (!j.is_object()) return std::nullopt;
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_number_integer()) return std::nullopt;
+  if (it->is_number_unsigned() &&
+      it->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+    return std::nullopt;
+  return it->get<int64_t>();
 }
 
 }  // namespace
 
-FolderCloudSave::FolderCloudSave(std::string folder, std::string deviceId)
-    : clock(UtcTicksNow), folder_(std::move(folder)), device_(std::move(deviceId)) {}
+// One document as read: only values that passed their checks.
+struct FolderCloudSave::Parsed {
+  struct Value {
+    std::map<std::string, Count> counts;
+    std::optional<int64_t> highest;
+    std::optional<Stamped> latest;
+  };
+  std::string device;
+  std::map<std::string, Value> values;
+};
+
+FolderCloudSave::FolderCloudSave(std::string folder, std::string deviceId, bool createFolder)
+    : clock(UtcTicksNow),
+      folder_(std::move(folder)),
+      device_(std::move(deviceId)),
+      createFolder_(createFolder) {}
 
 FolderCloudSave::~FolderCloudSave() {
   for (auto& t : workers_)
     t.join();
 }
 
-void FolderCloudSave::Define(const std::string& id, Rule rule, int64_t defaultValue) {
+void FolderCloudSave::Define(const std::string& id, Rule rule, int64_t defaultValue, Validator valid) {
   std::lock_guard lock(mutex_);
-  vars_.try_emplace(id, Variable{rule, defaultValue, {}, {}});
+  Variable v;
+  v.rule = rule;
+  v.defaultValue = defaultValue;
+  v.valid = std::move(valid);
+  vars_.try_emplace(id, std::move(v));
 }
 
 int64_t FolderCloudSave::GetLocked(const Variable& v) const {
   switch (v.rule) {
-    case Rule::Counter:
-      return std::max<int64_t>(0, v.defaultValue + v.own.adds - v.own.subs + v.others.others);
-    case Rule::HighestValue: {
-      int64_t best = v.defaultValue;
-      bool any = false;
-      if (v.own.written) best = v.own.value, any = true;
-      if (v.others.any) best = any ? std::max(best, v.others.value) : v.others.value;
-      return best;
+    case Rule::Counter: {
+      int64_t sum = v.defaultValue + v.pending.adds - v.pending.subs;
+      for (const auto& [device, c] : v.counts)
+        sum += c.adds - c.subs;
+      return std::clamp<int64_t>(sum, 0, kMaxCount);
     }
+    case Rule::HighestValue:
+      return v.anyHighest ? v.highest : v.defaultValue;
     case Rule::LatestWrite:
-      if (v.own.written &&
-          (!v.others.any || Newer(v.own.writtenAt, device_, v.others.writtenAt, v.others.device))) {
-        return v.own.value;
-      }
-      return v.others.any ? v.others.value : v.defaultValue;
+      return v.latest.any ? v.latest.value : v.defaultValue;
   }
   return v.defaultValue;
 }
@@ -61,18 +176,31 @@ int64_t FolderCloudSave::Get(const std::string& id) const {
   return it == vars_.end() ? 0 : GetLocked(it->second);
 }
 
-void FolderCloudSave::WriteLocked(Variable& v, int64_t value) const {
-  v.own.value = value;
-  v.own.writtenAt = clock();
-  v.own.written = true;
+void FolderCloudSave::WriteLatestLocked(Variable& v, int64_t value) {
+  // A hybrid logical stamp: the wall clock, but always past every stamp seen, so that a write made after
+  // reading another device's document wins over it whatever that device's clock said.
+  int64_t stamp = std::max(clock(), lastStamp_ + 1);
+  lastStamp_ = stamp;
+  v.latest = Stamped{value, stamp, device_, true};
 }
 
 // A counter keeps what this device added and took away, so that other devices' changes add up.
-void FolderCloudSave::AddLocked(Variable& v, int64_t delta) const {
+void FolderCloudSave::AddLocked(Variable& v, int64_t delta) {
   if (v.rule == Rule::Counter) {
-    (delta >= 0 ? v.own.adds : v.own.subs) += delta >= 0 ? delta : -delta;
+    Count& c = ownKnown_ ? v.counts[device_] : v.pending;
+    int64_t& side = delta >= 0 ? c.adds : c.subs;
+    int64_t amount = delta >= 0 ? delta : (delta == std::numeric_limits<int64_t>::min() ? kMaxCount : -delta);
+    side = std::min(kMaxCount, side + std::min(amount, kMaxCount));
+  } else if (v.rule == Rule::HighestValue) {
+    int64_t now = GetLocked(v);
+    int64_t next = delta > 0 && now > std::numeric_limits<int64_t>::max() - delta ? now : now + delta;
+    v.highest = v.anyHighest ? std::max(v.highest, next) : next;
+    v.anyHighest = true;
   } else {
-    WriteLocked(v, GetLocked(v) + delta);
+    int64_t now = GetLocked(v);
+    bool overflow = (delta > 0 && now > std::numeric_limits<int64_t>::max() - delta) ||
+                    (delta < 0 && now < std::numeric_limits<int64_t>::min() - delta);
+    WriteLatestLocked(v, overflow ? now : now + delta);
   }
 }
 
@@ -81,10 +209,17 @@ void FolderCloudSave::Set(const std::string& id, int64_t value) {
   auto it = vars_.find(id);
   if (it == vars_.end()) return;
   Variable& v = it->second;
-  if (v.rule == Rule::Counter) {
-    AddLocked(v, value - GetLocked(v));
-  } else {
-    WriteLocked(v, value);
+  switch (v.rule) {
+    case Rule::Counter:
+      AddLocked(v, value - GetLocked(v));
+      break;
+    case Rule::HighestValue:
+      v.highest = v.anyHighest ? std::max(v.highest, value) : value;
+      v.anyHighest = true;
+      break;
+    case Rule::LatestWrite:
+      WriteLatestLocked(v, value);
+      break;
   }
 }
 
@@ -94,95 +229,232 @@ void FolderCloudSave::Add(const std::string& id, int64_t delta) {
   if (it != vars_.end()) AddLocked(it->second, delta);
 }
 
-void FolderCloudSave::Save() {
-  nlohmann::json doc;
-  {
-    std::lock_guard lock(mutex_);
-    doc["device"] = device_;
-    for (const auto& [id, v] : vars_) {
-      if (v.rule == Rule::Counter) {
-        doc["variables"][id] = {{"adds", v.own.adds}, {"subs", v.own.subs}};
-      } else if (v.own.written) {
-        doc["variables"][id] = {{"value", v.own.value}, {"writtenAt", v.own.writtenAt}};
-      }
+bool FolderCloudSave::OwnStateKnown() const {
+  std::lock_guard lock(mutex_);
+  return ownKnown_;
+}
+
+bool FolderCloudSave::WriteOwnLocked() {
+  Json doc;
+  doc["format"] = 2;
+  doc["device"] = device_;
+  Json& variables = doc["variables"] = Json::object();
+  for (const auto& [id, v] : vars_) {
+    if (v.rule == Rule::Counter) {
+      Json counts = Json::object();
+      for (const auto& [device, c] : v.counts)
+        counts[device] = {{"adds", c.adds}, {"subs", c.subs}};
+      if (!counts.empty()) variables[id] = {{"counts", std::move(counts)}};
+    } else if (v.rule == Rule::HighestValue) {
+      if (v.anyHighest) variables[id] = {{"value", v.highest}};
+    } else if (v.latest.any) {
+      variables[id] = {{"value", v.latest.value}, {"stamp", v.latest.stamp}, {"device", v.latest.device}};
     }
   }
   try {
-    std::filesystem::create_directories(folder_);
+    if (createFolder_) fs::create_directories(folder_);
     files::WriteAtomic(folder_ + "/" + device_ + ".json", doc.dump(1));
+    return true;
   } catch (const std::exception& e) {
     engine_log::Error(std::string("[CloudSave] [Save] : ") + e.what());
+    return false;
+  }
+}
+
+void FolderCloudSave::Save() {
+  if (!OwnStateKnown()) LoadNow();  // a push before the first load: read this device's state first
+  std::lock_guard lock(mutex_);
+  if (!ownKnown_) {
+    engine_log::Error("[CloudSave] [Save] : " + folder_ + ": this device's document could not be read; the " +
+                      "changes stay here until it can");
+    return;
+  }
+  WriteOwnLocked();
+}
+
+void FolderCloudSave::JoinLocked(const Parsed& doc) {
+  for (const auto& [id, value] : doc.values) {
+    auto it = vars_.find(id);
+    if (it == vars_.end()) continue;
+    Variable& v = it->second;
+    for (const auto& [device, c] : value.counts) {
+      Count& mine = v.counts[device];
+      mine.adds = std::max(mine.adds, c.adds);
+      mine.subs = std::max(mine.subs, c.subs);
+    }
+    if (value.highest) {
+      v.highest = v.anyHighest ? std::max(v.highest, *value.highest) : *value.highest;
+      v.anyHighest = true;
+    }
+    if (value.latest) {
+      const Stamped& s = *value.latest;
+      lastStamp_ = std::max(lastStamp_, s.stamp);
+      if (!v.latest.any || Later(s.stamp, s.device, v.latest.stamp, v.latest.device)) v.latest = s;
+    }
   }
 }
 
 bool FolderCloudSave::LoadNow() {
+  std::vector<std::string> problems;
+  auto fail = [&](const std::string& why) {
+    engine_log::Error("[CloudSave] [Load] : " + why);
+    std::lock_guard lock(mutex_);
+    problems_ = {why};
+    return false;
+  };
   std::error_code ec;
-  if (!std::filesystem::exists(folder_, ec)) return !ec;  // nothing synced yet
-  std::vector<std::pair<std::string, nlohmann::json>> docs;
-  bool ok = true;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-    if (entry.path().extension() != ".json") continue;
-    try {
-      auto doc = nlohmann::json::parse(files::ReadText(entry.path()));
-      std::string device = doc.contains("device") && doc["device"].is_string()
-                               ? doc["device"].get<std::string>()
-                               : entry.path().stem().string();
-      docs.emplace_back(device, std::move(doc));
-    } catch (const std::exception& e) {
-      // Another device's document being written by the sync tool, or damaged: the rest still merge.
-      engine_log::Error("[CloudSave] [Load] : " + entry.path().string() + ": " + e.what());
-      ok = false;
-    }
+  if (createFolder_) fs::create_directories(folder_, ec);
+  if (!fs::is_directory(folder_, ec)) return fail(folder_ + ": the sync folder is not there");
+  std::vector<fs::path> paths;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == ".json") paths.push_back(it->path());
   }
-  if (ec) return false;
-  std::lock_guard lock(mutex_);
-  for (auto& [id, v] : vars_) {
-    v.others = Merged{};
-    for (const auto& [device, doc] : docs) {
-      auto vars = doc.find("variables");
-      if (vars == doc.end() || !vars->is_object() || !vars->contains(id)) continue;
-      const auto& d = (*vars)[id];
-      if (!d.is_object()) continue;
-      // Documents come from other devices through a sync tool: a member of the wrong kind counts as 0.
-      auto number = [&d](const char* key) -> int64_t {
-        auto it = d.find(key);
-        return it != d.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
-      };
-      int64_t adds = std::max<int64_t>(0, number("adds")), subs = std::max<int64_t>(0, number("subs"));
-      int64_t value = number("value"), at = number("writtenAt");
-      bool own = device == device_;
-      if (v.rule == Rule::Counter) {
-        if (own) {
-          v.own.adds = std::max(v.own.adds, adds);
-          v.own.subs = std::max(v.own.subs, subs);
-        } else {
-          v.others.others += adds - subs;
-          v.others.any = true;
-        }
-      } else if (own) {
-        if (!v.own.written || at > v.own.writtenAt) v.own = Own{0, 0, value, at, true};
-      } else if (v.rule == Rule::HighestValue) {
-        v.others.value = v.others.any ? std::max(v.others.value, value) : value;
-        v.others.any = true;
-      } else if (!v.others.any || Newer(at, device, v.others.writtenAt, v.others.device)) {
-        v.others = Merged{0, value, at, device, true};
+  if (ec) return fail(folder_ + ": " + ec.message());
+  std::sort(paths.begin(), paths.end());
+  if (paths.size() > kMaxDocuments) {
+    problems.push_back(folder_ + ": more than " + std::to_string(kMaxDocuments) +
+                       " documents; the rest are left");
+    paths.resize(kMaxDocuments);
+  }
+
+  const std::string ownName = device_ + ".json";
+  const int64_t latestAllowed = clock() + kMaxStampAhead;
+  std::vector<Parsed> docs;
+  bool ownFailed = false;
+  for (const fs::path& path : paths) {
+    const std::string name = path.filename().string();
+    const bool own = name == ownName;
+    std::string problem;
+    std::optional<std::string> text = ReadDocument(path, problem);
+    Json j;
+    if (text && !ShallowEnough(*text)) text.reset(), problem = "nested too deeply";
+    if (text) {
+      try {
+        j = Json::parse(*text);
+      } catch (const Json::exception& e) {
+        problem = std::string("not a whole document (") + e.what() + ")";
+        text.reset();
       }
     }
+    if (text && (!j.is_object() || (j.contains("variables") && !j["variables"].is_object()))) {
+      problem = "not a cloud document";
+      text.reset();
+    }
+    if (!text) {
+      // Another device's document half-written by the sync tool, or damaged: the rest still merge. This
+      // device's own document must be read before anything is written over it.
+      problems.push_back(name + ": " + problem);
+      ownFailed = ownFailed || own;
+      continue;
+    }
+    Parsed doc;
+    doc.device = j.contains("device") && j["device"].is_string() ? j["device"].get<std::string>()
+                                                                 : DeviceFromName(path.stem().string());
+    if (!GoodDeviceId(doc.device)) {
+      problems.push_back(name + ": the device id is not usable");
+      ownFailed = ownFailed || own;
+      continue;
+    }
+    const Json vars = j.value("variables", Json::object());
+    auto bad = [&](const std::string& id, const std::string& why) {
+      problems.push_back(name + ": " + id + ": " + why + ", ignored");
+    };
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, v] : vars_) {
+      auto found = vars.find(id);
+      if (found == vars.end()) continue;
+      const Json& d = *found;
+      if (!d.is_object()) {
+        bad(id, "not an object");
+        continue;
+      }
+      Parsed::Value value;
+      if (v.rule == Rule::Counter) {
+        // Written as counts per device; an older document holds its own device's counts alone.
+        std::vector<std::pair<std::string, const Json*>> entries;
+        if (d.contains("counts") && d["counts"].is_object()) {
+          for (auto e = d["counts"].begin(); e != d["counts"].end(); ++e)
+            entries.emplace_back(e.key(), &*e);
+        } else {
+          entries.emplace_back(doc.device, &d);
+        }
+        if (entries.size() > kMaxDevicesPerCounter) {
+          bad(id, "too many devices");
+          continue;
+        }
+        for (const auto& [device, e] : entries) {
+          auto adds = Integer(*e, "adds").value_or(0), subs = Integer(*e, "subs").value_or(0);
+          if (!GoodDeviceId(device) || adds < 0 || subs < 0 || adds > kMaxCount || subs > kMaxCount) {
+            bad(id, "counts of \"" + device.substr(0, kMaxDeviceIdLength) + "\" out of range");
+            continue;
+          }
+          value.counts[device] = Count{adds, subs};
+        }
+      } else {
+        std::optional<int64_t> number = Integer(d, "value");
+        if (!number) {
+          bad(id, "no whole-number value");
+          continue;
+        }
+        if (v.valid && !v.valid(*number)) {
+          bad(id, "value " + std::to_string(*number) + " out of range");
+          continue;
+        }
+        if (v.rule == Rule::HighestValue) {
+          value.highest = *number;
+        } else {
+          // Stamped by a logical clock; older documents carry their device's wall clock under writtenAt.
+          std::optional<int64_t> stamp = Integer(d, "stamp");
+          if (!stamp) stamp = Integer(d, "writtenAt");
+          std::string writer =
+              d.contains("device") && d["device"].is_string() ? d["device"].get<std::string>() : doc.device;
+          if (!stamp || *stamp < 0 || *stamp > latestAllowed || !GoodDeviceId(writer)) {
+            bad(id, "write stamp out of range");
+            continue;
+          }
+          value.latest = Stamped{*number, *stamp, writer, true};
+        }
+      }
+      doc.values[id] = std::move(value);
+    }
+    docs.push_back(std::move(doc));
   }
-  return ok;
+
+  std::lock_guard lock(mutex_);
+  problems_ = problems;
+  for (const auto& p : problems)
+    engine_log::Error("[CloudSave] [Load] : " + p);
+  if (ownFailed) return false;  // nothing changes until this device's own state can be read
+  for (const Parsed& doc : docs)
+    JoinLocked(doc);
+  if (!ownKnown_) {
+    ownKnown_ = true;
+    // Changes made before this device's state was known come on top of it.
+    for (auto& [id, v] : vars_) {
+      if (v.rule != Rule::Counter || (v.pending.adds == 0 && v.pending.subs == 0)) continue;
+      Count& own = v.counts[device_];
+      own.adds = std::min(kMaxCount, own.adds + v.pending.adds);
+      own.subs = std::min(kMaxCount, own.subs + v.pending.subs);
+      v.pending = Count{};
+    }
+  }
+  return problems.empty();
+}
+
+std::vector<std::string> FolderCloudSave::Problems() const {
+  std::lock_guard lock(mutex_);
+  return problems_;
 }
 
 void FolderCloudSave::DeleteAll() {
   {
     std::lock_guard lock(mutex_);
-    for (auto& [id, v] : vars_) {
-      v.own = Own{};
-      v.others = Merged{};
-    }
+    for (auto& [id, v] : vars_)
+      v = Variable{v.rule, v.defaultValue, v.valid, {}, {}, 0, false, {}};
   }
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-    if (entry.path().extension() == ".json") std::filesystem::remove(entry.path(), ec);
+  for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+    if (entry.path().extension() == ".json") fs::remove(entry.path(), ec);
   }
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
 // The cloud save service: typed variables with defaults and merge rules, kept as one JSON document per
-// device in a sync folder that any file-sync tool carries between devices. Each device writes only its
-// own document; loading merges them all, so devices that played offline converge without loss.
+// device in a sync folder that any file-sync tool carries between devices.
+//
+// Every document holds the whole mergeable state as its device last knew it: counters as additions and
+// subtractions per device, highest values, and latest writes stamped by a hybrid logical clock. Loading
+// joins every document, so conflict copies, lost documents and skewed clocks cannot change the result. A
+// device writes its own document only after it has read it, or knows there is none.
 
 #include <atomic>
 #include <cstdint>
@@ -22,9 +26,11 @@ class CloudSaveService {
     HighestValue,  // the largest value of any device
     LatestWrite,   // the newest write of any device (ties: the larger device id)
   };
+  // Whether a value read from another device may stand (values outside are ignored, with a log line).
+  using Validator = std::function<bool(int64_t)>;
 
   virtual ~CloudSaveService() = default;
-  virtual void Define(const std::string& id, Rule rule, int64_t defaultValue) = 0;
+  virtual void Define(const std::string& id, Rule rule, int64_t defaultValue, Validator valid = nullptr) = 0;
   virtual int64_t Get(const std::string& id) const = 0;
   // For a counter, setting means adding the difference to this device's additions or subtractions.
   virtual void Set(const std::string& id, int64_t value) = 0;
@@ -34,14 +40,23 @@ class CloudSaveService {
   // Both complete on another thread, through `post` when set (the program hands them to the main thread).
   virtual void Initialize(std::function<void()> onInitialized) = 0;
   virtual void Load(std::function<void(bool)> onLoaded) = 0;
+  // True once this device's own stored state was read (or is known not to exist): only then do the
+  // variables stand for the cloud, and only then is the device's document written.
+  virtual bool OwnStateKnown() const = 0;
 };
 
 class FolderCloudSave : public CloudSaveService {
  public:
-  FolderCloudSave(std::string folder, std::string deviceId);
+  // `createFolder`: the folder is the program's own and is made when missing; otherwise a missing
+  // folder (removable storage not mounted, say) is a failed load.
+  FolderCloudSave(std::string folder, std::string deviceId, bool createFolder = false);
   ~FolderCloudSave() override;
 
-  void Define(const std::string& id, Rule rule, int64_t defaultValue) override;
+  static constexpr int64_t kMaxDocumentBytes = 256 * 1024;
+  static constexpr size_t kMaxDocuments = 256;
+  static constexpr size_t kMaxDevicesPerCounter = 256;
+
+  void Define(const std::string& id, Rule rule, int64_t defaultValue, Validator valid = nullptr) override;
   int64_t Get(const std::string& id) const override;
   void Set(const std::string& id, int64_t value) override;
   void Add(const std::string& id, int64_t delta) override;
@@ -49,41 +64,51 @@ class FolderCloudSave : public CloudSaveService {
   void DeleteAll() override;
   void Initialize(std::function<void()> onInitialized) override;
   void Load(std::function<void(bool)> onLoaded) override;
+  bool OwnStateKnown() const override;
 
-  // Reads and merges the folder now, on this thread; false when it could not be read.
+  // Reads and joins the folder now, on this thread. False when the folder or any document could not be
+  // read; what could be read is joined all the same, unless it was this device's own document.
   bool LoadNow();
+  // One line per document that could not be used in the last load.
+  std::vector<std::string> Problems() const;
   void SetPoster(std::function<void(std::function<void()>)> post) { post_ = std::move(post); }
-  // Now, in UTC ticks, for the latest-write order (tests move it).
+  // The wall clock of the stamps, in UTC ticks (tests move it).
   std::function<int64_t()> clock;
 
  private:
-  struct Own {                   // what this device has written
-    int64_t adds = 0, subs = 0;  // counters
-    int64_t value = 0;           // others
-    int64_t writtenAt = 0;
-    bool written = false;
+  struct Count {
+    int64_t adds = 0, subs = 0;
   };
-  struct Merged {
-    int64_t others = 0;  // counters: the other devices' additions minus subtractions
-    int64_t value = 0;   // others: the merged value of the other devices
-    int64_t writtenAt = 0;
+  struct Stamped {
+    int64_t value = 0, stamp = 0;
     std::string device;
     bool any = false;
   };
   struct Variable {
     Rule rule;
     int64_t defaultValue;
-    Own own;
-    Merged others;
+    Validator valid;
+    std::map<std::string, Count> counts;  // Counter: per device
+    Count pending;                        // Counter: this device's changes before its own state was read
+    int64_t highest = 0;                  // HighestValue
+    bool anyHighest = false;
+    Stamped latest;  // LatestWrite
   };
+  struct Parsed;
   int64_t GetLocked(const Variable& v) const;
-  void WriteLocked(Variable& v, int64_t value) const;
-  void AddLocked(Variable& v, int64_t delta) const;
+  void AddLocked(Variable& v, int64_t delta);
+  void WriteLatestLocked(Variable& v, int64_t value);
+  void JoinLocked(const Parsed& doc);
+  bool WriteOwnLocked();
   void Finish(std::function<void()> fn);
 
   std::string folder_, device_;
+  bool createFolder_;
   mutable std::mutex mutex_;
   std::map<std::string, Variable> vars_;
+  bool ownKnown_ = false;
+  int64_t lastStamp_ = 0;  // the largest stamp seen or made
+  std::vector<std::string> problems_;
   std::function<void(std::function<void()>)> post_;
   std::vector<std::thread> workers_;
 };

@@ -1,0 +1,195 @@
+// The cloud save as a player with two devices and an ordinary sync tool meets it: half-written
+// documents, pushes before the first load, a missing folder, skewed clocks, conflict copies, hostile
+// documents.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+#include "platform/base/process_state.h"
+#include "platform/services/cloud_save.h"
+#include "platform/services/preferences.h"
+#include "playerdata/cloud_sync.h"
+#include "playerdata/user_data.h"
+#include "support/test_support.h"
+
+namespace strilka {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kHour = 3600 * BinaryDateTime::kTicksPerSecond;
+
+struct CloudFaults : ::testing::Test {
+  testing::DataFolder data;
+  testing::TempDir sync;
+  std::unique_ptr<Preferences> prefs;
+  LogSink old;
+  std::vector<std::string> errors;
+  void SetUp() override {
+    ProcessState::ResetAll();
+    prefs = std::make_unique<Preferences>(data / "preferences.json");
+    Preferences::SetInstance(prefs.get());
+    old = Log::SetSink([this](LogLevel l, std::string_view m) {
+      if (l == LogLevel::Error) errors.emplace_back(m);
+    });
+    UserData::LoadData();
+  }
+  void TearDown() override {
+    Log::SetSink(old);
+    Preferences::SetInstance(nullptr);
+    ProcessState::ResetAll();
+  }
+  std::unique_ptr<FolderCloudSave> Device(const std::string& id, const fs::path& folder = {}) {
+    auto d = std::make_unique<FolderCloudSave>((folder.empty() ? sync.path() : folder).string(), id);
+    DefineCloudVariables(*d);
+    return d;
+  }
+  // Device a has played: 45 lamps (35 earned), bonus day 1; its document is in the folder.
+  void PlayedOnA() {
+    auto a = Device("a");
+    ASSERT_TRUE(a->LoadNow());
+    a->Add("Lamps", 35);
+    a->Set("Reward_Day", 1);
+    a->Save();
+    ASSERT_EQ(a->Get("Lamps"), 45);
+  }
+  std::string Document(const std::string& name) { return testing::ReadFile(sync / name); }
+};
+
+TEST_F(CloudFaults, AHalfWrittenOwnDocumentIsNeitherMergedNorWrittenOver) {
+  PlayedOnA();
+  std::string whole = Document("a.json");
+  std::string half = whole.substr(0, whole.size() / 2);
+  testing::WriteFile(sync / "a.json", half);  // the sync tool is replacing it right now
+  UserData::Currency::SyncCurrency(45);
+  UserData::Time::BonusDay = 1;
+  auto a = Device("a");
+  CloudSave::SetService(a.get());
+  EXPECT_FALSE(a->LoadNow());
+  EXPECT_FALSE(a->OwnStateKnown());
+  CloudSave::SyncProgress();
+  EXPECT_EQ(UserData::Currency::Value(), 45);
+  EXPECT_EQ(UserData::Time::BonusDay, 1);
+  a->Add("Lamps", 2);  // a push meanwhile: kept here, the document left alone
+  a->Save();
+  EXPECT_EQ(Document("a.json"), half);
+  testing::WriteFile(sync / "a.json", whole);  // the sync tool is done
+  a->Save();
+  EXPECT_TRUE(a->OwnStateKnown());
+  auto restarted = Device("a");
+  ASSERT_TRUE(restarted->LoadNow());
+  EXPECT_EQ(restarted->Get("Lamps"), 47);
+  EXPECT_EQ(restarted->Get("Reward_Day"), 1);
+}
+
+TEST_F(CloudFaults, APushBeforeTheFirstLoadReadsTheDocumentFirst) {
+  PlayedOnA();
+  auto a = Device("a");
+  a->Add("Lamps", 3);  // old progress migrated at start-up, say
+  a->Save();
+  EXPECT_EQ(a->Get("Lamps"), 48);
+  auto restarted = Device("a");
+  ASSERT_TRUE(restarted->LoadNow());
+  EXPECT_EQ(restarted->Get("Lamps"), 48);
+  EXPECT_EQ(restarted->Get("Reward_Day"), 1);
+}
+
+TEST_F(CloudFaults, AMissingFolderIsAFailedLoadNotAnEmptyCloud) {
+  UserData::Currency::SyncCurrency(47);
+  UserData::Time::BonusDay = 3;
+  auto a = Device("a", sync / "not-mounted");
+  CloudSave::SetService(a.get());
+  EXPECT_FALSE(a->LoadNow());
+  CloudSave::SyncProgress();
+  EXPECT_EQ(UserData::Currency::Value(), 47);
+  EXPECT_EQ(UserData::Time::BonusDay, 3);
+  a->Save();
+  EXPECT_FALSE(fs::exists(sync / "not-mounted"));  // nothing made where the storage should be
+  // The program's own folder is made when missing.
+  FolderCloudSave own(sync / "own", "a", true);
+  DefineCloudVariables(own);
+  EXPECT_TRUE(own.LoadNow());
+  EXPECT_TRUE(own.OwnStateKnown());
+}
+
+TEST_F(CloudFaults, AnotherDevicesFastClockCannotUndoALaterWrite) {
+  int64_t now = BinaryDateTime::NowLocalTicks();
+  auto b = Device("b");
+  b->clock = [&] { return now + 2 * kHour; };  // two hours ahead
+  ASSERT_TRUE(b->LoadNow());
+  b->Set("NoAdsTime", BinaryDateTime::ToBinary(now + 24 * kHour));
+  b->Save();
+  auto a = Device("a");
+  a->clock = [&] { return now; };
+  ASSERT_TRUE(a->LoadNow());
+  const int64_t week = BinaryDateTime::ToBinary(now + 7 * 24 * kHour);
+  a->Set("NoAdsTime", week);  // bought here, after b's write was seen
+  a->Save();
+  for (const char* id : {"a", "b"}) {
+    auto restarted = Device(id);
+    restarted->clock = [&] { return now; };
+    ASSERT_TRUE(restarted->LoadNow());
+    EXPECT_EQ(restarted->Get("NoAdsTime"), week) << id;
+  }
+}
+
+TEST_F(CloudFaults, ConflictCopiesOfADocumentCountOnce) {
+  PlayedOnA();
+  auto b = Device("b");
+  ASSERT_TRUE(b->LoadNow());
+  b->Add("Lamps", 2);
+  b->Save();
+  fs::copy_file(sync / "a.json", sync / "a.sync-conflict-20261223-101010-XYZ.json");
+  fs::copy_file(sync / "a.json", sync / "a (conflicted copy 2026-12-23).json");
+  // An older document without a device field, under a conflict copy's name.
+  testing::WriteFile(sync / "b.sync-conflict-20261223-111111-QRS.json",
+                     R"({"variables":{"Lamps":{"adds":1,"subs":0}}})");
+  for (const char* id : {"a", "b"}) {
+    auto d = Device(id);
+    ASSERT_TRUE(d->LoadNow());
+    EXPECT_EQ(d->Get("Lamps"), 10 + 35 + 2) << id;
+  }
+}
+
+TEST_F(CloudFaults, HostileDocumentsAreReadAsUntrustedInput) {
+  const int64_t now = BinaryDateTime::NowLocalTicks();
+  testing::WriteFile(sync / "x.json", R"({"device":"x","variables":{
+      "UA_Easy":{"value":1000000},
+      "Lamps":{"counts":{"x":{"adds":3000000000,"subs":0},"y":{"adds":9223372036854775807,"subs":0},
+                         "z":{"adds":4,"subs":0}}},
+      "Reward_Day":{"value":-3,"stamp":5,"device":"x"},
+      "NoAdsTime":{"value":)" + std::to_string(BinaryDateTime::ToBinary(now)) +
+                                          R"(,"stamp":9223372036854775807,"device":"x"}}})");
+  fs::create_symlink("/dev/zero", sync / "zero.json");
+  ASSERT_EQ(::mkfifo((sync / "pipe.json").c_str(), 0600), 0);
+  testing::WriteFile(sync / "deep.json", std::string(100000, '[') + std::string(100000, ']'));
+  testing::WriteFile(sync / "big.json", std::string(FolderCloudSave::kMaxDocumentBytes + 1, ' '));
+
+  auto a = Device("a");
+  CloudSave::SetService(a.get());
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(a->LoadNow());
+  EXPECT_EQ(a->Get("UA_Easy"), 0);
+  EXPECT_EQ(a->Get("Lamps"), 14);  // only z's count stood
+  EXPECT_EQ(a->Get("Reward_Day"), 0);
+  CloudSave::SyncProgress();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  const int64_t later = BinaryDateTime::ToBinary(now + 3 * 24 * kHour);
+  a->Set("NoAdsTime", later);  // a far-future stamp did not pin the old value
+  EXPECT_EQ(a->Get("NoAdsTime"), later);
+  std::vector<std::string> problems = a->Problems();
+  auto mentions = [&](const std::string& what) {
+    return std::any_of(problems.begin(), problems.end(), [&](const auto& p) { return p.find(what) == 0; });
+  };
+  for (const char* name : {"zero.json", "pipe.json", "deep.json", "big.json", "x.json: UA_Easy",
+                           "x.json: Lamps", "x.json: Reward_Day", "x.json: NoAdsTime"})
+    EXPECT_TRUE(mentions(name)) << name;
+}
+
+}  // namespace
+}  // namespace strilka
