@@ -216,6 +216,26 @@ TEST(ToolsPlayerData, ShowLoadAndCloud) {
   EXPECT_EQ(c.size(), 16u);
 }
 
+TEST(ToolsCloud, AHostileFolderGivesALineForEachBadDocumentAndTheMergedValues) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp.path() / "sync");
+  testing::WriteFile(tmp / "sync/a.json",
+                     R"({"device":"a","variables":{"Lamps":{"counts":{"a":{"adds":5,"subs":0}}}}})");
+  testing::WriteFile(tmp / "sync/half.json", R"({"device":"b","variables":{"La)");
+  testing::WriteFile(tmp / "sync/odd.json",
+                     R"({"device":"c","variables":{"Reward_Day":{"value":9,"stamp":1}}})");
+  std::filesystem::create_symlink("/dev/zero", tmp.path() / "sync/zero.json");
+  auto r = Tools("cloud show " + Quote(tmp / "sync"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(nlohmann::ordered_json::parse(r.out)["Lamps"], 15);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+  EXPECT_NE(r.err.find("warning: half.json: not a whole document"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("warning: odd.json: Reward_Day: value 9 out of range, ignored"), std::string::npos);
+  EXPECT_NE(r.err.find("warning: zero.json: "), std::string::npos);
+  auto missing = Tools("cloud show " + Quote(tmp / "nowhere"));
+  EXPECT_EQ(missing.exitCode, 1);
+}
+
 TEST(ToolsImage, ScaleKeepsTheAspectRatio) {
   TempDir tmp;
   WritePng(tmp / "in.png", 300, 1000);

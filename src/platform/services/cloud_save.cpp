@@ -56,7 +56,7 @@ bool GoodDeviceId(const std::string& id) {
 std::optional<std::string> ReadDocument(const fs::path& path, std::string& problem) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    problem = std::strerror(errno);
+    problem = errno == ELOOP ? "a link, not a regular file" : std::strerror(errno);
     return std::nullopt;
   }
   struct stat st {};

@@ -12,6 +12,7 @@
 #include "model/res_helper.h"
 #include "model/text_helper.h"
 #include "model/texture_helper.h"
+#include "platform/base/log.h"
 #include "platform/base/text.h"
 #include "platform/core/scene_file.h"
 #include "platform/formats/png.h"
@@ -98,7 +99,9 @@ constexpr const char* kUserDataLoadHelp =
 constexpr const char* kCloudShowHelp =
     "usage: strilka-tools cloud show DIR\n"
     "\n"
-    "Prints the cloud variables merged from every device's document in the sync folder DIR.\n";
+    "Prints the cloud variables merged from every device's document in the sync folder DIR. Documents\n"
+    "and values that cannot be used (damaged, not regular files, too large, out of range) are named on\n"
+    "standard error, one \"warning: \" line each, and left out of the merge.\n";
 
 constexpr const char* kScaleHelp =
     "usage: strilka-tools image scale IN.png OUT.png --size N [--point]\n"
@@ -435,11 +438,20 @@ int UserDataLoad(const Args& args, std::ostream& out) {
   return 0;
 }
 
-int CloudShow(const Args& args, std::ostream& out) {
+int CloudShow(const Args& args, std::ostream& out, std::ostream& err) {
   args.ExpectPositionals(1, "strilka-tools cloud show DIR");
   FolderCloudSave cloud(args.Positionals()[0], "strilka-tools");
   DefineCloudVariables(cloud);
-  if (!cloud.LoadNow()) throw Failure("cannot read every document in " + args.Positionals()[0]);
+  if (!std::filesystem::is_directory(args.Positionals()[0]))
+    throw Failure(args.Positionals()[0] + ": no such folder");
+  // What could not be used is said, one line each; the rest is merged and shown.
+  {
+    LogSink quiet = Log::SetSink([](LogLevel, std::string_view) {});  // the lines below say it once
+    cloud.LoadNow();
+    Log::SetSink(quiet);
+  }
+  for (const std::string& problem : cloud.Problems())
+    err << "warning: " << problem << "\n";
   Json result;
   result["Lamps"] = cloud.Get("Lamps");
   for (Language l : {Language::UA, Language::EN, Language::RU}) {
@@ -565,7 +577,7 @@ std::vector<Command> Commands() {
        kCloudShowHelp,
        {},
        {},
-       [](const Args& a, std::ostream& out, std::ostream&) { return CloudShow(a, out); }},
+       [](const Args& a, std::ostream& out, std::ostream& err) { return CloudShow(a, out, err); }},
       {{"scene", "check"},
        kSceneCheckHelp,
        {},
