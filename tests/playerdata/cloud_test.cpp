@@ -3,11 +3,17 @@
 // documents.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <thread>
 
 #include "platform/base/log.h"
 #include "platform/base/process_state.h"
@@ -189,6 +195,146 @@ TEST_F(CloudFaults, HostileDocumentsAreReadAsUntrustedInput) {
   for (const char* name : {"zero.json", "pipe.json", "deep.json", "big.json", "x.json: UA_Easy",
                            "x.json: Lamps", "x.json: Reward_Day", "x.json: NoAdsTime"})
     EXPECT_TRUE(mentions(name)) << name;
+}
+
+// Two devices play on one sync folder while a sync tool misbehaves: it replaces documents half-way,
+// makes conflict copies from old versions and takes the folder away for a while. In the end both devices
+// agree, the lamps are every device's earnings minus its spendings, and no solved crossword is lost.
+struct SoakResult {
+  int64_t earned = 0, spent = 0, solved = 0;
+};
+
+void Sleep(std::mt19937& rng, int maxMicros) {
+  std::this_thread::sleep_for(
+      std::chrono::microseconds(std::uniform_int_distribution<int>(0, maxMicros)(rng)));
+}
+
+[[noreturn]] void PlayDevice(const std::string& folder, const std::string& id, unsigned seed,
+                             const std::string& results, const std::string& saboteurDone) {
+  Log::SetSink([](LogLevel, std::string_view) {});
+  std::mt19937 rng(seed);
+  FolderCloudSave d(folder, id);
+  DefineCloudVariables(d);
+  d.LoadNow();
+  SoakResult r;
+  for (int step = 0; step < 300; ++step) {
+    int op = std::uniform_int_distribution<int>(0, 9)(rng);
+    if (op < 4) {
+      int k = std::uniform_int_distribution<int>(1, 5)(rng);
+      d.Add("Lamps", k);
+      r.earned += k;
+    } else if (op < 7) {
+      int k = std::uniform_int_distribution<int>(1, 3)(rng);
+      if (d.Get("Lamps") >= k) {
+        d.Add("Lamps", -k);
+        r.spent += k;
+      }
+    } else if (op < 9) {
+      r.solved = std::max<int64_t>(r.solved, d.Get("UA_Easy")) + 1;
+      d.Set("UA_Easy", r.solved);
+    } else {
+      d.LoadNow();
+    }
+    if (op != 9) d.Save();
+    Sleep(rng, 2000);
+  }
+  // Once the sync tool is quiet, the device's document is brought up to date.
+  for (int i = 0; i < 2000 && !fs::exists(saboteurDone); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 3; ++i) {
+    d.LoadNow();
+    d.Save();
+  }
+  std::ofstream(results + "/" + id) << r.earned << " " << r.spent << " " << r.solved << "\n";
+  _exit(d.OwnStateKnown() ? 0 : 3);
+}
+
+[[noreturn]] void Sabotage(const std::string& folder, unsigned seed, const std::string& done) {
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 120; ++round) {
+    std::string doc = folder + "/" + (rng() % 2 ? "a" : "b") + ".json";
+    std::error_code ec;
+    std::string old;
+    if (std::ifstream in(doc, std::ios::binary); in) old.assign(std::istreambuf_iterator<char>(in), {});
+    switch (rng() % 3) {
+      case 0:  // replaced in place, slowly: half, then the rest (perhaps an older version)
+        if (!old.empty()) {
+          std::ofstream(doc, std::ios::binary | std::ios::trunc) << old.substr(0, old.size() / 2);
+          Sleep(rng, 3000);
+          std::ofstream(doc, std::ios::binary | std::ios::trunc) << old;
+        }
+        break;
+      case 1:  // a conflict copy of what was there
+        if (!old.empty())
+          std::ofstream(doc.substr(0, doc.size() - 5) + ".sync-conflict-" + std::to_string(round) + ".json")
+              << old;
+        break;
+      case 2:  // the folder goes away for a moment (storage unmounted)
+        fs::rename(folder, folder + ".away", ec);
+        Sleep(rng, 10000);
+        if (!ec) fs::rename(folder + ".away", folder, ec);
+        break;
+    }
+    Sleep(rng, 3000);
+  }
+  std::ofstream(done) << "done\n";
+  _exit(0);
+}
+
+TEST_F(CloudFaults, TwoDevicesAndAMisbehavingSyncToolAgreeInTheEnd) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    testing::TempDir run;
+    const std::string folder = run / "sync", results = run / "results", done = run / "sabotage.done";
+    fs::create_directories(folder);
+    fs::create_directories(results);
+    std::vector<pid_t> children;
+    for (const char* id : {"a", "b"}) {
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) PlayDevice(folder, id, seed * 31 + static_cast<unsigned>(id[0]), results, done);
+      children.push_back(pid);
+    }
+    pid_t saboteur = fork();
+    ASSERT_GE(saboteur, 0);
+    if (saboteur == 0) Sabotage(folder, seed, done);
+    children.push_back(saboteur);
+    // Bounded: every child is ended after a minute whatever happens.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (pid_t pid : children) {
+      int status = 0;
+      while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          kill(pid, SIGKILL);
+          waitpid(pid, &status, 0);
+          ADD_FAILURE() << "a child did not finish in time";
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    }
+    SoakResult total;
+    for (const char* id : {"a", "b"}) {
+      std::ifstream in(results + "/" + id);
+      SoakResult r;
+      ASSERT_TRUE(in >> r.earned >> r.spent >> r.solved) << id;
+      total.earned += r.earned;
+      total.spent += r.spent;
+      total.solved = std::max(total.solved, r.solved);
+    }
+    std::vector<int64_t> lamps, solved;
+    for (const char* id : {"a", "b"}) {
+      auto d = Device(id, folder);
+      EXPECT_TRUE(d->LoadNow()) << id;
+      lamps.push_back(d->Get("Lamps"));
+      solved.push_back(d->Get("UA_Easy"));
+    }
+    EXPECT_EQ(lamps[0], lamps[1]);
+    EXPECT_EQ(solved[0], solved[1]);
+    EXPECT_EQ(lamps[0], std::max<int64_t>(0, 10 + total.earned - total.spent));
+    EXPECT_EQ(solved[0], total.solved);
+  }
 }
 
 }  // namespace
