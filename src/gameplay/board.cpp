@@ -221,8 +221,10 @@ void Board::SetQuestions(int index, const std::map<std::string, Picture>& images
   if (clue.state == CellState::QuestionImage) {
     auto it = images.find(TextHelper::GetImageNameFromContent(q.content));
     cq->SetQuestionImage(word, it == images.end() ? nullptr : &it->second, size, clue.arrow);
-  } else {
+  } else if (q.type == Question::Type::Text) {
     cq->SetQuestionText(word, q.content, size, clue.arrow);
+  } else {
+    cq->SetQuestionEmpty(word, size);
   }
   cq->OnClick([this](Vec2i id, const Word* w) { OnCellQuestion(id, w); });
 }

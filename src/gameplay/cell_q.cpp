@@ -99,6 +99,16 @@ void CellQ::SetQuestionImage(const strilka::Word& word, const Picture* picture, 
   SetState(CellState::QuestionImage);
 }
 
+void CellQ::SetQuestionEmpty(const strilka::Word& word, Vec2 size) {
+  Word = &word;
+  if (textQuestion) textQuestion->SetText("");
+  if (imageQuestion) imageQuestion->SetTexture(0);
+  ShowPart(creditsIcon, false);
+  SetPanelSize(size);
+  SetQuestionArrow(std::nullopt);
+  SetState(CellState::QuestionText);
+}
+
 void CellQ::SetQuestionSolved(bool isSolved) {
   solved = isSolved;
   SetState(State);
@@ -119,8 +129,13 @@ void CellQ::Highlight() {
 void CellQ::SetQuestionArrow(const std::optional<ArrowPlacement>& placed) {
   if (!Word) return;
   int n = static_cast<int>(spritesArrow.size());
-  if (!placed) return;  // no rule applies: the arrow stays as it was
   arrow = placed;
+  // No rule applies: no arrow at all, rather than one left from the clue this cell showed before.
+  ShowPart(arrowPanel, placed.has_value());
+  if (!placed) {
+    ShowPart(arrowDiagonalBack, false);
+    return;
+  }  // no rule applies: the arrow stays as it was
   const ArrowPlacement& a = *placed;
   if (arrowPanel) {
     Node& plate = arrowPanel->node();

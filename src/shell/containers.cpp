@@ -145,8 +145,15 @@ const ContainerGradient& ColorManager::GetGradientPreset(int id) const {
   return Source::GradientsNamed(gradientPresets[static_cast<size_t>(id)]);
 }
 
+int ColorManager::StoredStage() {
+  int stored = Preferences::Instance().GetInt("StageKey", 0);
+  return stored >= 0 && stored < kStages ? stored : 0;
+}
+
 void ColorManager::SetMidIndex(int index) {
   const int count = std::max<int>(1, static_cast<int>(colorPresets.size()));
+  // Any index names one of the stages: -1 is the last, 4 the first again.
+  index = ((index % count) + count) % count;
   midIndex_ = index;
   indexes_ = {index == 0 ? count - 1 : index - 1, index, index == count - 1 ? 0 : index + 1};
   colors0_ = &GetColorPreset(midIndex_);

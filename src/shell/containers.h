@@ -109,6 +109,9 @@ class ColorManager : public Component {
   const ContainerGradient& ActiveGradientPreset() const { return GetGradientPreset(midIndex_); }
   const ContainerColor& GetColorPreset(int id) const;
   const ContainerGradient& GetGradientPreset(int id) const;
+  static constexpr int kStages = 4;
+  // "StageKey" from the preference store; a value that names no stage is read as 0.
+  static int StoredStage();
   void SetMidIndex(int index);
   void AnimDoubleSide(float t);
   Rgba GetColor0(int index) const;

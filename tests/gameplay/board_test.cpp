@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "gameplay/arrow.h"
 #include "gameplay/cell_q.h"
 #include "platform/base/process_state.h"
@@ -226,6 +229,53 @@ TEST(Board, WordsCluesCrossingsAndEarnedLetters) {
   EXPECT_EQ(opened, &c.words[1]);
 }
 
+// Relative luminance and contrast ratio as the accessibility guidelines define them.
+double Luminance(const Rgba& c) {
+  auto channel = [](float v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+double Contrast(const Rgba& a, const Rgba& b) {
+  double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+float Saturation(const Rgba& c) {
+  float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+  return hi > 0 ? (hi - lo) / hi : 0;
+}
+
+TEST(Board, TextStandsOutOfItsFaceInEveryThemeAndState) {
+  Source::SetAssets(STRILKA_ASSETS_DIR);
+  // The letter colour is the letter cell's own; the clue colours come from the stage themes.
+  TestHost host;
+  Scene& scene = host.engine->CreateScene("Cells", 0);
+  Node& cell = host.engine->sceneLibrary()->Instantiate(*host.engine, "Cell", *scene.root);
+  const Rgba letter = cell.Find("Letter")->GetComponent<Text>()->color;
+  for (const char* stage : {"Easy", "Normal", "Hard", "Extra"}) {
+    SCOPED_TRACE(stage);
+    const auto& colors = Source::ColorsNamed(std::string("Colors_") + stage);
+    const auto& gradients = Source::GradientsNamed(std::string("Gradients_") + stage);
+    struct Pair {
+      const char* text;
+      Rgba color;
+      const char* face;
+    };
+    // Highlighting only scales a clue, and disabled cells are not drawn: these are every pairing shown.
+    const Pair pairs[] = {{"clue, free", colors.Get("cellq font free"), "cellq free"},
+                          {"clue, solved", colors.Get("cellq font solved"), "cellq solved"},
+                          {"letter, free", letter, "cell free"},
+                          {"letter, earned", letter, "cell solved"}};
+    for (const Pair& p : pairs) {
+      const Gradient& g = gradients.Get(p.face);
+      ASSERT_FALSE(g.stops.empty()) << p.face;
+      for (const GradientStop& stop : g.stops)
+        EXPECT_GE(Contrast(p.color, stop.color), 4.5) << p.text << " at " << stop.position;
+    }
+    // A solved clue is plainly another face: muted against the free one's vivid colour.
+    EXPECT_GT(Saturation(gradients.Get("cellq free").stops[0].color),
+              Saturation(gradients.Get("cellq solved").stops[0].color) + 0.25f);
+  }
+}
+
 TEST(Board, ShowsThePlayersProgress) {
   testing::DataFolder data;
   ProcessState::ResetAll();
@@ -312,7 +362,39 @@ TEST(Themes, ContainersFallBackAndStagesSwitch) {
   EXPECT_EQ(back.material.textures["_Tex1"], "b0");
   EXPECT_EQ(m.GetColor0(99), (Rgba{0.5f, 0.5f, 0.5f, 0.5f}));
   EXPECT_EQ(m.GetLerpColor(0, 0), m.GetColor0(0));
+  // Any index names a stage: it wraps around the four, and so does what is stored.
+  for (auto [given, stage] : {std::pair{4, 0}, std::pair{-1, 3}, std::pair{7, 3}, std::pair{-8, 0}}) {
+    m.SetMidIndex(given);
+    EXPECT_EQ(m.Index(), stage) << given;
+    EXPECT_EQ(prefs.GetInt("StageKey"), stage) << given;
+    EXPECT_EQ(m.indexes()[1], stage) << given;
+    EXPECT_FALSE(m.ActiveColorPreset().items.empty()) << given;
+  }
+  prefs.SetInt("StageKey", 9);  // written by something else
+  EXPECT_EQ(ColorManager::StoredStage(), 0);
+  prefs.SetInt("StageKey", 2);
+  EXPECT_EQ(ColorManager::StoredStage(), 2);
   Preferences::SetInstance(nullptr);
+}
+
+TEST(Board, NoArrowWhereNoRuleAppliesAndNothingOnAClueOfNoKind) {
+  BoardScene b;
+  // The first word's letters lie nowhere near its clue (rule 8); the second clue is of kind None.
+  Word far = MakeWord({0, 0}, {1, 1}, {5, 5}, kRight, 3);
+  Word none = MakeWord({0, 3}, {2, 1}, {2, 3}, kRight, 2, Question::Type::None);
+  Word near = MakeWord({0, 8}, {1, 1}, {1, 8}, kRight, 3);
+  b.Show(Crossword("UA_Easy_1", {9, 12}, {near, far, none}));
+  CellQ& q0 = *b.board->questions.at(0);
+  CellQ& q1 = *b.board->questions.at(1);
+  CellQ& q2 = *b.board->questions.at(2);
+  EXPECT_TRUE(q0.arrowPanel->node().activeSelf());
+  b.Show(Crossword("UA_Easy_1", {9, 12}, {far, none}));  // clue cell 0 showed an arrow before
+  EXPECT_FALSE(q0.arrowPanel->node().activeSelf());
+  EXPECT_FALSE(q0.arrowDiagonalBack->node().activeSelf());
+  EXPECT_FALSE(q1.arrowPanel->node().activeSelf());
+  EXPECT_FALSE(q1.creditsIcon->node().activeSelf());
+  EXPECT_EQ(q1.node().rect.sizeDelta, b.board->state.geometry.AreaSize({2, 1}));
+  EXPECT_FALSE(q2.node().activeSelf());
 }
 
 }  // namespace

@@ -305,5 +305,47 @@ TEST(RawImages, OwnOnlyTheTexturesTheyMade) {
   EXPECT_EQ(host.recording->TextureCount(), before);
 }
 
+TEST(RawImages, ACoverCropsTheMiddleKeepingTheAspect) {
+  struct Case {
+    Vec2 picture, box;
+    Rect uv;
+  };
+  const Case cases[] = {
+      {{100, 100}, {200, 100}, {0, 0.25f, 1, 0.5f}},  // square picture over a 2 × 1 clue: rows cut
+      {{100, 100}, {100, 200}, {0.25f, 0, 0.5f, 1}},  // over 1 × 2: columns cut
+      {{400, 100}, {100, 100}, {0.375f, 0, 0.25f, 1}},
+      {{50, 50}, {80, 80}, {0, 0, 1, 1}},  // same aspect: all of it
+      {{0, 0}, {80, 80}, {0, 0, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    Rect uv = RawImage::CoverUv({0, 0, 1, 1}, c.picture, c.box);
+    EXPECT_NEAR(uv.x, c.uv.x, 1e-5);
+    EXPECT_NEAR(uv.y, c.uv.y, 1e-5);
+    EXPECT_NEAR(uv.width, c.uv.width, 1e-5);
+    EXPECT_NEAR(uv.height, c.uv.height, 1e-5);
+  }
+}
+
+TEST(TriggerAnimators, ScaleAboutTheCentreWhateverThePivot) {
+  testing::TestHost host;
+  host.LoadText(
+      R"({"nodes":[{"name":"Clue","rect":{"anchor":[0,1],"pivot":[0,1],"pos":[50,-50],"size":[100,80]},
+      "components":[{"type":"TriggerAnimator","clips":[{"scale":[0,1,0.2,1.5,0.4,1]}]}]}]})");
+  host.Frame();
+  auto centre = [&] {
+    Node& n = host.At("Clue");
+    const Rect& r = n.rect.rect;
+    return n.rect.localToWorld.Apply({r.x + r.width / 2, r.y + r.height / 2});
+  };
+  Vec2 before = centre();
+  host.Get<TriggerAnimator>("Clue").SetTrigger("Play");
+  host.Advance(0.2);
+  EXPECT_GT(host.At("Clue").rect.localScale.x, 1.3f);
+  EXPECT_NEAR(centre().x, before.x, 0.01);
+  EXPECT_NEAR(centre().y, before.y, 0.01);
+  host.Advance(0.5);
+  EXPECT_EQ(host.At("Clue").rect.anchoredPosition, (Vec2{50, -50}));  // back where it was
+}
+
 }  // namespace
 }  // namespace strilka

@@ -93,7 +93,11 @@ void TriggerAnimator::Apply(float t) {
   if (!c.alpha.empty()) {
     if (auto* g = node().GetComponent<CanvasGroup>()) g->alpha = Sample(c.alpha, t, g->alpha);
   }
-  node().rect.anchoredPosition = {basePosition_.x + Sample(c.x, t, 0), basePosition_.y + Sample(c.y, t, 0)};
+  // Scaled about the rectangle's centre, whatever its pivot: a clue anchored at its corner grows evenly.
+  const RectTransform& r = node().rect;
+  Vec2 centre{(0.5f - r.pivot.x) * r.rect.width * (1 - s), (0.5f - r.pivot.y) * r.rect.height * (1 - s)};
+  node().rect.anchoredPosition = {basePosition_.x + Sample(c.x, t, 0) + centre.x,
+                                  basePosition_.y + Sample(c.y, t, 0) + centre.y};
 }
 
 void TriggerAnimator::Update() {
