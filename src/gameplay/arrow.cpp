@@ -1,5 +1,7 @@
 #include "gameplay/arrow.h"
 
+#include <algorithm>
+
 namespace strilka {
 namespace {
 
@@ -20,27 +22,35 @@ int Sign(int v) {
   return v < 0 ? -1 : 1;
 }
 
+// The offsets in whole units hold for a cell of REFERENCE_CELL or more; a smaller cell (a landscape
+// screen, say) shrinks them with it, so that the arrow keeps its proportions.
+float UnitScale(float c) {
+  return std::clamp(c / A::REFERENCE_CELL, 0.0f, 1.0f);
+}
+
 void SideGeometry(ArrowPlacement& a, Vec2i offset, float c, float s) {
   const float dx = static_cast<float>(a.side.x), dy = static_cast<float>(a.side.y);
+  const float u = UnitScale(c), extra = A::EXTRA_OFFSET * u;
   const float fw = a.side.x != 0 ? A::FRAC_LOW : A::FRAC_BIG;
   const float fh = a.side.x != 0 ? A::FRAC_BIG : A::FRAC_LOW;
   a.plateSize = {fw * c, fh * c};
   a.plateCenter = {
-      c / 2 + static_cast<float>(offset.x) * (c + s) - dx * ((1 - fw) / 2 * c + s + 1) - 3.5f * dx,
-      static_cast<float>(offset.y) * (c + s) - c / 2 - dy * ((1 - fh) / 2 * c + s + 1) - 3.5f * dy};
+      c / 2 + static_cast<float>(offset.x) * (c + s) - dx * ((1 - fw) / 2 * c + s + u) - 3.5f * u * dx,
+      static_cast<float>(offset.y) * (c + s) - c / 2 - dy * ((1 - fh) / 2 * c + s + u) - 3.5f * u * dy};
   a.iconPivot = {0.5f - dx / 2, 0.5f - dy / 2};
-  a.iconOffsetMin = {-A::EXTRA_OFFSET * (1 - dx) - 1, -A::EXTRA_OFFSET * (1 - dy) - 1};
-  a.iconOffsetMax = {A::EXTRA_OFFSET * (1 + dx) + 1, A::EXTRA_OFFSET * (1 + dy) + 1};
+  a.iconOffsetMin = {-extra * (1 - dx) - u, -extra * (1 - dy) - u};
+  a.iconOffsetMax = {extra * (1 + dx) + u, extra * (1 + dy) + u};
 }
 
 void DiagonalGeometry(ArrowPlacement& a, Vec2i offset, float c, float s) {
   const float dx = static_cast<float>(a.side.x), dy = static_cast<float>(a.side.y);
   a.plateSize = {A::FRAC_D * c, A::FRAC_D * c};
-  a.plateCenter = {4 * dx + c / 2 + static_cast<float>(offset.x) * (c + s) - dx * (c / 2 + s + 1),
-                   4 * dy + static_cast<float>(offset.y) * (c + s) - c / 2 - dy * (c / 2 + s + 1)};
+  const float u = UnitScale(c);
+  a.plateCenter = {4 * u * dx + c / 2 + static_cast<float>(offset.x) * (c + s) - dx * (c / 2 + s + u),
+                   4 * u * dy + static_cast<float>(offset.y) * (c + s) - c / 2 - dy * (c / 2 + s + u)};
   a.iconPivot = {(1 - dx) / 2, (1 - dy) / 2};
-  auto low = [](int d) { return d > 0 ? A::LOW_OFFSET_D : -A::BIG_OFFSET_D; };
-  auto high = [](int d) { return d > 0 ? A::BIG_OFFSET_D : -A::LOW_OFFSET_D; };
+  auto low = [u](int d) { return (d > 0 ? A::LOW_OFFSET_D : -A::BIG_OFFSET_D) * u; };
+  auto high = [u](int d) { return (d > 0 ? A::BIG_OFFSET_D : -A::LOW_OFFSET_D) * u; };
   a.iconOffsetMin = {low(a.side.x), low(a.side.y)};
   a.iconOffsetMax = {high(a.side.x), high(a.side.y)};
   a.diagonalBack = a.side.x == a.side.y ? 1 : 0;

@@ -35,6 +35,8 @@ struct ArrowConstants {
   static constexpr float FRAC_D = 0.4f;
   static constexpr float LOW_OFFSET_D = 1.0f;
   static constexpr float BIG_OFFSET_D = 26.0f;
+  // The cell side for which the offsets above are given; smaller cells scale them down.
+  static constexpr float REFERENCE_CELL = 100.0f;
 };
 
 // None when no rule applies (the arrow stays as it was). `c` is the cell side, `s` the spacing,

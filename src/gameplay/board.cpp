@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gameplay/cell_q.h"
+#include "gameplay/clue_text.h"
 #include "model/text_helper.h"
 #include "platform/base/process_state.h"
 #include "platform/base/text.h"
@@ -156,6 +157,7 @@ void Board::Build() {
 void Board::Init(const Crossword& crossword, Vec2 parentSize) {
   if (!builded) Build();
   size_ = crossword.size;
+  language_ = ParseLanguage(crossword.name.substr(0, crossword.name.find('_'))).value_or(Language::NONE);
   state.Reset(size_, BoardGeometry::Fit(size_, parentSize, cellSpacing, maxCellSize));
   const float c = state.geometry.cell, s = state.geometry.spacing;
   Node& gridNode = grid ? grid->node() : node();
@@ -174,7 +176,10 @@ void Board::Init(const Crossword& crossword, Vec2 parentSize) {
     questionsRt->rect.anchorMin = questionsRt->rect.anchorMax = gridNode.rect.anchorMin;
     questionsRt->rect.anchoredPosition = gridNode.rect.anchoredPosition;
   }
+  // Letters keep clear of the cell's edges, where the clues' arrows come in.
+  const float inset = std::round(0.26f * c);
   for (auto& [pos, cell] : cells) {
+    if (cell->textL) cell->textL->node().rect.sizeDelta = {-2 * inset, -2 * inset};
     cell->ResetQs();
     if (state.At(pos)->state == CellState::Disable) {
       cell->SetDisable();
@@ -208,7 +213,84 @@ void Board::SetCrossword(const std::vector<Word>& words, const std::map<std::str
     SetQuestions(i, images);
   for (int i = questionIndex; i < kQuestions; ++i)
     questions[i]->SetDisable();
+  FitClueTexts();
   UpdateLetters();
+}
+
+float Board::MinClueTextSize() const {
+  // 11 pixels on a 540 × 960 screen, where a layout unit is half a pixel; the layout scales with the
+  // screen, so the same units stay as readable on every screen.
+  return kMinClueText;
+}
+
+void Board::FitClueTexts() {
+  const float c = state.geometry.cell;
+  const float pad = std::max(2.0f, std::round(0.06f * c));
+  const float minSize = MinClueTextSize();
+  struct Clue {
+    size_t index;
+    Text* text;
+    Vec2 box;
+    std::string given;
+  };
+  std::vector<Clue> single, larger;
+  for (size_t i = 0; i < state.clues.size(); ++i) {
+    const BoardClue& clue = state.clues[i];
+    CellQ* cq = questions[static_cast<int>(i)];
+    if (clue.word->question.type != Question::Type::Text || !cq->textQuestion) continue;
+    Text* t = cq->textQuestion;
+    t->node().rect.sizeDelta = {-2 * pad, -2 * pad};
+    t->autoSize = false;
+    Vec2 area = state.geometry.AreaSize(clue.word->question.size);
+    Clue entry{i, t, {area.x - 2 * pad, area.y - 2 * pad}, CellQ::Hyphenate(clue.word->question.content)};
+    (clue.word->question.size == Vec2i{1, 1} ? single : larger).push_back(std::move(entry));
+  }
+  auto breaks = [this](std::string_view word) { return hyphenator_.BreakPoints(language_, word); };
+  for (auto* group : {&single, &larger}) {
+    if (group->empty()) continue;
+    const float maxSize = std::max(minSize, std::floor((group == &single ? 0.30f : 0.36f) * c));
+    // The texts at a size: as given, or with their too-long words hyphenated for that size.
+    auto shown = [&](const Clue& clue, float size, bool hyphenate) {
+      if (!hyphenate) return clue.given;
+      auto measure = [&](const std::string& s) { return clue.text->Width(s, size); };
+      return BreakToWidth(clue.given, clue.box.x, measure, breaks);
+    };
+    auto allFit = [&](float size, bool hyphenate) {
+      return std::all_of(group->begin(), group->end(), [&](const Clue& clue) {
+        clue.text->SetText(shown(clue, size, hyphenate));
+        return clue.text->FitsIn(size, clue.box);
+      });
+    };
+    auto largest = [&](bool hyphenate) -> std::optional<float> {
+      std::optional<float> best;
+      for (int lo = static_cast<int>(minSize), hi = static_cast<int>(maxSize); lo <= hi;) {
+        int mid = (lo + hi) / 2;
+        if (allFit(static_cast<float>(mid), hyphenate)) {
+          best = static_cast<float>(mid);
+          lo = mid + 1;
+        } else {
+          hi = mid - 1;
+        }
+      }
+      return best;
+    };
+    // Whole words where they can be had; hyphenated words only where they cannot.
+    std::optional<float> size = largest(false);
+    bool hyphenate = !size;
+    if (!size) size = largest(true);
+    const float used = size.value_or(minSize);
+    for (const Clue& clue : *group) {
+      std::string text = shown(clue, used, hyphenate || !size);
+      clue.text->SetText(text);
+      clue.text->fontSize = used;
+      BoardClue& data = state.clues[clue.index];
+      data.text = text;
+      data.fontSize = used;
+      data.fits = clue.text->FitsIn(used, clue.box);
+      // Too long even so: it reads from its beginning, and the cell cuts the rest.
+      clue.text->alignment = data.fits ? TextAlign::Center : TextAlign::Top;
+    }
+  }
 }
 
 void Board::SetQuestions(int index, const std::map<std::string, Picture>& images) {

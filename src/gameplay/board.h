@@ -10,6 +10,7 @@
 
 #include "gameplay/arrow.h"
 #include "gameplay/board_state.h"
+#include "gameplay/hyphenation.h"
 #include "model/crossword.h"
 #include "platform/formats/picture.h"
 #include "platform/ui/widgets.h"
@@ -97,10 +98,18 @@ class Board : public Component {
   void SetQuestions(int index, const std::map<std::string, Picture>& images);
   void UpdateLetters();
   void OnCellQuestion(Vec2i id, const Word* word);
+  // One text size for the one-cell clues and one for the larger ones: the largest with which every clue
+  // of the kind fits its cell, never below a readable size; words too long for a line are hyphenated.
+  void FitClueTexts();
+  // The smallest clue text that stays readable on this screen, in layout units.
+  float MinClueTextSize() const;
+  static constexpr float kMinClueText = 22;
   static void DeclareProperties(Props<Board>& p);
 
  private:
   Vec2i size_;
+  Language language_ = Language::NONE;
+  Hyphenator hyphenator_;
   const std::vector<Word>* words_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "gameplay/arrow.h"
@@ -59,6 +60,10 @@ struct BoardClue {
   CellState state = CellState::QuestionText;  // QuestionText or QuestionImage
   bool solved = false;
   std::optional<ArrowPlacement> arrow;  // none when no rule applies
+  // A text clue as shown: its lines, the board's size for clues of its kind, and whether it fits.
+  std::string text;
+  float fontSize = 0;
+  bool fits = true;
 };
 
 class BoardState {

@@ -1,5 +1,7 @@
 #include "gameplay/cell_q.h"
 
+#include <cmath>
+
 #include "model/text_helper.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_file.h"
@@ -95,6 +97,12 @@ void CellQ::SetQuestionImage(const strilka::Word& word, const Picture* picture, 
   }
   SetPanelSize(size);
   SetQuestionArrow(placed);
+  if (creditsIcon) {
+    // The credits mark keeps its share of the cell, whatever the cell's size.
+    const float c = Board::CellSize.x;
+    creditsIcon->node().rect.sizeDelta = {std::round(0.2f * c), std::round(0.2f * c)};
+    creditsIcon->node().rect.anchoredPosition = {-std::round(0.04f * c), std::round(0.04f * c)};
+  }
   ShowPart(creditsIcon, TextHelper::IsImageContainsInfo(word.question.content));
   SetState(CellState::QuestionImage);
 }

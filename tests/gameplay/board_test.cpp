@@ -122,6 +122,14 @@ TEST(ArrowRules, PlateAndIconGeometry) {
   EXPECT_EQ(d.iconOffsetMin, (Vec2{1, -26}));
   EXPECT_EQ(d.iconOffsetMax, (Vec2{26, -1}));
   EXPECT_EQ(d.diagonalBack, 0);
+
+  // A small cell (landscape) keeps the proportions: the offsets shrink with it, the fractions stay.
+  auto small = *PlaceArrow(side.question, side.letters, 30, 4, 24);
+  EXPECT_EQ(small.plateSize, (Vec2{7.5f, 15}));
+  EXPECT_FLOAT_EQ(small.iconOffsetMax.x, 17 * 0.3f);
+  EXPECT_FLOAT_EQ(small.iconOffsetMin.y, -9 * 0.3f);
+  auto smallDiag = *PlaceArrow(diag.question, diag.letters, 30, 4, 24);
+  EXPECT_FLOAT_EQ(smallDiag.iconOffsetMin.y, -26 * 0.3f);
 }
 
 // The board scene with its pools, stage themes and a progress to show.

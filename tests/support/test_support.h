@@ -104,4 +104,26 @@ inline double MeanDifference(const png::Image& a, const png::Image& b) {
   return sum / static_cast<double>(a.rgba.size());
 }
 
+// The largest mean difference over square tiles of `tile` pixels: a change in one place of a picture
+// that the mean over the whole picture would hide.
+inline double LargestTileDifference(const png::Image& a, const png::Image& b, uint32_t tile = 24) {
+  if (a.width != b.width || a.height != b.height) return 255;
+  double worst = 0;
+  for (uint32_t ty = 0; ty < a.height; ty += tile) {
+    for (uint32_t tx = 0; tx < a.width; tx += tile) {
+      double sum = 0;
+      size_t n = 0;
+      for (uint32_t y = ty; y < std::min(a.height, ty + tile); ++y) {
+        for (uint32_t x = tx; x < std::min(a.width, tx + tile); ++x) {
+          size_t i = (size_t{y} * a.width + x) * 4;
+          for (int c = 0; c < 4; ++c, ++n)
+            sum += std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c]));
+        }
+      }
+      worst = std::max(worst, sum / static_cast<double>(n));
+    }
+  }
+  return worst;
+}
+
 }  // namespace strilka::testing

@@ -129,22 +129,49 @@ TEST(ToolsBoard, DescribeTellsWhichRulePlacedEachArrow) {
 
 TEST(ToolsBoard, RendersLookAsTheyShould) {
   TempDir tmp;
-  for (const char* sample : {"UA_Easy_1", "EN_Normal_0", "RU_Hard_0", "UA_Extra_0"}) {
-    SCOPED_TRACE(sample);
-    std::string file = kFixtures + "/" + sample + ".bytes";
-    auto small =
-        Tools("crossword render " + Quote(file) + " -o " + Quote(tmp / "small.png") + " --size 540x960");
-    ASSERT_EQ(small.exitCode, 0) << small.err;
-    png::Image shot = png::Decode(files::ReadBytes(tmp / "small.png"));
-    std::string reference = kFixtures + "/render_" + sample + ".png";
-    if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(shot));
-    EXPECT_LT(testing::MeanDifference(shot, png::Decode(files::ReadBytes(reference))), 2.0);
-    auto big = Tools("crossword render " + Quote(file) + " -o " + Quote(tmp / "big.png") + " --solved");
-    ASSERT_EQ(big.exitCode, 0) << big.err;
-    png::Image large = png::Decode(files::ReadBytes(tmp / "big.png"));
-    EXPECT_EQ(large.width, 1080u);
-    EXPECT_EQ(large.height, 1920u);
+  struct Size {
+    const char* size;
+    bool solved;
+  };
+  // Portrait at both phone sizes (empty and solved) and a landscape screen.
+  const Size sizes[] = {{"540x960", false}, {"1080x1920", true}, {"1920x1080", true}};
+  for (const char* sample : {"UA_Easy_1", "EN_Normal_0", "RU_Hard_0", "UA_Extra_0", "UA_Normal_1"}) {
+    for (const Size& sz : sizes) {
+      SCOPED_TRACE(std::string(sample) + " " + sz.size);
+      std::string file = kFixtures + "/" + sample + ".bytes";
+      auto r = Tools("crossword render " + Quote(file) + " -o " + Quote(tmp / "shot.png") + " --size " +
+                     sz.size + (sz.solved ? " --solved" : ""));
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      png::Image shot = png::Decode(files::ReadBytes(tmp / "shot.png"));
+      std::string reference = kFixtures + "/render_" + sample + "_" + sz.size + ".png";
+      if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(shot));
+      png::Image expected = png::Decode(files::ReadBytes(reference));
+      EXPECT_LT(testing::MeanDifference(shot, expected), 2.0);
+      EXPECT_LT(testing::LargestTileDifference(shot, expected), 24.0);
+    }
   }
+}
+
+TEST(ToolsBoard, TooLongCluesAreNamedAndDescribed) {
+  auto render = Tools("crossword render " + Quote(kFixtures + "/UA_Normal_1.bytes") + " -o " +
+                      Quote(TempDir().path() / "x.png") + " --size 540x960");
+  ASSERT_EQ(render.exitCode, 0) << render.err;
+  EXPECT_EQ(
+      render.err,
+      "warning: clue 2 (\"Найдовша річка України, що тече до Чорного моря\") is too long for its cell at the "
+      "smallest readable size\n");
+  auto described = Tools("crossword describe " + Quote(kFixtures + "/UA_Normal_1.bytes") + " --cell 98");
+  ASSERT_EQ(described.exitCode, 0) << described.err;
+  auto j = nlohmann::ordered_json::parse(described.out);
+  const auto& clues = j["clues"];
+  EXPECT_EQ(clues[2]["fits"], false);
+  EXPECT_EQ(clues[4]["text"], "Кро-\nсворд");             // broken at its mark
+  EXPECT_EQ(clues[7]["text"], "Пере-\nпелиця");           // one long word, by the Ukrainian patterns
+  EXPECT_EQ(clues[4]["fontSize"], clues[7]["fontSize"]);  // one size for the one-cell clues
+  EXPECT_GT(clues[3]["fontSize"], clues[4]["fontSize"]);  // and a larger one for the larger clue
+  EXPECT_GE(clues[4]["fontSize"], 22);
+  EXPECT_EQ(clues[5]["rule"], 8);
+  EXPECT_FALSE(clues[6].contains("fontSize"));  // a clue of no kind shows no text
 }
 
 TEST(ToolsBoard, CrosswordsBeyondTheBoardAreRefused) {

@@ -54,6 +54,15 @@ char16_t ToUpper(char16_t c) {
   return c;
 }
 
+char16_t ToLower(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+  if (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7) return static_cast<char16_t>(c + 32);
+  if (c >= 0x0410 && c <= 0x042F) return static_cast<char16_t>(c + 32);
+  if (c >= 0x0400 && c <= 0x040F) return static_cast<char16_t>(c + 80);
+  if (c == 0x0490) return 0x0491;
+  return c;
+}
+
 std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());

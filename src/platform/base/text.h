@@ -10,6 +10,8 @@ namespace strilka::text {
 // Simple (one-to-one) upper-case mapping of a UTF-16 code unit: Latin, Greek and Cyrillic letters;
 // everything else is returned unchanged.
 char16_t ToUpper(char16_t c);
+// Lower case for the letters of the content languages (Latin, Cyrillic with Ґ); others as they are.
+char16_t ToLower(char16_t c);
 
 // Conversions between the program's UTF-8 text and UTF-16 code units. Invalid input becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view s);

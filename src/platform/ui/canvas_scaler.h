@@ -12,6 +12,9 @@ class CanvasScaler : public Component, public CanvasScaleRule {
  public:
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0;
+  // When above 0: follow the width on screens narrower than this width ÷ height, the height otherwise
+  // (a portrait layout that keeps its size on a landscape screen). `matchWidthOrHeight` then is unused.
+  float widthBelowAspect = 0;
   float ScaleFor(Vec2 windowPixels) const override;
   static void DeclareProperties(Props<CanvasScaler>& p);
 };

@@ -30,10 +30,21 @@ void Text::DeclareProperties(Props<Text>& p) {
   });
 }
 
-bool Text::Fits(float size, std::vector<Piece>* out, Vec2* used, int* lineCount) {
+bool Text::FitsIn(float size, Vec2 box) {
+  Vec2 used;
+  int lines = 0;
+  return Fits(size, Rect{0, 0, box.x, box.y}, nullptr, &used, &lines);
+}
+
+float Text::Width(const std::string& utf8, float size) {
+  const float scale = engine().CanvasScale();
+  int px = std::max(1, static_cast<int>(std::lround(size * scale)));
+  return engine().fonts().Width(utf8, px, bold) / scale;
+}
+
+bool Text::Fits(float size, Rect box, std::vector<Piece>* out, Vec2* used, int* lineCount) {
   FontService& fonts = engine().fonts();
   const float scale = engine().CanvasScale();
-  const Rect box = node().rect.rect;
   std::vector<RichSpan> spans = richText
                                     ? ParseRichText(text_)
                                     : std::vector<RichSpan>{RichSpan{RichSpan::Kind::Text, text_, 100, 100}};
@@ -143,7 +154,7 @@ void Text::Rebuild() {
     int n = 0;
     while (lo <= hi) {
       int mid = (lo + hi) / 2;
-      if (Fits(static_cast<float>(mid), nullptr, &used, &n)) {
+      if (Fits(static_cast<float>(mid), box, nullptr, &used, &n)) {
         best = mid;
         lo = mid + 1;
       } else {
@@ -153,7 +164,7 @@ void Text::Rebuild() {
     size = static_cast<float>(best);
   }
   usedSize_ = size;
-  Fits(size, &pieces_, &textSize_, &lines_);
+  Fits(size, box, &pieces_, &textSize_, &lines_);
 }
 
 void Text::Draw(DrawContext& ctx) {

@@ -33,6 +33,10 @@ class Text : public Graphic {
   int LineCount() const { return lines_; }
   // Lays out now (normally done when drawing).
   void Rebuild();
+  // Whether the text, at `size` layout units, fits a box of that size (measured, not drawn).
+  bool FitsIn(float size, Vec2 box);
+  // The width of a piece of text without wrapping, in layout units.
+  float Width(const std::string& utf8, float size);
 
  private:
   struct Piece {
@@ -41,7 +45,7 @@ class Text : public Graphic {
     std::string sprite;
     int pixels = 0;
   };
-  bool Fits(float size, std::vector<Piece>* out, Vec2* used, int* lines);
+  bool Fits(float size, Rect box, std::vector<Piece>* out, Vec2* used, int* lines);
 
   std::string text_;
   std::vector<Piece> pieces_;

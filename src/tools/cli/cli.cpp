@@ -74,7 +74,8 @@ constexpr const char* kRenderHelp =
     "\n"
     "Draws the board as the play screen shows it (default 1080x1920), empty cells blank; with --solved\n"
     "every letter shown as earned. --stage-theme picks the colour theme 0-3 (default: the crossword's "
-    "stage).\n";
+    "stage).\n"
+    "A clue too long for its cell at the smallest readable size is named in a warning line.\n";
 
 constexpr const char* kDescribeHelp =
     "usage: strilka-tools crossword describe FILE.bytes [--cell C] [--spacing S]\n"
@@ -82,7 +83,11 @@ constexpr const char* kDescribeHelp =
     "Prints "
     "{\"size\",\"cell\",\"spacing\",\"cells\":[{\"pos\",\"state\"}],\"clues\":[{\"index\",\"state\",\"rule\","
     "\n"
-    "\"kind\",\"side\",\"diagonal\",\"sprite\",\"plate\"}]}: why every arrow points where it does.\n";
+    "\"kind\",\"side\",\"diagonal\",\"sprite\",\"plate\"}]}: why every arrow points where it does. Text "
+    "clues\n"
+    "also give \"fontSize\" (one size for one-cell clues, one for larger ones), \"fits\" (false: too long "
+    "for\n"
+    "its cell even at the smallest readable size, hyphenated) and \"text\" (its lines as shown).\n";
 
 constexpr const char* kUserDataShowHelp =
     "usage: strilka-tools userdata show FILE.bytes\n"
@@ -251,7 +256,18 @@ Vec2 ParseSize(const std::string& text) {
           static_cast<float>(ParseInt(text.substr(x + 1), "--size height", 64, 8192))};
 }
 
-int Render(const Args& args) {
+// Clues that do not fit their cell even at the smallest readable size, hyphenated: one line each.
+void WarnTooLong(const BoardState& state, std::ostream& err) {
+  for (size_t i = 0; i < state.clues.size(); ++i) {
+    const BoardClue& c = state.clues[i];
+    if (c.state == CellState::QuestionText && !c.fits) {
+      err << "warning: clue " << i << " (\"" << c.word->question.content
+          << "\") is too long for its cell at the smallest readable size\n";
+    }
+  }
+}
+
+int Render(const Args& args, std::ostream& err) {
   args.ExpectPositionals(
       1, "strilka-tools crossword render FILE.bytes -o OUT.png [--size WxH] [--stage-theme N] [--solved]");
   std::string out = args.Required("-o");
@@ -266,6 +282,7 @@ int Render(const Args& args) {
     view.Show(crossword, pictures, stage.value_or(static_cast<int>(crossword.difficulty())),
               args.Flag("--solved"));
     files::WriteAtomic(out, png::Encode(view.Screenshot()));
+    WarnTooLong(view.board().state, err);
   } catch (const std::exception& e) {
     throw Failure(e.what());
   }
@@ -316,6 +333,11 @@ int Describe(const Args& args, std::ostream& out) {
       Json clue;
       clue["index"] = i;
       clue["state"] = CellStateName(c.state);
+      if (c.state == CellState::QuestionText && c.fontSize > 0) {
+        clue["fontSize"] = c.fontSize;
+        clue["fits"] = c.fits;
+        clue["text"] = c.text;
+      }
       if (c.arrow) {
         const ArrowPlacement& a = *c.arrow;
         clue["rule"] = a.rule;
@@ -557,7 +579,7 @@ std::vector<Command> Commands() {
        kRenderHelp,
        {"-o", "--size", "--stage-theme"},
        {"--solved"},
-       [](const Args& a, std::ostream&, std::ostream&) { return Render(a); }},
+       [](const Args& a, std::ostream&, std::ostream& err) { return Render(a, err); }},
       {{"crossword", "describe"},
        kDescribeHelp,
        {"--cell", "--spacing"},
