@@ -6,6 +6,9 @@
 
 #include <map>
 
+#include "gameplay/clue_text.h"
+#include "gameplay/hyphenation.h"
+
 namespace strilka {
 namespace {
 
@@ -83,6 +86,36 @@ TEST(BoardState, EarnedLettersAndSolvedClues) {
   s.ApplyLetters(earned);
   EXPECT_TRUE(s.clues[1].solved);
   EXPECT_EQ(s.At({2, 3})->letter, u'К');  // as the answer shows it: upper case
+}
+
+TEST(ClueText, TooLongWordsBreakAtTheirLanguagesHyphenationPoints) {
+  Hyphenator hyphenator;
+  // Every code point 10 units wide, a line 60 wide: six letters, or five and a hyphen.
+  auto measure = [](const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+      n += (c & 0xC0) != 0x80;
+    return static_cast<float>(n) * 10;
+  };
+  struct Case {
+    Language language;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {Language::UA, "Ліс", "Ліс"},                   // short: as it is
+      {Language::UA, "Через річку", "Через\nрічку"},  // words that fit their own lines
+      {Language::UA, "Перепелиця", "Пере-\nпелиця"},  // one long word, by the Ukrainian patterns
+      {Language::UA, "Кро-\nсворд", "Кро-\nсворд"},   // broken at its mark already
+      {Language::RU, "Кроссворды", "Кросс-\nворды"},  // the Russian patterns (KOI8-R)
+      {Language::EN, "Extraordinary", "Extra-\nordi-\nnary"},
+      {Language::EN, "Go extraordinary", "Go ex-\ntraor-\ndinary"},  // the rest of a line is used first
+      {Language::UA, "Кросворди", "Кросворди"},  // no point in the patterns: left whole (and reported)
+  };
+  for (const Case& c : cases) {
+    auto points = [&](std::string_view w) { return hyphenator.BreakPoints(c.language, w); };
+    EXPECT_EQ(BreakToWidth(c.text, 60, measure, points), c.expected) << c.text;
+  }
 }
 
 }  // namespace
