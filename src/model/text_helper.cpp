@@ -41,4 +41,77 @@ std::vector<std::string> TextHelper::GetImageInfoFromContent(std::string_view co
   return SplitGroup(content);
 }
 
+namespace {
+
+std::function<std::string(std::string_view)>& Localizer() {
+  static std::function<std::string(std::string_view)> localizer;
+  return localizer;
+}
+std::function<void(const std::string&)>& Clipboard() {
+  static std::function<void(const std::string&)> clipboard;
+  return clipboard;
+}
+
+constexpr const char* kLamp = "<sprite name=\"lamp3\">";
+
+}  // namespace
+
+std::string TextHelper::Localize(std::string_view id) {
+  return Localizer() ? Localizer()(id) : std::string(id);
+}
+
+void TextHelper::SetLocalizer(std::function<std::string(std::string_view)> localizer) {
+  Localizer() = std::move(localizer);
+}
+
+void TextHelper::CopyToClipboard(const std::string& text) {
+  if (Clipboard()) Clipboard()(text);
+}
+
+void TextHelper::SetClipboard(std::function<void(const std::string&)> clipboard) {
+  Clipboard() = std::move(clipboard);
+}
+
+std::string TextHelper::Price(int price) {
+  return std::string(kLamp) + "x" + std::to_string(price);
+}
+
+std::string TextHelper::Popup::GetDailyBonus(int bonus) {
+  return "<size=120%>Щоденний бонус<line-height=150%>\r\n<size=140%>" + std::string(kLamp) + " x" +
+         std::to_string(bonus) + "\r\n<line-height=80%><size=80%>Заходьте завтра та отримуйте ще більше!";
+}
+
+std::string TextHelper::Popup::BuyPack(const std::string& label, int price) {
+  return "<size=120%> " + label + "<line-height=150%>\r\n<size=140%>" + std::string(kLamp) + " x" +
+         std::to_string(price);
+}
+
+std::string TextHelper::Popup::CanNotBuyPack(int price) {
+  return "Щоб придбати набір потрібно<line-height=150%>\r\n<size=140%>" + std::string(kLamp) + " x" +
+         std::to_string(price);
+}
+
+std::string TextHelper::Popup::OnLoadPack(const std::string& label) {
+  return "<size=90%>Завантажено<line-height=150%>\r\n<size=110%>" + label;
+}
+
+std::string TextHelper::Popup::FailedToLoadPack(const std::string& label) {
+  return "<size=90%>Не вдалося завантажити<line-height=150%>\r\n<size=110%> " + label;
+}
+
+std::string TextHelper::Popup::DeleteLocalPack(const std::string& label) {
+  return "<size=90%>Видалити набір?<line-height=150%>\r\n<size=110%>" + label +
+         "<line-height=100%>\r\n<line-height=60%><size=50%>Він залишиться у вашій колекції і буде доступний "
+         "для "
+         "завантаження.";
+}
+
+std::string TextHelper::Popup::DownloadLocalPack(const std::string& label) {
+  return "<size=90%>Завантажити набір?<line-height=150%>\r\n<size=110%>" + label;
+}
+
+std::string TextHelper::Popup::NoInternetConection() {
+  return "<line-height=140%>Відсутнє з'єднання з інтернетом!";
+}
+
 }  // namespace strilka

@@ -1,8 +1,10 @@
 #pragma once
 
-// Clue content texts: the groups and elements of a picture clue's content string.
+// Texts: the groups and elements of a picture clue's content string, the program's fixed Ukrainian
+// popup texts, the price format, and interface texts by id (looked up by the shell's localisation).
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,36 @@ struct TextHelper {
   static std::string GetImageNameFromContent(std::string_view content);
   static bool IsImageContainsInfo(std::string_view content);
   static std::vector<std::string> GetImageInfoFromContent(std::string_view content);
+
+  // The interface text of `id` in the language in play. The shell's localisation answers; until it
+  // is set up, the id itself comes back.
+  static std::string Localize(std::string_view id);
+  static void SetLocalizer(std::function<std::string(std::string_view)> localizer);
+  // The system clipboard, through the device service the program sets up.
+  static void CopyToClipboard(const std::string& text);
+  static void SetClipboard(std::function<void(const std::string&)> clipboard);
+
+  static constexpr const char* S_IN_LIBRARY = "В колекції";
+  static constexpr const char* S_LOADING = "Завантаження...";
+  // "<sprite name="lamp3">x25": the lamp icon before the amount.
+  static std::string Price(int price);
+
+  // The fixed Ukrainian popup texts, with their rich-text markup.
+  struct Popup {
+    static constexpr const char* S_OK = "Гаразд";
+    static constexpr const char* S_YES = "Так";
+    static constexpr const char* S_NO = "Ні";
+    static constexpr const char* S_BUY = "Купити";
+    static constexpr const char* S_BACK = "Назад";
+    static std::string GetDailyBonus(int bonus);
+    static std::string BuyPack(const std::string& label, int price);
+    static std::string CanNotBuyPack(int price);
+    static std::string OnLoadPack(const std::string& label);
+    static std::string FailedToLoadPack(const std::string& label);
+    static std::string DeleteLocalPack(const std::string& label);
+    static std::string DownloadLocalPack(const std::string& label);
+    static std::string NoInternetConection();
+  };
 };
 
 }  // namespace strilka

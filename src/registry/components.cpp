@@ -12,6 +12,7 @@
 #include "shell/invoker.h"
 #include "shell/placeholder.h"
 #include "shell/pool.h"
+#include "shell/screens/localization.h"
 
 namespace strilka {
 
@@ -53,6 +54,7 @@ void RegisterAllComponents() {
     R::Add<Pool>("Pool");
     R::Add<ColorManager>("ColorManager");
     R::Add<ImageSubGroup>("ImageSubGroup");
+    R::Add<LocalizeText>("LocalizeText");
     // Gameplay.
     R::Add<Cell>("Cell");
     R::Add<CellQ>("CellQ");

@@ -106,6 +106,40 @@ const ContainerAudioClip& Source::AudioClips() {
 const ContainerAudioClip& Source::AudioMusic() {
   return Load<std::string>("ContainerAudioMusic");
 }
+const ContainerLocalization& Source::Localization() {
+  return Load<LocalizedText>("ContainerRSDLocalization");
+}
+
+std::string Source::File(const std::string& resource) {
+  std::lock_guard lock(sourceMutex);
+  return assetsFolder + "/containers/" + resource + ".json";
+}
+
+void Source::Reload() {
+  std::lock_guard lock(sourceMutex);
+  loaded.clear();
+}
+
+const std::string& LocalizedText::Get(Language language) const {
+  static const std::string none = "0000x";
+  switch (language) {
+    case Language::UA:
+      return UA;
+    case Language::EN:
+      return EN;
+    case Language::RU:
+      return RU;
+    default:
+      return none;
+  }
+}
+
+void LocalizedText::DeclareProperties(Props<LocalizedText>& p) {
+  p.Add("UA", &LocalizedText::UA);
+  p.Add("EN", &LocalizedText::EN);
+  p.Add("RU", &LocalizedText::RU);
+}
+
 const ContainerColor& Source::ColorsNamed(const std::string& r) {
   return Load<Rgba>(r);
 }

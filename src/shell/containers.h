@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/cross_id.h"
 #include "platform/ui/widgets.h"
 
 namespace strilka {
@@ -75,16 +76,30 @@ using ContainerMaterial = SourceContainer<std::string, Material>;
 using ContainerAudioClip = SourceContainer<std::string, std::string>;  // id → sound file
 using ContainerListColor = SourceContainerList<Rgba>;
 
+// One interface text in the three content languages.
+struct LocalizedText {
+  std::string UA, EN, RU;
+  // "0000x" for a language without a text.
+  const std::string& Get(Language language) const;
+  static void DeclareProperties(Props<LocalizedText>& p);
+};
+using ContainerLocalization = SourceContainer<std::string, LocalizedText>;
+
 // The containers by their fixed resource names. Each is read once from the assets folder; a missing or
 // damaged file is logged and gives an empty container (every lookup then gets the default).
 struct Source {
   static void SetAssets(std::string folder);
-  static const ContainerGradient& Gradients();    // "ContainerGradient"
-  static const ContainerColor& Colors();          // "ContainerColor"
-  static const ContainerSprite& Icons();          // "ContainerSprite_Icons"
-  static const ContainerMaterial& Materials();    // "ContainerMaterial"
-  static const ContainerAudioClip& AudioClips();  // "ContainerAudioSounds"
-  static const ContainerAudioClip& AudioMusic();  // "ContainerAudioMusic"
+  static const ContainerGradient& Gradients();         // "ContainerGradient"
+  static const ContainerColor& Colors();               // "ContainerColor"
+  static const ContainerSprite& Icons();               // "ContainerSprite_Icons"
+  static const ContainerMaterial& Materials();         // "ContainerMaterial"
+  static const ContainerAudioClip& AudioClips();       // "ContainerAudioSounds"
+  static const ContainerAudioClip& AudioMusic();       // "ContainerAudioMusic"
+  static const ContainerLocalization& Localization();  // "ContainerRSDLocalization"
+  // The file a container is read from (the text import writes it).
+  static std::string File(const std::string& resource);
+  // Forgets what was read (after a container file was written anew).
+  static void Reload();
 
   // A container of a kind by any resource name (the stage presets).
   static const ContainerColor& ColorsNamed(const std::string& resource);

@@ -363,3 +363,61 @@ TEST(ToolsScene, FormatRewritesAFileInTheWritersForm) {
 
 }  // namespace
 }  // namespace strilka
+
+namespace strilka {
+namespace {
+
+TEST(ToolsTexts, ABrokenTableIsRefusedWithItsLineAndNothingIsWritten) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp.path() / "containers");
+  const std::string container = tmp / "containers/ContainerRSDLocalization.json";
+  testing::WriteFile(container, R"({"items":[],"default":{"UA":"?","EN":"?","RU":"?"}})");
+  struct Case {
+    const char* what;
+    std::string csv;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"not UTF-8", "ID,UA,EN,RU\nOK,\xff\xfe,OK,OK\n", "line 2: not UTF-8 text"},
+      {"another header", "ID,EN,UA,RU\n", "line 1: the header must be ID,UA,EN,RU"},
+      {"a repeated id", "ID,UA,EN,RU\nOK,a,b,c\nYES,a,b,c\nOK,d,e,f\n", "line 4: the id OK is given twice"},
+      {"an unclosed quote", "ID,UA,EN,RU\nOK,a,b,c\nNO,\"Ні,\nNo,Нет\n",
+       "line 3: a quoted field is not closed"},
+      {"a short row", "ID,UA,EN,RU\nOK,a,b\n", "line 2: 3 fields, not 4"},
+      {"an empty id", "ID,UA,EN,RU\n,a,b,c\n", "line 2: the id is empty"},
+      {"a stray quote", "ID,UA,EN,RU\nOK,a\"b,c,d\n", "line 2: a quote inside an unquoted field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::WriteFile(tmp / "t.csv", c.csv);
+    auto r = Tools("texts import " + Quote(tmp / "t.csv") + " --assets " + Quote(tmp.path()));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(testing::ReadFile(container), R"({"items":[],"default":{"UA":"?","EN":"?","RU":"?"}})");
+  }
+}
+
+TEST(ToolsTexts, ExportThenImportKeepsEveryText) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp.path() / "containers");
+  // Quotes, commas and line breaks inside fields, a byte-order mark, and CRLF line ends.
+  testing::WriteFile(tmp / "in.csv",
+                     "\xEF\xBB\xBF"
+                     "ID,UA,EN,RU\r\n*,…,…,…\r\nOK,Гаразд,OK,Хорошо\r\n"
+                     "LONG,\"Рядок, з комою\",\"Say \"\"hi\"\"\",\"Две\nстроки\"\r\n");
+  auto in = Tools("texts import " + Quote(tmp / "in.csv") + " --assets " + Quote(tmp.path()));
+  ASSERT_EQ(in.exitCode, 0) << in.err;
+  EXPECT_EQ(in.out, "2 texts\n");
+  auto out = Tools("texts export --assets " + Quote(tmp.path()));
+  ASSERT_EQ(out.exitCode, 0) << out.err;
+  EXPECT_EQ(out.out,
+            "ID,UA,EN,RU\r\n*,…,…,…\r\nOK,Гаразд,OK,Хорошо\r\nLONG,\"Рядок, з комою\",\"Say "
+            "\"\"hi\"\"\",\"Две\nстроки\"\r\n");
+  std::string before = testing::ReadFile(tmp / "containers/ContainerRSDLocalization.json");
+  testing::WriteFile(tmp / "again.csv", out.out);
+  ASSERT_EQ(Tools("texts import " + Quote(tmp / "again.csv") + " --assets " + Quote(tmp.path())).exitCode, 0);
+  EXPECT_EQ(testing::ReadFile(tmp / "containers/ContainerRSDLocalization.json"), before);
+}
+
+}  // namespace
+}  // namespace strilka

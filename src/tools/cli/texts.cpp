@@ -1,0 +1,141 @@
+#include "tools/cli/texts.h"
+
+#include <set>
+
+namespace strilka::cli {
+namespace {
+
+// The line on which the byte at `at` stands (1 for the first).
+size_t LineOf(const std::string& s, size_t at) {
+  size_t line = 1;
+  for (size_t i = 0; i < at && i < s.size(); ++i)
+    line += s[i] == '\n';
+  return line;
+}
+
+// The position of the first byte that is not part of well-formed UTF-8, or npos.
+size_t BadUtf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return i;
+    uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    for (size_t k = 1; k < n; ++k) {
+      unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
+    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return i;
+    i += n;
+  }
+  return std::string::npos;
+}
+
+std::string Quote(const std::string& field) {
+  bool plain = field.find_first_of(",\"\r\n") == std::string::npos &&
+               (field.empty() || (field.front() != ' ' && field.back() != ' '));
+  if (plain) return field;
+  std::string out = "\"";
+  for (char c : field)
+    out += c == '"' ? "\"\"" : std::string(1, c);
+  return out + "\"";
+}
+
+}  // namespace
+
+std::vector<TextRow> ParseTextsCsv(const std::string& csvIn) {
+  std::string csv = csvIn;
+  if (csv.rfind("\xEF\xBB\xBF", 0) == 0) csv.erase(0, 3);  // a byte-order mark from a spreadsheet
+  if (size_t bad = BadUtf8(csv); bad != std::string::npos)
+    throw CsvError("line " + std::to_string(LineOf(csv, bad)) + ": not UTF-8 text");
+  // Records of fields, each with the line it starts on.
+  std::vector<std::pair<size_t, std::vector<std::string>>> records;
+  std::vector<std::string> fields;
+  std::string field;
+  size_t i = 0, line = 1, recordLine = 1;  // the line at i, and the one the record began on
+  bool any = false;
+  while (i < csv.size()) {
+    char c = csv[i];
+    if (c == '"' && field.empty()) {
+      const size_t openLine = line;
+      ++i;
+      while (true) {
+        if (i >= csv.size())
+          throw CsvError("line " + std::to_string(openLine) + ": a quoted field is not closed");
+        if (csv[i] == '"') {
+          if (i + 1 < csv.size() && csv[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        line += csv[i] == '\n';
+        field += csv[i++];
+      }
+      if (i < csv.size() && csv[i] != ',' && csv[i] != '\r' && csv[i] != '\n')
+        throw CsvError("line " + std::to_string(line) + ": text after a closing quote");
+      any = true;
+      continue;
+    }
+    if (c == ',') {
+      fields.push_back(std::move(field));
+      field.clear();
+      any = true;
+      ++i;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') ++i;
+      ++i;
+      ++line;
+      if (any || !field.empty()) {
+        fields.push_back(std::move(field));
+        records.emplace_back(recordLine, std::move(fields));
+      }
+      fields.clear();
+      field.clear();
+      any = false;
+      recordLine = line;
+      continue;
+    }
+    if (c == '"') throw CsvError("line " + std::to_string(line) + ": a quote inside an unquoted field");
+    field += c;
+    any = true;
+    ++i;
+  }
+  if (any || !field.empty()) {
+    fields.push_back(std::move(field));
+    records.emplace_back(recordLine, std::move(fields));
+  }
+
+  if (records.empty()) throw CsvError("line 1: no header (ID,UA,EN,RU)");
+  const std::vector<std::string> header{"ID", "UA", "EN", "RU"};
+  if (records[0].second != header)
+    throw CsvError("line " + std::to_string(records[0].first) + ": the header must be ID,UA,EN,RU");
+  std::vector<TextRow> rows;
+  std::set<std::string> ids;
+  for (size_t r = 1; r < records.size(); ++r) {
+    const auto& [rowLine, f] = records[r];
+    const std::string at = "line " + std::to_string(rowLine) + ": ";
+    if (f.size() != 4) throw CsvError(at + std::to_string(f.size()) + " fields, not 4");
+    if (f[0].empty()) throw CsvError(at + "the id is empty");
+    if (!ids.insert(f[0]).second) throw CsvError(at + "the id " + f[0] + " is given twice");
+    rows.push_back(TextRow{f[0], f[1], f[2], f[3]});
+  }
+  return rows;
+}
+
+std::string WriteTextsCsv(const std::vector<TextRow>& rows) {
+  std::string out = "ID,UA,EN,RU\r\n";
+  for (const TextRow& r : rows)
+    out += Quote(r.id) + "," + Quote(r.ua) + "," + Quote(r.en) + "," + Quote(r.ru) + "\r\n";
+  return out;
+}
+
+}  // namespace strilka::cli
