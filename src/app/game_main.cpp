@@ -19,6 +19,7 @@
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/ttf_fonts.h"
 #include "platform/services/audio.h"
+#include "platform/services/build_settings.h"
 #include "platform/services/device.h"
 #include "platform/services/files.h"
 #include "platform/services/preferences.h"
@@ -40,7 +41,9 @@ constexpr const char* kHelp =
     "  --screenshot FILE    write a PNG of the last frame when stopping\n"
     "  --script FILE        play input steps: tap NODE/PATH, type TEXT, key back,\n"
     "                       swipe left|right|up|down, wait SECONDS, shot FILE.png\n"
-    "  --fps N              frames per second (default 60)\n";
+    "  --fps N              frames per second (default 60)\n"
+    "  --set KEY=VALUE      change a build setting of assets/settings.json (repeatable; also\n"
+    "                       STRILKA_SET=\"key=value;key=value\" in the environment, which --set overrides)\n";
 
 struct Options {
   bool headless = false;
@@ -50,6 +53,7 @@ struct Options {
   std::string art = STRILKA_ART_DIR;
   std::optional<double> runFor;
   int fps = 60;
+  std::vector<std::string> settings;  // key=value, in order
 };
 
 struct UsageError : std::runtime_error {
@@ -96,6 +100,8 @@ Options Parse(int argc, char** argv) {
       o.screenshot = value();
     } else if (a == "--script") {
       o.script = value();
+    } else if (a == "--set") {
+      o.settings.push_back(value());
     } else if (a == "--fps") {
       o.fps = static_cast<int>(Number(value(), "--fps", 1, 240));
     } else {
@@ -111,6 +117,15 @@ int Run(const Options& o) {
   std::filesystem::create_directories(files::DataFolder());
   Preferences prefs(files::DataFolder() + "/preferences.json");
   Preferences::SetInstance(&prefs);
+  BuildSettings settings = BuildSettings::Load(o.assets + "/settings.json");
+  try {
+    settings.ApplyEnvironment();
+    for (const std::string& s : o.settings)
+      settings.Apply(s);
+  } catch (const SettingsError& e) {
+    throw UsageError(e.what());
+  }
+  BuildSettings::SetCurrent(&settings);
 
   std::unique_ptr<SdlApp> app;
   try {
@@ -139,7 +154,7 @@ int Run(const Options& o) {
   overlay.rect.anchorMin = {0, 0};
   overlay.rect.anchorMax = {1, 1};
   overlay.rect.sizeDelta = {0, 0};
-  SdlDevice device(&overlay.AddComponent<ToastOverlay>());
+  SdlDevice device(&overlay.AddComponent<ToastOverlay>(), settings.Get("app.id"));
   RecordingVibration vibration;  // a desktop has nothing to vibrate
   engine.device = &device;
   engine.vibration = &vibration;

@@ -75,7 +75,8 @@ TEST(Game, ABrokenSceneFileStopsTheStartWithItsProblem) {
 }
 
 TEST(Game, OptionMistakes) {
-  for (const char* args : {"--size 10", "--fps 0", "--run-for -1", "--frobnicate"}) {
+  for (const char* args :
+       {"--size 10", "--fps 0", "--run-for -1", "--frobnicate", "--set nonsense=1", "--set app.id"}) {
     auto r = Game(args);
     EXPECT_EQ(r.exitCode, 2) << args;
     EXPECT_TRUE(r.err.starts_with("strilka: ")) << r.err;
