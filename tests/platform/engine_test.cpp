@@ -492,3 +492,49 @@ TEST(SceneFiles, TheWriterWritesWhatChangedSinceLoading) {
 
 }  // namespace
 }  // namespace strilka
+
+namespace strilka {
+namespace {
+
+TEST(Scripts, TapAndExpectByWhatAPersonReads) {
+  testing::TestHost host;
+  host.LoadText(R"({"nodes":[{"name":"Screen","rect":{"stretch":true},"children":[
+      {"name":"Play","rect":{"anchor":[0.5,0.7],"size":[300,100]},"components":[{"type":"Image"},{"type":"Button"}],
+       "children":[{"name":"Label","rect":{"stretch":true},"components":[{"type":"Text","text":"<size=120%>Play"}]}]},
+      {"name":"Exit","rect":{"anchor":[0.5,0.3],"size":[300,100]},"components":[{"type":"Image"},{"type":"Button"}],
+       "children":[{"name":"Label","rect":{"stretch":true},"components":[{"type":"Text","text":"Exit"}]}]},
+      {"name":"Hidden","components":[{"type":"Canvas","enabled":false}],
+       "children":[{"name":"Label","components":[{"type":"Text","text":"Secret"}]}]},
+      {"name":"Veil","rect":{"anchor":[0.5,0.3],"size":[400,200]},"components":[{"type":"Image","color":"#00000080"}]}]}]})");
+  int plays = 0;
+  host.Get<Button>("Screen/Play").onClick.Add([&] { ++plays; });
+  host.Frame();
+  host.driver->RunLine("tap \"Play\"");  // the markup is not part of what is read
+  EXPECT_EQ(plays, 1);
+  host.driver->RunLine("expect \"Exit\"");
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  for (const Case& c :
+       {Case{"tap \"Exit\"", "tap: no control shown that reads \"Exit\""},    // under the veil
+        Case{"expect \"Secret\"", "expect: nothing shown reads \"Secret\""},  // drawing switched off
+        Case{"expect \"Nothing\"", "expect: nothing shown reads \"Nothing\""},
+        Case{"expect Exit", "expect: needs a text in quotes"}}) {
+    try {
+      host.driver->RunLine(c.line);
+      ADD_FAILURE() << c.line;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+  }
+  host.engine->Destroy(host.At("Screen/Veil"));
+  host.Frame();
+  int exits = 0;
+  host.Get<Button>("Screen/Exit").onClick.Add([&] { ++exits; });
+  host.driver->RunLine("tap \"Exit\"");
+  EXPECT_EQ(exits, 1);
+}
+
+}  // namespace
+}  // namespace strilka

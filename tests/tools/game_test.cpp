@@ -43,6 +43,15 @@ TEST(Game, ScriptsPlayTheirSteps) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(png::Decode(files::ReadBytes(tmp / "mid.png")).width, 360u);
 
+  // By what a person reads: the button's label, then the counter the press changed.
+  testing::WriteFile(tmp / "read.txt",
+                     "wait 0.5\ntap \"Грати\"\nwait 0.5\nexpect \"Натиснуто: 1\"\nexpect \"Нічого\"\n");
+  auto read = Game("--headless --script " + Quote(tmp / "read.txt") + " --data-dir " + Quote(tmp / "data"));
+  EXPECT_EQ(read.exitCode, 1);
+  EXPECT_NE(read.err.find("read.txt:5: expect: nothing shown reads \"Нічого\""), std::string::npos)
+      << read.err;
+  EXPECT_EQ(std::count(read.err.begin(), read.err.end(), '\n'), 1) << read.err;
+
   testing::WriteFile(tmp / "bad.txt", "wait 0.1\njump high\n");
   auto bad = Game("--headless --script " + Quote(tmp / "bad.txt") + " --data-dir " + Quote(tmp / "data"));
   EXPECT_EQ(bad.exitCode, 1);

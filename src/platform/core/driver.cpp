@@ -1,11 +1,15 @@
 #include "platform/core/driver.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/core/painter.h"
+#include "platform/core/pointer.h"
+#include "platform/core/ui_hooks.h"
 #include "platform/services/files.h"
 
 namespace strilka {
@@ -37,6 +41,76 @@ void Driver::Tap(const std::string& path) {
   Frame();
   engine_.input().ReleasePointer();
   Frame();
+}
+
+namespace {
+
+// Labels shown now that read `text`, in draw order (the last one is drawn on top).
+std::vector<Node*> LabelsReading(Engine& engine, const std::string& text) {
+  std::vector<Node*> out;
+  std::function<void(Node&)> walk = [&](Node& n) {
+    if (!n.activeSelf() || n.destroyed()) return;
+    for (const auto& c : n.components()) {
+      auto* label = dynamic_cast<const LabelSource*>(c.get());
+      if (label && c->enabled() && label->LabelText() == text && Engine::Shown(n)) {
+        out.push_back(&n);
+        break;
+      }
+    }
+    for (const auto& child : n.children())
+      walk(*child);
+  };
+  for (Node* root : engine.Roots())
+    walk(*root);
+  return out;
+}
+
+Vec2 CentrePixels(const Node& n) {
+  const Rect& r = n.rect.rect;
+  return n.rect.localToPixels.Apply({r.x + r.width / 2, r.y + r.height / 2});
+}
+
+bool Within(const Node* n, const Node& ancestor) {
+  for (; n; n = n->parent()) {
+    if (n == &ancestor) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Driver::TapText(const std::string& text) {
+  engine_.LayoutAll();
+  std::vector<Node*> labels = LabelsReading(engine_, text);
+  // The topmost first: a control whose label reads the text and that a tap on its centre would reach.
+  for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
+    Node* control = *it;
+    while (control) {
+      bool clickable =
+          std::any_of(control->components().begin(), control->components().end(), [](const auto& c) {
+            auto* h = dynamic_cast<const PointerHandler*>(c.get());
+            return h && c->enabled() && (h->PointerEvents() & kPointerClick);
+          });
+      if (clickable) break;
+      control = control->parent();
+    }
+    if (!control) continue;
+    Vec2 centre = CentrePixels(*control);
+    if (!Within(engine_.HitAt(centre), *control)) continue;  // covered, or not taking the pointer
+    engine_.input().MovePointer(centre);
+    engine_.input().PressPointer();
+    Frame();
+    engine_.input().ReleasePointer();
+    Frame();
+    return;
+  }
+  throw std::runtime_error("tap: no control shown that reads \"" + text + "\"");
+}
+
+void Driver::Expect(const std::string& text) {
+  engine_.LayoutAll();
+  if (LabelsReading(engine_, text).empty())
+    throw std::runtime_error("expect: nothing shown reads \"" + text + "\"");
 }
 
 void Driver::Type(const std::string& text) {
@@ -94,8 +168,18 @@ void Driver::RunLine(const std::string& raw) {
   size_t space = line.find(' ');
   std::string verb = line.substr(0, space);
   std::string arg = space == std::string::npos ? std::string() : line.substr(space + 1);
+  // "TEXT" in quotes: what a person reads; without quotes: a node path.
+  const bool quoted = arg.size() >= 2 && arg.front() == '"' && arg.back() == '"';
+  const std::string inQuotes = quoted ? arg.substr(1, arg.size() - 2) : arg;
   if (verb == "tap") {
-    Tap(arg);
+    if (quoted) {
+      TapText(inQuotes);
+    } else {
+      Tap(arg);
+    }
+  } else if (verb == "expect") {
+    if (!quoted) throw std::runtime_error("expect: needs a text in quotes, as expect \"OK\"");
+    Expect(inQuotes);
   } else if (verb == "type") {
     Type(arg);
   } else if (verb == "key") {
@@ -114,7 +198,7 @@ void Driver::RunLine(const std::string& raw) {
     if (arg.empty()) throw std::runtime_error("shot: needs a file name");
     Screenshot(arg);
   } else {
-    throw std::runtime_error("unknown step \"" + verb + "\" (tap, type, key, swipe, wait, shot)");
+    throw std::runtime_error("unknown step \"" + verb + "\" (tap, expect, type, key, swipe, wait, shot)");
   }
 }
 

@@ -21,11 +21,16 @@ class Driver {
   void Advance(double seconds);
   // Taps the centre of the node at `path`; throws when it is missing or inactive.
   void Tap(const std::string& path);
+  // Taps the topmost control shown whose label (or a child's label) reads `text`; throws when none.
+  void TapText(const std::string& text);
+  // Throws, naming the text, when nothing shown reads it.
+  void Expect(const std::string& text);
   void Type(const std::string& text);
   void PressKey(Key key);
   void Swipe(const std::string& direction);
   void Screenshot(const std::string& file);
-  // One line of a script: tap PATH, type TEXT, key back, swipe DIR, wait SECONDS, shot FILE.png.
+  // One line of a script: tap PATH or tap "TEXT", expect "TEXT", type TEXT, key back, swipe DIR,
+  // wait SECONDS, shot FILE.png.
   void RunLine(const std::string& line);
   void RunScript(const std::string& file);
 

@@ -186,6 +186,32 @@ Node* Raycast(Node& node, Vec2 world, bool blocked) {
   return nullptr;
 }
 
+}  // namespace
+
+Node* Engine::HitAt(Vec2 pixels) const {
+  Affine toWorld;
+  WorldToPixels().Invert(toWorld);
+  Vec2 world = toWorld.Apply(pixels);
+  Node* hit = nullptr;
+  for (Node* root : Roots()) {
+    if (Node* h = Raycast(*root, world, false)) hit = h;
+  }
+  return hit;
+}
+
+bool Engine::Shown(const Node& node) {
+  if (!node.ActiveInHierarchy()) return false;
+  for (const Node* n = &node; n; n = n->parent()) {
+    bool shown = true;
+    ForEachFilter(*n,
+                  [&](const SubtreeFilter& f) { shown = shown && f.DrawsSubtree() && f.GroupAlpha() > 0; });
+    if (!shown) return false;
+  }
+  return true;
+}
+
+namespace {
+
 void DrawNode(Node& node, DrawContext& parent) {
   if (!node.activeSelf() || node.destroyed()) return;
   DrawContext ctx = parent;

@@ -98,6 +98,10 @@ class Engine {
   void DontDestroyOnLoad(Node& node);
   // A node by path from any scene's top level ("Canvas/Panel/Button"); first match.
   Node* Find(std::string_view path) const;
+  // The node a pointer at these window pixels would reach, as the input routing finds it; null for none.
+  Node* HitAt(Vec2 pixels) const;
+  // Whether the node and everything above it are active, drawn and not faded out.
+  static bool Shown(const Node& node);
   // Every scene holder and the persistent holder, in draw order.
   std::vector<Node*> Roots() const;
 

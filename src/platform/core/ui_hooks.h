@@ -2,6 +2,8 @@
 
 // How components shape the drawing and pointer input of their subtree, and the UI scale rule.
 
+#include <string>
+
 #include "platform/base/geometry.h"
 
 namespace strilka {
@@ -20,6 +22,14 @@ class SubtreeFilter {
   virtual bool RaycastsAllowed() const { return true; }
   // Whether a pointer at this layout-space point may hit anything below (masks).
   virtual bool RaycastAllowedAt(Vec2) const { return true; }
+};
+
+// A component that shows a text a person reads (a label): scripts find controls by what they say.
+class LabelSource {
+ public:
+  virtual ~LabelSource() = default;
+  // The text as read, without markup.
+  virtual std::string LabelText() const = 0;
 };
 
 // The UI scale rule: layout units per window pixel follow from the window size.

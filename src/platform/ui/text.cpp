@@ -14,6 +14,16 @@ void Text::SetText(std::string text) {
   text_ = std::move(text);
 }
 
+std::string Text::LabelText() const {
+  if (!richText) return text_;
+  std::string plain;
+  for (const RichSpan& span : ParseRichText(text_)) {
+    if (span.kind == RichSpan::Kind::Text) plain += span.text;
+    if (span.kind == RichSpan::Kind::LineBreak) plain += ' ';
+  }
+  return plain;
+}
+
 void Text::DeclareProperties(Props<Text>& p) {
   p.Base<Graphic>();
   p.Add("text", &Text::text_);

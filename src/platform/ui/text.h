@@ -11,10 +11,11 @@
 
 namespace strilka {
 
-class Text : public Graphic {
+class Text : public Graphic, public LabelSource {
  public:
   Text() { raycastTarget = false; }
   void SetText(std::string text);
+  std::string LabelText() const override;
   const std::string& text() const { return text_; }
   float fontSize = 36;  // layout units
   bool bold = false;
