@@ -1,12 +1,15 @@
 #include "model/converter.h"
 
+#include <atomic>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "model/crossword.h"
 #include "model/pack.h"
 #include "model/stream_names.h"
 #include "model/texture_helper.h"
+#include "platform/base/text.h"
 #include "platform/formats/png.h"
 
 namespace strilka {
@@ -219,6 +222,8 @@ std::string Dump(const Json& j) {
 }
 
 JsonIn Parse(std::string_view text) {
+  // A crossword nests a few levels deep; far deeper text is damage, refused before a tree is built.
+  if (!text::JsonNestingWithin(text, 64)) throw ConvertError("invalid JSON: nested too deeply");
   try {
     return JsonIn::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
@@ -315,21 +320,36 @@ std::optional<Picture> Converter::ByteAssetToTexture(const ByteAsset& asset) {
 }
 
 std::vector<Picture> Converter::ByteAssetToTextures(const std::vector<ByteAsset>& assets) {
-  // Pictures decode independently, each on a worker of its own; the first is decoded here.
   std::vector<const ByteAsset*> pictures;
   for (const auto& a : assets) {
     if (a.IsPicture()) pictures.push_back(&a);
   }
-  std::vector<std::future<Picture>> workers;
-  for (size_t i = 1; i < pictures.size(); ++i) {
-    workers.push_back(
-        std::async(std::launch::async, [asset = pictures[i]] { return DecodeOrEmpty(*asset); }));
+  // A crossword's pictures together stay within a budget, judged from their headers before anything
+  // is decoded: the ones past it become pictures without pixels, as damaged ones do.
+  std::vector<Picture> out(pictures.size());
+  std::vector<bool> decode(pictures.size(), false);
+  uint64_t total = 0;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    out[i].name = pictures[i]->name;
+    std::optional<png::Size> size = png::ReadSize(pictures[i]->bytes);
+    uint64_t pixels = size ? uint64_t{size->width} * size->height : 0;
+    if (size && total + pixels <= kMaxCrosswordPixels) {
+      total += pixels;
+      decode[i] = true;
+    }
   }
-  std::vector<Picture> out;
-  out.reserve(pictures.size());
-  if (!pictures.empty()) out.push_back(DecodeOrEmpty(*pictures[0]));
-  for (auto& w : workers)
-    out.push_back(w.get());
+  // A few workers share the pictures (this thread is one of them).
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < pictures.size();) {
+      if (decode[i]) out[i] = DecodeOrEmpty(*pictures[i]);
+    }
+  };
+  const size_t helpers = std::min<size_t>(pictures.size(), kDecodeThreads) - (pictures.empty() ? 0 : 1);
+  std::vector<std::jthread> threads;
+  for (size_t t = 0; t < helpers; ++t)
+    threads.emplace_back(work);
+  work();
   return out;
 }
 

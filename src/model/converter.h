@@ -25,6 +25,10 @@ class ConvertError : public std::runtime_error {
 };
 
 struct Converter {
+  // All the pictures of one crossword decode to at most this many pixels together (the board shows a
+  // few pictures of 512 × 512); pictures past it become pictures without pixels.
+  static constexpr uint64_t kMaxCrosswordPixels = 16ull * 1024 * 1024;
+  static constexpr size_t kDecodeThreads = 4;
   template <class T>
   static std::vector<uint8_t> ToBytes(const T& data) {
     return nrbf::Write(ToGraph(data));

@@ -33,8 +33,12 @@ struct CrossId {
 
   int LanguageId() const { return static_cast<int>(Language); }
   int StageId() const { return static_cast<int>(Stage); }
-  // The compact stored form; reversible while Id < 10000.
-  int32_t Hash() const { return LanguageId() * 1000000 + StageId() * 10000 + Id; }
+  // The compact stored form; reversible while Id < 10000. An id whose hash does not fit 32 bits (or is
+  // negative) has none: -1, which no crossword has.
+  int32_t Hash() const {
+    int64_t h = int64_t{LanguageId()} * 1000000 + int64_t{StageId()} * 10000 + int64_t{Id};
+    return h >= 0 && h <= INT32_MAX ? static_cast<int32_t>(h) : -1;
+  }
   // "{Language}_{Stage}_{Id}", e.g. UA_Easy_0: the crossword's file name and inner name.
   std::string FileName() const;
 

@@ -88,5 +88,11 @@ TEST(TextHelper, PictureContent) {
   }
 }
 
+TEST(CrossId, AnIdWhoseHashCannotBeStoredHasNone) {
+  EXPECT_EQ(CrossId(Language::RU, Stage::Extra, INT32_MAX).Hash(), -1);  // no overflow on the way
+  EXPECT_EQ(CrossId(Language::RU, Stage::Extra, -4'000'000).Hash(), -1);
+  EXPECT_EQ(CrossId(Language::RU, Stage::Extra, 9999).Hash(), 3'039'999);
+}
+
 }  // namespace
 }  // namespace strilka

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "model/converter.h"
+#include "model/cross_file.h"
 #include "model/res_helper.h"
+#include "model/stream_names.h"
 #include "platform/formats/png.h"
 #include "platform/services/files.h"
 #include "playerdata/user_data.h"
@@ -417,6 +419,107 @@ TEST(ToolsTexts, ExportThenImportKeepsEveryText) {
   testing::WriteFile(tmp / "again.csv", out.out);
   ASSERT_EQ(Tools("texts import " + Quote(tmp / "again.csv") + " --assets " + Quote(tmp.path())).exitCode, 0);
   EXPECT_EQ(testing::ReadFile(tmp / "containers/ContainerRSDLocalization.json"), before);
+}
+
+}  // namespace
+}  // namespace strilka
+
+namespace strilka {
+namespace {
+
+// A crossword file made here, with whatever text and pictures a hostile author might put in it.
+std::string WriteCross(const TempDir& tmp, const std::string& name, std::string text,
+                       const std::vector<std::pair<std::string, std::vector<uint8_t>>>& pictures) {
+  Cross c;
+  c.text = {std::move(text)};
+  const StreamNames& names = GetStreamNames();
+  for (const auto& [pictureName, bytes] : pictures)
+    c.data.push_back(ByteAsset{pictureName, TypeRef{names.pictureType, 4, names.pictureModule}, bytes});
+  std::string path = tmp / (name + ".bytes");
+  auto bytes = Converter::ToBytes(c);
+  testing::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+  return path;
+}
+
+std::vector<uint8_t> Zeros(uint32_t w, uint32_t h) {
+  return png::Encode(png::Image{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 0)});
+}
+
+TEST(ToolsHostile, CrosswordFilesThatOnceBrokeTheTools) {
+  TempDir tmp;
+  // Nested 2 000 deep: refused with one line, nothing recursed into.
+  std::string deep = std::string(2000, '[') + std::string(2000, ']');
+  auto nested = Tools("crossword inspect " + Quote(WriteCross(tmp, "UA_Easy_0", deep, {})));
+  EXPECT_EQ(nested.exitCode, 1);
+  EXPECT_NE(nested.err.find("nested too deeply"), std::string::npos) << nested.err;
+  EXPECT_EQ(std::count(nested.err.begin(), nested.err.end(), '\n'), 1);
+
+  // Two pictures named alike: said, as render refuses the file.
+  std::string twice = WriteCross(tmp, "UA_Easy_0", kJson, {{"cat", Zeros(4, 4)}, {"cat", Zeros(2, 2)}});
+  auto inspected = Tools("crossword inspect " + Quote(twice));
+  ASSERT_EQ(inspected.exitCode, 0) << inspected.err;
+  EXPECT_EQ(inspected.err, "warning: two pictures are named \"cat\"; the game refuses this file\n");
+
+  // A picture whose last data chunk has a wrong checksum, and a scale past what can be read back.
+  std::vector<uint8_t> png = Zeros(8, 8);
+  for (size_t i = 8; i + 8 < png.size();) {
+    uint32_t length =
+        uint32_t{png[i]} << 24 | uint32_t{png[i + 1]} << 16 | uint32_t{png[i + 2]} << 8 | png[i + 3];
+    if (std::string(png.begin() + static_cast<long>(i) + 4, png.begin() + static_cast<long>(i) + 8) ==
+        "IDAT") {
+      png[i + 8 + length] ^= 0xFF;
+      break;
+    }
+    i += 12 + length;
+  }
+  testing::WriteFile(tmp / "crc.png", std::string(png.begin(), png.end()));
+  auto crc = Tools("image scale " + Quote(tmp / "crc.png") + " " + Quote(tmp / "out.png") + " --size 4");
+  EXPECT_EQ(crc.exitCode, 1);
+  EXPECT_NE(crc.err.find("invalid chunk checksum"), std::string::npos) << crc.err;
+  testing::WriteFile(tmp / "small.png", [] {
+    auto b = Zeros(2, 2);
+    return std::string(b.begin(), b.end());
+  }());
+  auto huge =
+      Tools("image scale " + Quote(tmp / "small.png") + " " + Quote(tmp / "out.png") + " --size 16384");
+  EXPECT_EQ(huge.exitCode, 2);
+  EXPECT_EQ(huge.err, "error: --size must be a whole number from 1 to 4096\n");
+}
+
+TEST(ToolsHostile, PicturesDecodeWithinABudgetOnAFewThreads) {
+  TempDir tmp;
+  // Forty 4096 × 4096 pictures of zeros pack small; decoded they would take 2.7 GB.
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> big;
+  const std::vector<uint8_t> zeros = Zeros(4096, 4096);
+  for (int i = 0; i < 40; ++i)
+    big.emplace_back("p" + std::to_string(i), zeros);
+  std::string file = WriteCross(tmp, "UA_Easy_0", kJson, big);
+  std::string bytes = testing::ReadFile(file);
+  Crossword c;
+  std::map<std::string, Picture> pictures;
+  ResHelper::UnpackCrossword(std::vector<uint8_t>(bytes.begin(), bytes.end()), c, pictures);
+  ASSERT_EQ(pictures.size(), 40u);
+  uint64_t decoded = 0;
+  for (const auto& [name, p] : pictures)
+    decoded += p.HasPixels() ? uint64_t{p.width} * p.height : 0;
+  EXPECT_GT(decoded, 0u);
+  EXPECT_LE(decoded, Converter::kMaxCrosswordPixels);
+  // inspect reads the sizes from the headers, decoding nothing.
+  auto inspected = Tools("crossword inspect " + Quote(file));
+  ASSERT_EQ(inspected.exitCode, 0) << inspected.err;
+  auto j = nlohmann::ordered_json::parse(inspected.out);
+  EXPECT_EQ(j["pictures"][39]["width"], 4096);
+
+  // Six hundred small pictures: every one decoded, without a thread each.
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> many;
+  for (int i = 0; i < 600; ++i)
+    many.emplace_back("s" + std::to_string(i), Zeros(1, 1));
+  bytes = testing::ReadFile(WriteCross(tmp, "UA_Easy_0", kJson, many));
+  pictures.clear();
+  ResHelper::UnpackCrossword(std::vector<uint8_t>(bytes.begin(), bytes.end()), c, pictures);
+  ASSERT_EQ(pictures.size(), 600u);
+  EXPECT_TRUE(
+      std::all_of(pictures.begin(), pictures.end(), [](const auto& p) { return p.second.HasPixels(); }));
 }
 
 }  // namespace

@@ -10,6 +10,9 @@ namespace strilka::text {
 // Simple (one-to-one) upper-case mapping of a UTF-16 code unit: Latin, Greek and Cyrillic letters;
 // everything else is returned unchanged.
 char16_t ToUpper(char16_t c);
+// Whether JSON text nests objects and arrays no deeper than `limit` (strings are skipped): checked before
+// parsing untrusted text, since building and printing a tree recurse once per level.
+bool JsonNestingWithin(std::string_view json, int limit);
 // Lower case for the letters of the content languages (Latin, Cyrillic with Ґ); others as they are.
 char16_t ToLower(char16_t c);
 

@@ -58,13 +58,32 @@ Image Decode(std::span<const uint8_t> data) {
   if (int err = spng_decode_image(ctx.get(), image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
     Fail("cannot decode", err);
   }
+  // The image can end before the last data chunk's checksum is read: read the rest, so that a damaged
+  // chunk is found.
+  if (int err = spng_decode_chunks(ctx.get())) Fail("cannot read to the end", err);
   return image;
+}
+
+std::optional<Size> ReadSize(std::span<const uint8_t> data) {
+  Ctx ctx(spng_ctx_new(0));
+  if (!ctx) return std::nullopt;
+  if (spng_set_png_buffer(ctx.get(), data.data(), data.size())) return std::nullopt;
+  spng_ihdr ihdr{};
+  if (spng_get_ihdr(ctx.get(), &ihdr)) return std::nullopt;
+  return Size{ihdr.width, ihdr.height};
 }
 
 std::vector<uint8_t> Encode(const Image& image) {
   if (image.width == 0 || image.height == 0 ||
       image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
     throw PngError("cannot encode a picture without pixels");
+  }
+  // What cannot be read back is not written.
+  Limits limits = GetLimits();
+  if (image.width > limits.maxWidth || image.height > limits.maxHeight) {
+    throw PngError(std::to_string(image.width) + " x " + std::to_string(image.height) +
+                   " is larger than the limit of " + std::to_string(limits.maxWidth) + " x " +
+                   std::to_string(limits.maxHeight));
   }
   Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!ctx) throw PngError("out of memory encoding a picture");

@@ -3,6 +3,7 @@
 // PNG decoding and encoding with size limits for untrusted files.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -31,7 +32,12 @@ void SetLimits(Limits limits);
 
 // Decodes any PNG colour type and depth to 8-bit RGBA. Throws PngError for damaged or oversized data.
 Image Decode(std::span<const uint8_t> data);
-// Encodes 8-bit RGBA pixels as a PNG file. Throws PngError.
+struct Size {
+  uint32_t width = 0, height = 0;
+};
+// The picture's size from its header alone; none when there is no readable header.
+std::optional<Size> ReadSize(std::span<const uint8_t> data);
+// Encodes 8-bit RGBA pixels as a PNG file; nothing larger than the limits. Throws PngError.
 std::vector<uint8_t> Encode(const Image& image);
 
 }  // namespace strilka::png

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/base/log.h"
+#include "platform/base/text.h"
 #include "platform/services/files.h"
 
 namespace strilka {
@@ -85,30 +86,6 @@ std::optional<std::string> ReadDocument(const fs::path& path, std::string& probl
   }
   text.resize(got);
   return text;
-}
-
-// Nesting beyond what a document has is refused before parsing.
-bool ShallowEnough(const std::string& text) {
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > kMaxNesting) return false;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return true;
 }
 
 std::optional<int64_t> Integer(const Json& j, const char* key) {
@@ -327,7 +304,7 @@ bool FolderCloudSave::LoadNow() {
     std::string problem;
     std::optional<std::string> text = ReadDocument(path, problem);
     Json j;
-    if (text && !ShallowEnough(*text)) text.reset(), problem = "nested too deeply";
+    if (text && !text::JsonNestingWithin(*text, kMaxNesting)) text.reset(), problem = "nested too deeply";
     if (text) {
       try {
         j = Json::parse(*text);

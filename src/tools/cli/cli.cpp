@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <set>
 
 #include "model/converter.h"
 #include "model/res_helper.h"
@@ -131,7 +132,7 @@ std::vector<uint8_t> ReadInput(const std::string& path) {
   }
 }
 
-int Inspect(const Args& args, std::ostream& out) {
+int Inspect(const Args& args, std::ostream& out, std::ostream& err) {
   args.ExpectPositionals(1, "strilka-tools crossword inspect FILE.bytes");
   std::vector<uint8_t> bytes = ReadInput(args.Positionals()[0]);
   Cross cross;
@@ -148,18 +149,16 @@ int Inspect(const Args& args, std::ostream& out) {
     Json p;
     p["name"] = asset.name;
     p["type"] = asset.type ? Json(asset.type->fullName) : Json(nullptr);
-    uint32_t width = 0;
-    uint32_t height = 0;
-    try {
-      png::Image image = png::Decode(asset.bytes);
-      width = image.width;
-      height = image.height;
-    } catch (const png::PngError&) {
-      // An undecodable picture shows as 0 × 0; the file itself is still readable.
-    }
-    p["width"] = width;
-    p["height"] = height;
+    // The size from the picture's header: nothing is decoded to show it. No readable header: 0 × 0.
+    std::optional<png::Size> size = png::ReadSize(asset.bytes);
+    p["width"] = size ? size->width : 0;
+    p["height"] = size ? size->height : 0;
     pictures.push_back(std::move(p));
+  }
+  std::set<std::string> names;
+  for (const auto& asset : cross.data) {
+    if (!names.insert(asset.name).second)
+      err << "warning: two pictures are named \"" << asset.name << "\"; the game refuses this file\n";
   }
   Json result;
   result["version"] = cross.version;
@@ -232,7 +231,9 @@ int Pack(const Args& args, std::ostream& err) {
 
 int Scale(const Args& args) {
   args.ExpectPositionals(2, "strilka-tools image scale IN.png OUT.png --size N [--point]");
-  int size = ParseInt(args.Required("--size"), "--size", 1, 16384);
+  // No larger than a picture the game and the tools can read back.
+  const int limit = static_cast<int>(std::min(png::GetLimits().maxWidth, png::GetLimits().maxHeight));
+  int size = ParseInt(args.Required("--size"), "--size", 1, limit);
   Picture picture = ReadPicture(args.Positionals()[0], "");
   TextureHelper::Scale(picture, size, !args.Flag("--point"));
   try {
@@ -652,7 +653,7 @@ std::vector<Command> Commands() {
        kInspectHelp,
        {},
        {},
-       [](const Args& a, std::ostream& out, std::ostream&) { return Inspect(a, out); }},
+       [](const Args& a, std::ostream& out, std::ostream& err) { return Inspect(a, out, err); }},
       {{"crossword", "pack"},
        kPackHelp,
        {"--json", "--picture", "-o"},
