@@ -24,6 +24,12 @@ class ConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a stream of records of kind T may hold at most; each kind of file can say so (a crossword does).
+template <class T>
+nrbf::ReadLimits StreamLimits(nrbf::Tag<T>) {
+  return {};
+}
+
 struct Converter {
   // All the pictures of one crossword decode to at most this many pixels together (the board shows a
   // few pictures of 512 × 512); pictures past it become pictures without pixels.
@@ -37,7 +43,7 @@ struct Converter {
   template <class T>
   static T FromBytes(std::span<const uint8_t> data) {
     try {
-      return FromGraph(nrbf::Read(data), nrbf::Tag<T>{});
+      return FromGraph(nrbf::Read(data, StreamLimits(nrbf::Tag<T>{})), nrbf::Tag<T>{});
     } catch (const nrbf::StreamError& e) {
       throw ConvertError(e.what());
     }

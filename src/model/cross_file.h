@@ -42,6 +42,12 @@ struct Cross {
 inline constexpr const char* kCrossClass = "Res.Data+Cross";
 inline constexpr const char* kByteAssetClass = "Res.Data+ByteAsset";
 
+// A crossword file's root is a Cross, and it holds a few values for each of its pictures: far fewer than
+// a hostile file could declare.
+inline nrbf::ReadLimits StreamLimits(nrbf::Tag<Cross>) {
+  return {kCrossClass, 1u << 16};
+}
+
 nrbf::Graph ToGraph(const Cross& cross);
 Cross FromGraph(const nrbf::Graph& graph, nrbf::Tag<Cross>);
 // From a graph that is not needed afterwards: the pictures' bytes are moved, not copied.

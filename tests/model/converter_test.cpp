@@ -142,3 +142,41 @@ TEST(ConverterBytes, CrossRecordRoundTripAndWrongRoot) {
 
 }  // namespace
 }  // namespace strilka
+
+namespace strilka {
+namespace {
+
+TEST(CrosswordFiles, AHostileStreamIsRefusedEarly) {
+  // Another class at the root: refused when its class is read, not after the whole stream.
+  auto info = std::make_shared<nrbf::ClassInfo>();
+  info->name = "Res.UserData+Field_1";
+  info->members = {nrbf::Member("Value", nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Int32)};
+  nrbf::GraphBuilder b;
+  nrbf::Ref root = b.Class(info, {nrbf::Primitive::Int32(5)});
+  std::vector<uint8_t> other = nrbf::Write(std::move(b).Finish(root));
+  try {
+    Converter::FromBytes<Cross>(other);
+    ADD_FAILURE() << "read";
+  } catch (const ConvertError& e) {
+    EXPECT_STREQ(e.what(), "the root object is of class Res.UserData+Field_1, expected Res.Data+Cross");
+  }
+  // A crossword root declaring far more values than a crossword has: refused by the crossword's budget,
+  // though the file's size alone would allow it.
+  Cross crowded;
+  crowded.text.assign(70'000, "x");
+  std::vector<uint8_t> bytes = Converter::ToBytes(crowded);
+  try {
+    Converter::FromBytes<Cross>(bytes);
+    ADD_FAILURE() << "read";
+  } catch (const ConvertError& e) {
+    EXPECT_NE(std::string(e.what()).find("declares more elements than it holds"), std::string::npos)
+        << e.what();
+  }
+  // What a crossword holds still reads.
+  Cross normal;
+  normal.text = {R"({"name":"UA_Easy_0","size":{"x":9,"y":12},"words":[]})"};
+  EXPECT_EQ(Converter::FromBytes<Cross>(Converter::ToBytes(normal)), normal);
+}
+
+}  // namespace
+}  // namespace strilka

@@ -91,7 +91,10 @@ constexpr const char* KindNameOf() {
 
 class Reader {
  public:
-  explicit Reader(std::span<const uint8_t> in) : in_(in), budget_(in.size() * 2 + 4096) {}
+  Reader(std::span<const uint8_t> in, const ReadLimits& limits)
+      : in_(in), limits_(limits), budget_(in.size() * 2 + 4096) {
+    if (limits.maxValues > 0) budget_ = std::min(budget_, limits.maxValues);
+  }
 
   Graph Run() {
     if (Remaining() < 17 || U8() != kHeader) Fail("not an object stream (no stream header)");
@@ -241,6 +244,8 @@ class Reader {
   }
 
   void Store(int32_t id, ObjectBody body) {
+    if (id == graph_.rootId && !limits_.rootClass.empty() && !std::holds_alternative<ClassObject>(body))
+      Fail("the root object is not a " + limits_.rootClass);
     if (!graph_.objects.emplace(id, std::move(body)).second)
       Fail("object id " + std::to_string(id) + " appears twice");
   }
@@ -338,6 +343,8 @@ class Reader {
   }
 
   void ReadClassValues(int32_t id, std::shared_ptr<const ClassInfo> info, int depth) {
+    if (id == graph_.rootId && !limits_.rootClass.empty() && info->name != limits_.rootClass)
+      throw StreamError("the root object is of class " + info->name + ", expected " + limits_.rootClass);
     ClassObject object;
     object.valueType = depth > 0;
     Spend(info->members.size());
@@ -470,6 +477,7 @@ class Reader {
 
   std::span<const uint8_t> in_;
   size_t pos_ = 0;
+  ReadLimits limits_;
   size_t budget_;
   Graph graph_;
   std::unordered_map<int32_t, std::string> libraries_;
@@ -853,8 +861,8 @@ const std::string* StringMember(const Graph& graph, const ClassObject& object, s
   return s ? &s->value : nullptr;
 }
 
-Graph Read(std::span<const uint8_t> data) {
-  return Reader(data).Run();
+Graph Read(std::span<const uint8_t> data, const ReadLimits& limits) {
+  return Reader(data, limits).Run();
 }
 
 std::vector<uint8_t> Write(const Graph& graph) {

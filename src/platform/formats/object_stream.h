@@ -166,9 +166,15 @@ int64_t IntMember(const ClassObject& object, std::string_view name);
 // Member `name` as text (null gives an empty optional). Throws when absent or of another kind.
 const std::string* StringMember(const Graph& graph, const ClassObject& object, std::string_view name);
 
+// What a caller knows of the stream it expects, so that a hostile one is refused early.
+struct ReadLimits {
+  std::string rootClass;  // the root object's class, checked as soon as its class is read
+  size_t maxValues = 0;   // at most this many values (members, array items) whatever the input's size
+};
+
 // Decodes a whole stream. Never reads outside `data`, never recurses deeper than a fixed limit and
-// allocates at most in proportion to the input; anything malformed raises StreamError.
-Graph Read(std::span<const uint8_t> data);
+// allocates at most in proportion to the input (and to `limits`); anything malformed raises StreamError.
+Graph Read(std::span<const uint8_t> data, const ReadLimits& limits = {});
 
 // Lays out `graph` from its root: value types inline, strings inline at first use, every other
 // object referenced and written after its referrer, member type information once per class.
