@@ -13,6 +13,7 @@
 #include "shell/placeholder.h"
 #include "shell/pool.h"
 #include "shell/screens/localization.h"
+#include "shell/screens/navigation.h"
 
 namespace strilka {
 
@@ -55,6 +56,11 @@ void RegisterAllComponents() {
     R::Add<ColorManager>("ColorManager");
     R::Add<ImageSubGroup>("ImageSubGroup");
     R::Add<LocalizeText>("LocalizeText");
+    R::Add<MenuManager>("MenuManager");
+    R::Add<TopPanel>("TopPanel");
+    R::Add<SwipeController>("SwipeController");
+    R::Add<LibraryScreen>("LibraryScreen");
+    R::Add<PackScreen>("PackScreen");
     // Gameplay.
     R::Add<Cell>("Cell");
     R::Add<CellQ>("CellQ");
