@@ -14,6 +14,7 @@
 #include "shell/pool.h"
 #include "shell/screens/localization.h"
 #include "shell/screens/navigation.h"
+#include "shell/screens/popups.h"
 
 namespace strilka {
 
@@ -61,6 +62,9 @@ void RegisterAllComponents() {
     R::Add<SwipeController>("SwipeController");
     R::Add<LibraryScreen>("LibraryScreen");
     R::Add<PackScreen>("PackScreen");
+    R::Add<PopupManager>("PopupManager");
+    R::Add<InfoPopup>("InfoPopup");
+    R::Add<ActionPopup>("ActionPopup");
     // Gameplay.
     R::Add<Cell>("Cell");
     R::Add<CellQ>("CellQ");

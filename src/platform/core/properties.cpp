@@ -58,6 +58,8 @@ const char* KindWord(PropKind k) {
       return "texts";
     case PropKind::Floats:
       return "numbers";
+    case PropKind::Colors:
+      return "colours";
     case PropKind::Object:
       return "record";
     case PropKind::Objects:
@@ -272,6 +274,18 @@ bool Read(const Json& j, std::vector<float>& v, std::string& problem) {
   return true;
 }
 
+bool Read(const Json& j, std::vector<Rgba>& v, std::string& problem) {
+  if (!j.is_array()) return problem = " must be a list of colours", false;
+  std::vector<Rgba> out;
+  for (const Json& e : j) {
+    Rgba c;
+    if (!Read(e, c, problem)) return problem = " must be a list of colours", false;
+    out.push_back(c);
+  }
+  v = std::move(out);
+  return true;
+}
+
 void Write(bool v, Json& out) {
   out = v;
 }
@@ -301,6 +315,15 @@ void Write(const std::vector<float>& v, Json& out) {
   out = Json::array();
   for (float e : v)
     out.push_back(FloatJson(e));
+}
+
+void Write(const std::vector<Rgba>& v, Json& out) {
+  out = Json::array();
+  for (const Rgba& c : v) {
+    Json e;
+    Write(c, e);
+    out.push_back(std::move(e));
+  }
 }
 
 bool InRange(double v, Range r) {
@@ -406,6 +429,8 @@ std::string KindName(const char* mangled) {
   std::free(name);
   // The last name of a nested kind ("strilka::Pool::Element" → "Pool.Element").
   if (out.rfind("strilka::", 0) == 0) out = out.substr(9);
+  for (size_t p; (p = out.find("(anonymous namespace)::")) != std::string::npos;)
+    out.erase(p, 23);
   for (size_t p; (p = out.find("::")) != std::string::npos;)
     out.replace(p, 2, ".");
   return out;

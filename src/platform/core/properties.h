@@ -44,6 +44,7 @@ enum class PropKind {
   ComponentRefs,
   Texts,
   Floats,
+  Colors,
   Object,
   Objects
 };
@@ -111,6 +112,7 @@ bool Read(const Json& j, Vec2& v, std::string& problem);
 bool Read(const Json& j, Rgba& v, std::string& problem);
 bool Read(const Json& j, std::vector<std::string>& v, std::string& problem);
 bool Read(const Json& j, std::vector<float>& v, std::string& problem);
+bool Read(const Json& j, std::vector<Rgba>& v, std::string& problem);
 void Write(bool v, Json& out);
 void Write(int v, Json& out);
 void Write(float v, Json& out);
@@ -119,6 +121,7 @@ void Write(Vec2 v, Json& out);
 void Write(const Rgba& v, Json& out);
 void Write(const std::vector<std::string>& v, Json& out);
 void Write(const std::vector<float>& v, Json& out);
+void Write(const std::vector<Rgba>& v, Json& out);
 bool InRange(double v, Range r);
 std::string Number(double v);
 bool ReadName(const Json& j, const std::vector<std::string>& names, int& index, std::string& problem);
@@ -262,7 +265,8 @@ class Props {
   static constexpr bool kBasic =
       std::is_same_v<V, bool> || std::is_same_v<V, int> || std::is_same_v<V, float> ||
       std::is_same_v<V, std::string> || std::is_same_v<V, Vec2> || std::is_same_v<V, Rgba> ||
-      std::is_same_v<V, std::vector<std::string>> || std::is_same_v<V, std::vector<float>>;
+      std::is_same_v<V, std::vector<std::string>> || std::is_same_v<V, std::vector<float>> ||
+      std::is_same_v<V, std::vector<Rgba>>;
   template <class V>
   struct Traits {
     static constexpr bool kRef = false, kRefs = false, kRecords = false;
@@ -297,6 +301,7 @@ class Props {
     if constexpr (std::is_same_v<V, Rgba>) info.kind = PropKind::Color;
     if constexpr (std::is_same_v<V, std::vector<std::string>>) info.kind = PropKind::Texts;
     if constexpr (std::is_same_v<V, std::vector<float>>) info.kind = PropKind::Floats;
+    if constexpr (std::is_same_v<V, std::vector<Rgba>>) info.kind = PropKind::Colors;
     if constexpr (DeclaresProperties<V>) {
       info.kind = PropKind::Object;
       info.objectKind = KindNameOf<V>();

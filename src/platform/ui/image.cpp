@@ -120,13 +120,20 @@ bool Image::DrawMaterial(DrawContext& ctx) {
   }
   if (auto it = material.floats.find("_AlphaLerp"); it != material.floats.end()) {
     float strength = std::clamp(it->second, 0.0f, 1.0f);
-    if (strength > 0.001f) {
-      png::Image below = ctx.painter.Screenshot();
-      png::Image blurred = BlurredQuarter(below, 1 + static_cast<int>(strength * 6));
-      blurTexture_ = TextureHandle(
-          ctx.painter, ctx.painter.CreateTexture(blurred.width, blurred.height, blurred.rgba.data()));
+    Vec2 out = ctx.painter.OutputSize();
+    if (strength <= 0.001f) {
+      blurTexture_.Reset();  // faded out: the next showing blurs what is below then
+    } else {
+      // What lies below is read back and blurred once when the panel starts to show, then kept while
+      // it fades in and stays: a popup's backdrop holds still, and reading back every frame is slow.
+      if (!blurTexture_ || blurSize_.x != out.x || blurSize_.y != out.y) {
+        png::Image below = ctx.painter.Screenshot();
+        png::Image blurred = BlurredQuarter(below, 7);
+        blurTexture_ = TextureHandle(
+            ctx.painter, ctx.painter.CreateTexture(blurred.width, blurred.height, blurred.rgba.data()));
+        blurSize_ = out;
+      }
       // The capture covers the whole window: map this rectangle's corners onto it.
-      Vec2 out = ctx.painter.OutputSize();
       Vec2 c[4];
       Corners(c);
       std::vector<Vertex> v;

@@ -43,6 +43,7 @@ class Image : public Graphic {
  private:
   bool DrawMaterial(DrawContext& ctx);
   TextureHandle blurTexture_;
+  Vec2 blurSize_;  // the window size the blur was made at
 };
 
 }  // namespace strilka

@@ -14,6 +14,7 @@
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "shell/containers.h"
+#include "shell/screens/popups.h"
 
 namespace strilka {
 namespace {
@@ -135,6 +136,7 @@ Routine MenuManager::StartUp() {
     if (s->type() == ScreenType::Top) screenTop = dynamic_cast<TopPanel*>(s);
   }
   if (ColorManager* colors = ColorManager::Instance()) colors->SetMidIndex(ColorManager::StoredStage());
+  if (PopupManager* popups = PopupManager::Instance()) popups->Init();
   OpenScreen(ScreenType::Main, true);
   Block(false);
 }
