@@ -2,6 +2,7 @@
 
 #include "anim/anim_manager.h"
 #include "anim/anim_seq.h"
+#include "anim/tabs.h"
 #include "gameplay/board.h"
 #include "gameplay/cell_q.h"
 #include "platform/core/scene_file.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/widgets.h"
 #include "shell/containers.h"
 #include "shell/invoker.h"
+#include "shell/moving_string.h"
 #include "shell/placeholder.h"
 #include "shell/pool.h"
 #include "shell/screens/localization.h"
@@ -48,6 +50,9 @@ void RegisterAllComponents() {
     R::Add<AnimSeq>("AnimSeq");
     R::Add<AnimSeqGroup>("AnimSeqGroup");
     R::Add<ColorAnimUIItem>("ColorAnimUIItem");
+    R::Add<ToggleWithPanel>("ToggleWithPanel");
+    R::Add<ToggleWithPanelGroup>("ToggleWithPanelGroup");
+    R::Add<MovingString>("MovingString");
     // Shell.
     R::Add<InitLoader>("InitLoader");
     R::Add<PlaceholderScreen>("PlaceholderScreen");
