@@ -1,0 +1,117 @@
+// The shell as a player sees it: the top bar over an empty screen, the information popup and the question
+// popup over the blurred back panel, in each content language.
+
+#include <gtest/gtest.h>
+
+#include "model/text_helper.h"
+#include "platform/base/process_state.h"
+#include "platform/formats/png.h"
+#include "platform/services/files.h"
+#include "playerdata/progress.h"
+#include "playerdata/user_data.h"
+#include "shell/containers.h"
+#include "shell/screens/localization.h"
+#include "shell/screens/navigation.h"
+#include "shell/screens/popups.h"
+#include "support/test_host.h"
+#include "support/test_support.h"
+
+namespace strilka {
+namespace {
+
+// A screen with nothing on it, standing for the main screen until it exists.
+class EmptyMainScreen : public BaseScreen {
+ public:
+  ScreenType type() const override { return ScreenType::Main; }
+  static void DeclareProperties(Props<EmptyMainScreen>& p) { p.Base<Component>(); }
+};
+
+constexpr const char* kShell = R"({"nodes":[
+  {"name":"Managers","components":[{"type":"Invoker"},{"type":"AnimManager"}]},
+  {"name":"Canvas","rect":{"stretch":true},"components":[{"type":"CanvasScaler","referenceResolution":[1080,1920],
+     "widthBelowAspect":0.5525},{"type":"Canvas"}],
+   "children":[
+    {"name":"Background","rect":{"stretch":true},"components":[{"type":"Image","raycastTarget":false,
+       "gradient":{"stops":[{"color":"#c3d1ec"},{"at":1,"color":"#eef4fd"}]}}]},
+    {"name":"Menu","rect":{"stretch":true},"components":[{"type":"MenuManager","screens":["Top","Main"],
+       "mainCanvasScaler":"../"}],
+     "children":[
+       {"name":"Main","rect":{"stretch":true},"components":[{"type":"Canvas"},{"type":"InputSwitch"},
+         {"type":"EmptyMainScreen"}]},
+       {"name":"Top","prefab":"screens/TopPanel"}]},
+    {"name":"Popups","rect":{"stretch":true},"components":[{"type":"PopupManager","backPanel":"Back",
+       "list":["Info","Action"],"backPanelBlur":[0,0.7],"backPanelTint":["#0d162600","#0d1626a0"]}],
+     "children":[
+       {"name":"Back","rect":{"stretch":true},
+        "components":[{"type":"Image","material":{"floats":[{"name":"_AlphaLerp","value":0}]}}]},
+       {"name":"Info","prefab":"popups/InfoPopup"},
+       {"name":"Action","prefab":"popups/ActionPopup"}]}]}]})";
+
+struct ShellLook : ::testing::Test {
+  void SetUp() override {
+    ProcessState::ResetAll();
+    static const bool registered = [] {
+      ComponentRegistry::Add<EmptyMainScreen>("EmptyMainScreen");
+      return true;
+    }();
+    (void)registered;
+    Source::SetAssets(STRILKA_ASSETS_DIR);
+    Localization::Install();
+    UserData::Currency::SyncCurrency(25);
+  }
+  void TearDown() override {
+    TextHelper::SetLocalizer(nullptr);
+    ProcessState::ResetAll();
+  }
+  // The shot of a fresh shell in `language` after `act`, kept for a person to look at and compared
+  // with its reference when one is named.
+  void Shot(Language language, const std::string& what, const std::function<void()>& act,
+            const std::string& reference = "") {
+    testing::TestHost host(true);
+    Progress::SelectLanguage(language);
+    host.LoadText(kShell);
+    host.Advance(0.5);
+    act();
+    host.Advance(0.8);
+    png::Image shot = host.engine->painter().Screenshot();
+    const std::string name = what + "_" + std::string(LanguageName(language));
+    files::WriteAtomic((std::filesystem::temp_directory_path() / ("strilka-" + name + ".png")).string(),
+                       png::Encode(shot));
+    if (reference.empty()) return;
+    std::string file = std::string(STRILKA_FIXTURES_DIR) + "/" + reference;
+    if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(file, png::Encode(shot));
+    png::Image expected = png::Decode(files::ReadBytes(file));
+    EXPECT_LT(testing::MeanDifference(shot, expected), 2.0) << name;
+    EXPECT_LT(testing::LargestTileDifference(shot, expected), 24.0) << name;
+  }
+};
+
+TEST_F(ShellLook, TheTopBarAndBothPopupsInEveryLanguage) {
+  struct Case {
+    Language language;
+    const char* topReference;
+    const char* infoReference;
+    const char* actionReference;
+  };
+  // Each shot has a reference in one language; every language is drawn and kept for looking at.
+  const Case cases[] = {{Language::UA, "shell_top_540x960.png", "", ""},
+                        {Language::EN, "", "shell_info_540x960.png", ""},
+                        {Language::RU, "", "", "shell_action_540x960.png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(LanguageName(c.language));
+    Shot(
+        c.language, "top", [] {}, c.topReference);
+    Shot(
+        c.language, "info", [] { PopupManager::Instance()->Open<InfoPopup>(1)->SetNoConnection(); },
+        c.infoReference);
+    Shot(
+        c.language, "action",
+        [] {
+          PopupManager::Instance()->Open<ActionPopup>(1)->Set(TextHelper::Localize("FILE.DELETE"), [] {});
+        },
+        c.actionReference);
+  }
+}
+
+}  // namespace
+}  // namespace strilka
