@@ -25,7 +25,10 @@
 #include "platform/services/preferences.h"
 #include "platform/ui/audio_player.h"
 #include "platform/ui/widgets.h"
+#include "model/text_helper.h"
 #include "registry/components.h"
+#include "shell/containers.h"
+#include "shell/screens/localization.h"
 #include "shell/placeholder.h"
 
 namespace {
@@ -142,6 +145,9 @@ int Run(const Options& o) {
   Engine engine(o.headless ? static_cast<Clock&>(manual) : static_cast<Clock&>(real), app->painter(), fonts);
   engine.SetSprites(&sprites);
   RegisterAllComponents();
+  // Styling and texts come from the same assets as the scenes, wherever the game was started from.
+  Source::SetAssets(o.assets);
+  Localization::Install();
   SceneLibrary library(o.assets, {"Init", "Main"});
   engine.SetSceneLibrary(&library);
 
@@ -157,6 +163,7 @@ int Run(const Options& o) {
   SdlDevice device(&overlay.AddComponent<ToastOverlay>(), settings.Get("app.id"));
   RecordingVibration vibration;  // a desktop has nothing to vibrate
   engine.device = &device;
+  TextHelper::SetClipboard([&device](const std::string& text) { device.SetClipboard(text); });
   engine.vibration = &vibration;
 
   engine.LoadScene(0, false);
