@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/text_helper.h"
 #include "platform/core/driver.h"
 #include "platform/core/engine.h"
 #include "platform/core/file_sprites.h"
@@ -25,11 +26,11 @@
 #include "platform/services/preferences.h"
 #include "platform/ui/audio_player.h"
 #include "platform/ui/widgets.h"
-#include "model/text_helper.h"
 #include "registry/components.h"
 #include "shell/containers.h"
-#include "shell/screens/localization.h"
 #include "shell/placeholder.h"
+#include "shell/screens/localization.h"
+#include "shell/screens/navigation.h"
 
 namespace {
 
@@ -169,6 +170,10 @@ int Run(const Options& o) {
   engine.LoadScene(0, false);
 
   Driver driver(engine, o.headless ? &manual : nullptr, 1.0 / o.fps);
+  driver.currentScreen = [] {
+    MenuManager* menu = MenuManager::Instance();
+    return std::string(menu ? ScreenTypeName(menu->Current()) : "");
+  };
   if (o.script) driver.RunScript(*o.script);
   if (o.headless) {
     driver.Advance(o.runFor.value_or(o.script ? 0.0 : 1.0));

@@ -163,6 +163,19 @@ TEST_F(Navigation, TheBackKey) {
   EXPECT_TRUE(device.quit);
 }
 
+TEST_F(Navigation, ScriptsExpectTheScreen) {
+  host->driver->currentScreen = [this] { return std::string(ScreenTypeName(menu->Current())); };
+  host->driver->RunLine("expect-screen Main");
+  menu->OpenScreen(T::Store, true);
+  host->driver->RunLine("expect-screen Store");
+  try {
+    host->driver->RunLine("expect-screen Levels");
+    ADD_FAILURE();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "expect-screen: the screen is Store, not Levels");
+  }
+}
+
 TEST_F(Navigation, ARightSwipeGoesBackOnlyFromPlayAndInput) {
   menu->OpenScreen(T::Levels, true);
   host->driver->Swipe("right");

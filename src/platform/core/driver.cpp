@@ -177,6 +177,12 @@ void Driver::RunLine(const std::string& raw) {
     } else {
       Tap(arg);
     }
+  } else if (verb == "expect-screen") {
+    std::string now = currentScreen ? currentScreen() : std::string();
+    if (now != arg) {
+      throw std::runtime_error("expect-screen: the screen is " + (now.empty() ? std::string("none") : now) +
+                               ", not " + arg);
+    }
   } else if (verb == "expect") {
     if (!quoted) throw std::runtime_error("expect: needs a text in quotes, as expect \"OK\"");
     Expect(inQuotes);
@@ -198,7 +204,8 @@ void Driver::RunLine(const std::string& raw) {
     if (arg.empty()) throw std::runtime_error("shot: needs a file name");
     Screenshot(arg);
   } else {
-    throw std::runtime_error("unknown step \"" + verb + "\" (tap, expect, type, key, swipe, wait, shot)");
+    throw std::runtime_error("unknown step \"" + verb +
+                             "\" (tap, expect, expect-screen, type, key, swipe, wait, shot)");
   }
 }
 

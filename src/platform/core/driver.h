@@ -2,6 +2,7 @@
 
 // Drives the engine like a player: frames, taps by path, typing, keys, swipes and screenshots.
 
+#include <functional>
 #include <string>
 
 #include "platform/core/clock.h"
@@ -32,6 +33,8 @@ class Driver {
   // One line of a script: tap PATH or tap "TEXT", expect "TEXT", type TEXT, key back, swipe DIR,
   // wait SECONDS, shot FILE.png.
   void RunLine(const std::string& line);
+  // The name of the screen shown now (the program's navigation answers; empty: no navigation).
+  std::function<std::string()> currentScreen;
   void RunScript(const std::string& file);
 
  private:

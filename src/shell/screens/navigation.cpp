@@ -29,6 +29,32 @@ Routine CallAfter(double seconds, std::function<void()> fn) {
 
 }  // namespace
 
+const char* ScreenTypeName(ScreenType t) {
+  switch (t) {
+    case ScreenType::None:
+      return "None";
+    case ScreenType::Top:
+      return "Top";
+    case ScreenType::Main:
+      return "Main";
+    case ScreenType::Levels:
+      return "Levels";
+    case ScreenType::Playground:
+      return "Playground";
+    case ScreenType::Input:
+      return "Input";
+    case ScreenType::Library:
+      return "Library";
+    case ScreenType::Pack:
+      return "Pack";
+    case ScreenType::Settings:
+      return "Settings";
+    case ScreenType::Store:
+      return "Store";
+  }
+  return "None";
+}
+
 // Screens.
 
 void BaseScreen::Initialize() {

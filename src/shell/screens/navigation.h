@@ -42,6 +42,8 @@ enum class ScreenType : int32_t {
 constexpr bool IsOverlay(ScreenType t) {
   return static_cast<int32_t>(t) >= 64;
 }
+// "Main", "Levels", …; "None" for none.
+const char* ScreenTypeName(ScreenType t);
 
 class BaseScreen : public Component {
  public:
