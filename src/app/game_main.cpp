@@ -43,8 +43,9 @@ constexpr const char* kHelp =
     "  --assets DIR         the game's assets folder\n"
     "  --run-for SECONDS    stop after this many seconds (after the script, if any)\n"
     "  --screenshot FILE    write a PNG of the last frame when stopping\n"
-    "  --script FILE        play input steps: tap NODE/PATH, type TEXT, key back,\n"
-    "                       swipe left|right|up|down, wait SECONDS, shot FILE.png\n"
+    "  --script FILE        play input steps: tap NODE/PATH, tap \"TEXT\", expect \"TEXT\",\n"
+    "                       expect-screen TYPE, type TEXT, key back, swipe left|right|up|down,\n"
+    "                       wait SECONDS, shot FILE.png\n"
     "  --fps N              frames per second (default 60)\n"
     "  --set KEY=VALUE      change a build setting of assets/settings.json (repeatable; also\n"
     "                       STRILKA_SET=\"key=value;key=value\" in the environment, which --set overrides)\n";

@@ -217,16 +217,10 @@ void Board::SetCrossword(const std::vector<Word>& words, const std::map<std::str
   UpdateLetters();
 }
 
-float Board::MinClueTextSize() const {
-  // 11 pixels on a 540 × 960 screen, where a layout unit is half a pixel; the layout scales with the
-  // screen, so the same units stay as readable on every screen.
-  return kMinClueText;
-}
-
 void Board::FitClueTexts() {
   const float c = state.geometry.cell;
   const float pad = std::max(2.0f, std::round(0.06f * c));
-  const float minSize = MinClueTextSize();
+  const float minSize = kMinClueText;
   struct Clue {
     size_t index;
     Text* text;

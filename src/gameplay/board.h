@@ -101,8 +101,8 @@ class Board : public Component {
   // One text size for the one-cell clues and one for the larger ones: the largest with which every clue
   // of the kind fits its cell, never below a readable size; words too long for a line are hyphenated.
   void FitClueTexts();
-  // The smallest clue text that stays readable on this screen, in layout units.
-  float MinClueTextSize() const;
+  // The smallest clue text that stays readable, in layout units: 11 pixels on a 540 × 960 screen, where
+  // a unit is half a pixel; the layout scales with the screen, so it stays as readable on every screen.
   static constexpr float kMinClueText = 22;
   static void DeclareProperties(Props<Board>& p);
 

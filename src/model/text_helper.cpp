@@ -54,6 +54,11 @@ std::function<void(const std::string&)>& Clipboard() {
 
 constexpr const char* kLamp = "<sprite name=\"lamp3\">";
 
+// A line of its own, larger: the lamp icon and " x25".
+std::string LampLine(int amount) {
+  return "<line-height=150%>\r\n<size=140%>" + std::string(kLamp) + " x" + std::to_string(amount);
+}
+
 }  // namespace
 
 std::string TextHelper::Localize(std::string_view id) {
@@ -77,18 +82,16 @@ std::string TextHelper::Price(int price) {
 }
 
 std::string TextHelper::Popup::GetDailyBonus(int bonus) {
-  return "<size=120%>Щоденний бонус<line-height=150%>\r\n<size=140%>" + std::string(kLamp) + " x" +
-         std::to_string(bonus) + "\r\n<line-height=80%><size=80%>Заходьте завтра та отримуйте ще більше!";
+  return "<size=120%>Щоденний бонус" + LampLine(bonus) +
+         "\r\n<line-height=80%><size=80%>Заходьте завтра та отримуйте ще більше!";
 }
 
 std::string TextHelper::Popup::BuyPack(const std::string& label, int price) {
-  return "<size=120%> " + label + "<line-height=150%>\r\n<size=140%>" + std::string(kLamp) + " x" +
-         std::to_string(price);
+  return "<size=120%> " + label + LampLine(price);
 }
 
 std::string TextHelper::Popup::CanNotBuyPack(int price) {
-  return "Щоб придбати набір потрібно<line-height=150%>\r\n<size=140%>" + std::string(kLamp) + " x" +
-         std::to_string(price);
+  return "Щоб придбати набір потрібно" + LampLine(price);
 }
 
 std::string TextHelper::Popup::OnLoadPack(const std::string& label) {
@@ -101,9 +104,8 @@ std::string TextHelper::Popup::FailedToLoadPack(const std::string& label) {
 
 std::string TextHelper::Popup::DeleteLocalPack(const std::string& label) {
   return "<size=90%>Видалити набір?<line-height=150%>\r\n<size=110%>" + label +
-         "<line-height=100%>\r\n<line-height=60%><size=50%>Він залишиться у вашій колекції і буде доступний "
-         "для "
-         "завантаження.";
+         "<line-height=100%>\r\n<line-height=60%><size=50%>"
+         "Він залишиться у вашій колекції і буде доступний для завантаження.";
 }
 
 std::string TextHelper::Popup::DownloadLocalPack(const std::string& label) {

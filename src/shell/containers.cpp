@@ -18,6 +18,11 @@ std::mutex sourceMutex;
 std::string assetsFolder = "assets";
 std::map<std::string, std::shared_ptr<void>> loaded;
 
+// With sourceMutex held.
+std::string FileOf(const std::string& resource) {
+  return assetsFolder + "/containers/" + resource + ".json";
+}
+
 // A container file: {"items":[{"id":…, "item":…}], "default":…}, V as the file writes an item.
 template <class V>
 struct ContainerFile {
@@ -62,7 +67,7 @@ const SourceContainer<std::string, T>& Load(const std::string& resource) {
   auto it = loaded.find(resource);
   if (it != loaded.end()) return *static_cast<const SourceContainer<std::string, T>*>(it->second.get());
   auto container = std::make_shared<SourceContainer<std::string, T>>();
-  std::string file = assetsFolder + "/containers/" + resource + ".json";
+  std::string file = FileOf(resource);
   try {
     ContainerFile<V> read;
     std::vector<std::string> problems = ReadRecordText(file, files::ReadText(file), read);
@@ -112,12 +117,7 @@ const ContainerLocalization& Source::Localization() {
 
 std::string Source::File(const std::string& resource) {
   std::lock_guard lock(sourceMutex);
-  return assetsFolder + "/containers/" + resource + ".json";
-}
-
-void Source::Reload() {
-  std::lock_guard lock(sourceMutex);
-  loaded.clear();
+  return FileOf(resource);
 }
 
 const std::string& LocalizedText::Get(Language language) const {

@@ -26,11 +26,17 @@ struct SourceContainer {
   std::vector<SourceItem<T0, T1>> items;
   T1 defaultItem{};
 
-  const T1& Get(const T0& id) const {
+  // The item of an id, or null; the id may be anything comparable with T0.
+  template <class K>
+  const T1* Find(const K& id) const {
     for (const auto& i : items) {
-      if (i.Id == id) return i.Item;
+      if (i.Id == id) return &i.Item;
     }
-    return defaultItem;
+    return nullptr;
+  }
+  const T1& Get(const T0& id) const {
+    const T1* found = Find(id);
+    return found ? *found : defaultItem;
   }
   const T1& GetByIndex(int index) const {
     return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)].Item
@@ -98,8 +104,6 @@ struct Source {
   static const ContainerLocalization& Localization();  // "ContainerRSDLocalization"
   // The file a container is read from (the text import writes it).
   static std::string File(const std::string& resource);
-  // Forgets what was read (after a container file was written anew).
-  static void Reload();
 
   // A container of a kind by any resource name (the stage presets).
   static const ContainerColor& ColorsNamed(const std::string& resource);

@@ -86,41 +86,62 @@ char16_t ToLower(char16_t c) {
   return c;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at s[i] with its code point in `cp`, or 0 where it is ill-formed
+// (a bad lead or follower, cut short, a surrogate, past U+10FFFF). Overlong forms are let through.
+size_t Utf8Sequence(std::string_view s, size_t i, char32_t& cp) {
+  auto b0 = static_cast<unsigned char>(s[i]);
+  size_t extra = 0;
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    cp = b0 & 0x1F;
+    extra = 1;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    cp = b0 & 0x0F;
+    extra = 2;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    cp = b0 & 0x07;
+    extra = 3;
+  } else {
+    return 0;
+  }
+  for (size_t j = 1; j <= extra; ++j) {
+    if (i + j >= s.size() || (static_cast<unsigned char>(s[i + j]) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i + j]) & 0x3F);
+  }
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return extra + 1;
+}
+
+}  // namespace
+
+size_t FirstInvalidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    char32_t cp = 0;
+    const size_t n = Utf8Sequence(s, i, cp);
+    if (n == 0 || (n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000)) return i;
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
 std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
-    auto b0 = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0xFFFD;
-    size_t extra = 0;
-    if (b0 < 0x80) {
-      cp = b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      cp = b0 & 0x1F;
-      extra = 1;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      cp = b0 & 0x0F;
-      extra = 2;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      cp = b0 & 0x07;
-      extra = 3;
-    }
-    bool ok = b0 < 0x80 || extra > 0;
-    size_t j = 1;
-    for (; ok && j <= extra; ++j) {
-      if (i + j >= s.size() || (static_cast<unsigned char>(s[i + j]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + j]) & 0x3F);
-    }
-    if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    char32_t cp = 0;
+    const size_t n = Utf8Sequence(s, i, cp);
+    if (n == 0) {
       out += u'\uFFFD';
       i += 1;
       continue;
     }
-    i += extra + 1;
+    i += n;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));

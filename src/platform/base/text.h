@@ -20,5 +20,7 @@ char16_t ToLower(char16_t c);
 std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);
 std::string Utf16ToUtf8(char16_t c);
+// Where the first byte that is not part of well-formed UTF-8 stands (overlong forms included), or npos.
+size_t FirstInvalidUtf8(std::string_view s);
 
 }  // namespace strilka::text

@@ -30,17 +30,28 @@ void Driver::Advance(double seconds) {
   } while (engine_.unscaledTime() < end);
 }
 
-void Driver::Tap(const std::string& path) {
-  Node* node = engine_.Find(path);
-  if (!node) throw std::runtime_error("tap: no node " + path);
-  if (!node->ActiveInHierarchy()) throw std::runtime_error("tap: " + path + " is not active");
-  const Rect& r = node->rect.rect;
-  Vec2 center = node->rect.localToPixels.Apply({r.x + r.width / 2, r.y + r.height / 2});
-  engine_.input().MovePointer(center);
+namespace {
+
+Vec2 CentrePixels(const Node& n) {
+  const Rect& r = n.rect.rect;
+  return n.rect.localToPixels.Apply({r.x + r.width / 2, r.y + r.height / 2});
+}
+
+}  // namespace
+
+void Driver::TapAt(Vec2 pixels) {
+  engine_.input().MovePointer(pixels);
   engine_.input().PressPointer();
   Frame();
   engine_.input().ReleasePointer();
   Frame();
+}
+
+void Driver::Tap(const std::string& path) {
+  Node* node = engine_.Find(path);
+  if (!node) throw std::runtime_error("tap: no node " + path);
+  if (!node->ActiveInHierarchy()) throw std::runtime_error("tap: " + path + " is not active");
+  TapAt(CentrePixels(*node));
 }
 
 namespace {
@@ -63,11 +74,6 @@ std::vector<Node*> LabelsReading(Engine& engine, const std::string& text) {
   for (Node* root : engine.Roots())
     walk(*root);
   return out;
-}
-
-Vec2 CentrePixels(const Node& n) {
-  const Rect& r = n.rect.rect;
-  return n.rect.localToPixels.Apply({r.x + r.width / 2, r.y + r.height / 2});
 }
 
 bool Within(const Node* n, const Node& ancestor) {
@@ -97,11 +103,7 @@ void Driver::TapText(const std::string& text) {
     if (!control) continue;
     Vec2 centre = CentrePixels(*control);
     if (!Within(engine_.HitAt(centre), *control)) continue;  // covered, or not taking the pointer
-    engine_.input().MovePointer(centre);
-    engine_.input().PressPointer();
-    Frame();
-    engine_.input().ReleasePointer();
-    Frame();
+    TapAt(centre);
     return;
   }
   throw std::runtime_error("tap: no control shown that reads \"" + text + "\"");

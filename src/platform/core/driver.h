@@ -38,6 +38,9 @@ class Driver {
   void RunScript(const std::string& file);
 
  private:
+  // Presses and releases the pointer at a point of the window, a frame each.
+  void TapAt(Vec2 pixels);
+
   Engine& engine_;
   ManualClock* clock_;
   double frameSeconds_;

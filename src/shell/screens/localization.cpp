@@ -29,9 +29,7 @@ const bool kReset = ProcessState::OnReset([] {
 
 std::string Localization::Localize(std::string_view id) {
   const ContainerLocalization& texts = Source::Localization();
-  for (const auto& item : texts.items) {
-    if (item.Id == id) return item.Item.Get(Progress::Language);
-  }
+  if (const LocalizedText* found = texts.Find(id)) return found->Get(Progress::Language);
   {
     std::lock_guard lock(reportedMutex);
     if (Reported().insert(std::string(id)).second)

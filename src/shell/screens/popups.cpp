@@ -3,6 +3,7 @@
 #include "anim/anim_manager.h"
 #include "anim/anim_seq.h"
 #include "model/text_helper.h"
+#include "platform/base/geometry.h"
 #include "platform/core/engine.h"
 #include "platform/services/device.h"
 #include "platform/ui/button.h"
@@ -16,10 +17,6 @@
 
 namespace strilka {
 namespace {
-
-Rgba Blend(const Rgba& a, const Rgba& b, float t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
 
 // Lays a popup out now, so that it fits a new text before it is drawn.
 void Relayout(Node& popup, Text* message) {
@@ -234,7 +231,7 @@ void PopupManager::SampleBack(float p) {
   };
   const Rgba tint0 = at(backPanelTint, 0, Rgba{0, 0, 0, 0}), tint = at(backPanelTint, backStyle_, tint0);
   const float blur0 = at(backPanelBlur, 0, 0.0f), blur = at(backPanelBlur, backStyle_, blur0);
-  backPanel->color = Blend(tint0, tint, p);
+  backPanel->color = Lerp(tint0, tint, p);
   backPanel->material.floats["_AlphaLerp"] = blur0 + (blur - blur0) * p;
 }
 

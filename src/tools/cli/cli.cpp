@@ -24,6 +24,7 @@
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "registry/components.h"
+#include "shell/containers.h"
 #include "tools/cli/args.h"
 #include "tools/cli/board_view.h"
 #include "tools/cli/scene_tools.h"
@@ -578,7 +579,8 @@ constexpr const char* kTextsExportHelp =
     "or to standard output.\n";
 
 std::string TextsFile(const Args& a) {
-  return a.Value("--assets").value_or(STRILKA_ASSETS_DIR) + "/containers/ContainerRSDLocalization.json";
+  Source::SetAssets(a.Value("--assets").value_or(STRILKA_ASSETS_DIR));
+  return Source::File("ContainerRSDLocalization");
 }
 
 int TextsImport(const Args& a, std::ostream& out) {

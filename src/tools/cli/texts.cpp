@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "platform/base/text.h"
+
 namespace strilka::cli {
 namespace {
 
@@ -11,28 +13,6 @@ size_t LineOf(const std::string& s, size_t at) {
   for (size_t i = 0; i < at && i < s.size(); ++i)
     line += s[i] == '\n';
   return line;
-}
-
-// The position of the first byte that is not part of well-formed UTF-8, or npos.
-size_t BadUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return i;
-    uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    for (size_t k = 1; k < n; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return i;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
-    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return i;
-    i += n;
-  }
-  return std::string::npos;
 }
 
 std::string Quote(const std::string& field) {
@@ -50,7 +30,7 @@ std::string Quote(const std::string& field) {
 std::vector<TextRow> ParseTextsCsv(const std::string& csvIn) {
   std::string csv = csvIn;
   if (csv.rfind("\xEF\xBB\xBF", 0) == 0) csv.erase(0, 3);  // a byte-order mark from a spreadsheet
-  if (size_t bad = BadUtf8(csv); bad != std::string::npos)
+  if (size_t bad = text::FirstInvalidUtf8(csv); bad != std::string::npos)
     throw CsvError("line " + std::to_string(LineOf(csv, bad)) + ": not UTF-8 text");
   // Records of fields, each with the line it starts on.
   std::vector<std::pair<size_t, std::vector<std::string>>> records;
