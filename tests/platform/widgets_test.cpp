@@ -8,6 +8,8 @@
 
 #include "platform/base/log.h"
 #include "platform/formats/picture.h"
+#include "platform/formats/png.h"
+#include "platform/sdl/sdl_painter.h"
 #include "platform/services/preferences.h"
 #include "platform/ui/rich_text.h"
 #include "support/test_host.h"
@@ -283,6 +285,40 @@ TEST(Screenshot, PlaceholderSceneLooksAsItShould) {
 
 namespace strilka {
 namespace {
+
+// A sprite under a top-to-bottom tint (a gradient button) keeps all of its shape: drawn at half, the
+// same and twice its size, its last column and row (opaque, the rest clear) still show at the edges.
+TEST(Drawing, ASpriteUnderAGradientIsDrawnWhole) {
+  for (float size : {16.0f, 32.0f, 64.0f}) {
+    SCOPED_TRACE(size);
+    SdlPainter painter(80, 80);
+    std::vector<uint8_t> rgba(32 * 32 * 4, 0);
+    for (int i = 0; i < 32; ++i) {
+      for (size_t at : {(static_cast<size_t>(i) * 32 + 31) * 4, (31 * 32 + static_cast<size_t>(i)) * 4})
+        std::fill_n(rgba.begin() + static_cast<std::ptrdiff_t>(at), 4, uint8_t{255});
+    }
+    TextureId tex = painter.CreateTexture(32, 32, rgba.data());
+    painter.Begin({0, 0, 0, 1});
+    const Rgba top{1, 0, 0, 1}, bottom{0, 0, 1, 1};
+    std::vector<Vertex> v = {{{8, 8}, top, {0, 0}},
+                             {{8 + size, 8}, top, {1, 0}},
+                             {{8 + size, 8 + size}, bottom, {1, 1}},
+                             {{8, 8 + size}, bottom, {0, 1}}};
+    painter.DrawTriangles(tex, v, {0, 1, 2, 0, 2, 3});
+    png::Image shot = painter.Screenshot();
+    painter.End();
+    auto lit = [&](int x, int y) {
+      const uint8_t* px = &shot.rgba[(static_cast<size_t>(y) * shot.width + static_cast<size_t>(x)) * 4];
+      return px[0] + px[2];
+    };
+    const int last = 8 + static_cast<int>(size) - 1, mid = 8 + static_cast<int>(size) / 2;
+    EXPECT_GT(lit(last, mid), 40) << "the last column is missing";
+    EXPECT_GT(lit(mid, last), 40) << "the last row is missing";
+    EXPECT_LT(lit(8, mid), 10);  // the clear middle stays clear
+    const uint8_t* upper = &shot.rgba[(static_cast<size_t>(9) * shot.width + static_cast<size_t>(last)) * 4];
+    EXPECT_GT(upper[0], upper[2]);  // red at the top of the tint
+  }
+}
 
 TEST(RawImages, OwnOnlyTheTexturesTheyMade) {
   testing::TestHost host;

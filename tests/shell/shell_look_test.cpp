@@ -47,6 +47,15 @@ constexpr const char* kShell = R"({"nodes":[
        {"name":"Info","prefab":"popups/InfoPopup"},
        {"name":"Action","prefab":"popups/ActionPopup"}]}]}]})";
 
+// Each shot has a reference in one language and size; every language is drawn at both sizes and kept
+// for looking at.
+struct LookCase {
+  Language language;
+  const char* topReference;
+  const char* infoReference;
+  const char* actionReference;
+};
+
 struct ShellLook : ::testing::Test {
   void SetUp() override {
     ProcessState::ResetAll();
@@ -63,18 +72,21 @@ struct ShellLook : ::testing::Test {
     TextHelper::SetLocalizer(nullptr);
     ProcessState::ResetAll();
   }
+  void AllShots(Vec2 size, const std::vector<LookCase>& cases);
   // The shot of a fresh shell in `language` after `act`, kept for a person to look at and compared
   // with its reference when one is named.
-  void Shot(Language language, const std::string& what, const std::function<void()>& act,
+  void Shot(Language language, Vec2 size, const std::string& what, const std::function<void()>& act,
             const std::string& reference = "") {
-    testing::TestHost host(true);
+    testing::TestHost host(true, size);
     Progress::SelectLanguage(language);
     host.LoadText(kShell);
     host.Advance(0.5);
     act();
     host.Advance(0.8);
     png::Image shot = host.engine->painter().Screenshot();
-    const std::string name = what + "_" + std::string(LanguageName(language));
+    const std::string name = what + "_" + std::string(LanguageName(language)) + "_" +
+                             std::to_string(static_cast<int>(size.x)) + "x" +
+                             std::to_string(static_cast<int>(size.y));
     files::WriteAtomic((std::filesystem::temp_directory_path() / ("strilka-" + name + ".png")).string(),
                        png::Encode(shot));
     if (reference.empty()) return;
@@ -86,31 +98,33 @@ struct ShellLook : ::testing::Test {
   }
 };
 
-TEST_F(ShellLook, TheTopBarAndBothPopupsInEveryLanguage) {
-  struct Case {
-    Language language;
-    const char* topReference;
-    const char* infoReference;
-    const char* actionReference;
-  };
-  // Each shot has a reference in one language; every language is drawn and kept for looking at.
-  const Case cases[] = {{Language::UA, "shell_top_540x960.png", "", ""},
-                        {Language::EN, "", "shell_info_540x960.png", ""},
-                        {Language::RU, "", "", "shell_action_540x960.png"}};
-  for (const Case& c : cases) {
+void ShellLook::AllShots(Vec2 size, const std::vector<LookCase>& cases) {
+  for (const LookCase& c : cases) {
     SCOPED_TRACE(LanguageName(c.language));
     Shot(
-        c.language, "top", [] {}, c.topReference);
+        c.language, size, "top", [] {}, c.topReference);
     Shot(
-        c.language, "info", [] { PopupManager::Instance()->Open<InfoPopup>(1)->SetNoConnection(); },
+        c.language, size, "info", [] { PopupManager::Instance()->Open<InfoPopup>(1)->SetNoConnection(); },
         c.infoReference);
     Shot(
-        c.language, "action",
+        c.language, size, "action",
         [] {
           PopupManager::Instance()->Open<ActionPopup>(1)->Set(TextHelper::Localize("FILE.DELETE"), [] {});
         },
         c.actionReference);
   }
+}
+
+TEST_F(ShellLook, TheTopBarAndBothPopupsInEveryLanguageOnAPhone) {
+  AllShots({540, 960}, {{Language::UA, "shell_top_540x960.png", "", ""},
+                        {Language::EN, "", "shell_info_540x960.png", ""},
+                        {Language::RU, "", "", "shell_action_540x960.png"}});
+}
+
+TEST_F(ShellLook, TheTopBarAndBothPopupsInEveryLanguageOnALargeScreen) {
+  AllShots({1080, 1920}, {{Language::UA, "", "", "shell_action_1080x1920.png"},
+                          {Language::EN, "", "", ""},
+                          {Language::RU, "", "", ""}});
 }
 
 }  // namespace

@@ -118,16 +118,21 @@ void SdlPainter::SetTarget(TextureId target) {
 
 namespace {
 
-// A quad of one colour whose corners (clockwise from the top left) line up with the pixel axes:
-// the renderer's rectangle fill and copy are much faster than its triangle rasteriser.
+// A quad whose corners (clockwise from the top left) line up with the pixel axes, with the texture
+// mapped straight onto it: the renderer's rectangle fill and copy are much faster than its triangle
+// rasteriser, and its textured triangles are sampled short of the texture's right and bottom edges.
 bool AxisAlignedQuad(const std::vector<Vertex>& v, const std::vector<int>& idx) {
   if (v.size() != 4 || idx != std::vector<int>{0, 1, 2, 0, 2, 3}) return false;
   return v[0].position.y == v[1].position.y && v[2].position.y == v[3].position.y &&
          v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x &&
-         v[0].position.x < v[1].position.x && v[0].position.y < v[3].position.y && v[0].color == v[1].color &&
-         v[0].color == v[2].color && v[0].color == v[3].color && v[0].uv.x == v[3].uv.x &&
+         v[0].position.x < v[1].position.x && v[0].position.y < v[3].position.y && v[0].uv.x == v[3].uv.x &&
          v[1].uv.x == v[2].uv.x && v[0].uv.y == v[1].uv.y && v[2].uv.y == v[3].uv.y &&
          v[0].uv.x <= v[1].uv.x && v[0].uv.y <= v[3].uv.y;
+}
+
+SDL_Color Mix(SDL_Color a, SDL_Color b, float t) {
+  auto mix = [t](Uint8 x, Uint8 y) { return static_cast<Uint8>(std::lround(x + (y - x) * t)); };
+  return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
 }
 
 }  // namespace
@@ -137,11 +142,15 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
   if (vertices.empty()) return;
   auto found = textures_.find(texture);
   if (AxisAlignedQuad(vertices, indices)) {
+    const bool oneColour = vertices[0].color == vertices[1].color && vertices[0].color == vertices[2].color &&
+                           vertices[0].color == vertices[3].color;
+    // A texture tinted from top to bottom (a gradient over a sprite) is copied a texture row at a time.
+    const bool topToBottom = vertices[0].color == vertices[1].color && vertices[2].color == vertices[3].color;
     SDL_Color c = ToSdl(vertices[0].color);
     SDL_FRect dst{vertices[0].position.x, vertices[0].position.y,
                   vertices[1].position.x - vertices[0].position.x,
                   vertices[3].position.y - vertices[0].position.y};
-    if (found == textures_.end()) {
+    if (found == textures_.end() && oneColour) {
       SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
       // An opaque fill needs no blending: it is a plain copy of the colour.
       if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -149,21 +158,37 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
       if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
       return;
     }
-    int tw = 0, th = 0;
-    SDL_QueryTexture(found->second, nullptr, nullptr, &tw, &th);
-    SDL_Rect src{
-        static_cast<int>(std::lround(vertices[0].uv.x * static_cast<float>(tw))),
-        static_cast<int>(std::lround(vertices[0].uv.y * static_cast<float>(th))),
-        static_cast<int>(std::lround((vertices[1].uv.x - vertices[0].uv.x) * static_cast<float>(tw))),
-        static_cast<int>(std::lround((vertices[3].uv.y - vertices[0].uv.y) * static_cast<float>(th)))};
-    if (src.w > 0 && src.h > 0) {
-      SDL_SetTextureColorMod(found->second, c.r, c.g, c.b);
-      SDL_SetTextureAlphaMod(found->second, c.a);
-      SDL_RenderCopyF(renderer_, found->second, &src, &dst);
+    if (found != textures_.end() && topToBottom) {
+      int tw = 0, th = 0;
+      SDL_QueryTexture(found->second, nullptr, nullptr, &tw, &th);
+      SDL_Rect src{
+          static_cast<int>(std::lround(vertices[0].uv.x * static_cast<float>(tw))),
+          static_cast<int>(std::lround(vertices[0].uv.y * static_cast<float>(th))),
+          static_cast<int>(std::lround((vertices[1].uv.x - vertices[0].uv.x) * static_cast<float>(tw))),
+          static_cast<int>(std::lround((vertices[3].uv.y - vertices[0].uv.y) * static_cast<float>(th)))};
+      const SDL_Color bottom = ToSdl(vertices[3].color);
+      // Bands of whole pixels (the renderer drops thinner ones), each with its share of texture rows.
+      const int rows = oneColour ? 1 : std::max(1, std::min(src.h, static_cast<int>(std::lround(dst.h))));
+      auto edge = [](float from, float length, int j, int n) {
+        return from + std::round(length * static_cast<float>(j) / static_cast<float>(n));
+      };
+      for (int j = 0; j < rows && src.w > 0 && src.h > 0; ++j) {
+        const float t = (static_cast<float>(j) + 0.5f) / static_cast<float>(rows);
+        const SDL_Color k = oneColour ? c : Mix(c, bottom, t);
+        const int r0 = static_cast<int>(edge(0, static_cast<float>(src.h), j, rows));
+        const int r1 = static_cast<int>(edge(0, static_cast<float>(src.h), j + 1, rows));
+        const SDL_Rect from{src.x, src.y + r0, src.w, std::max(1, r1 - r0)};
+        const float y0 = oneColour ? dst.y : edge(dst.y, dst.h, j, rows);
+        const float y1 = oneColour ? dst.y + dst.h : edge(dst.y, dst.h, j + 1, rows);
+        const SDL_FRect to{dst.x, y0, dst.w, y1 - y0};
+        SDL_SetTextureColorMod(found->second, k.r, k.g, k.b);
+        SDL_SetTextureAlphaMod(found->second, k.a);
+        SDL_RenderCopyF(renderer_, found->second, &from, &to);
+      }
       SDL_SetTextureColorMod(found->second, 255, 255, 255);
       SDL_SetTextureAlphaMod(found->second, 255);
+      return;
     }
-    return;
   }
   std::vector<SDL_Vertex> v(vertices.size());
   for (size_t i = 0; i < vertices.size(); ++i) {
