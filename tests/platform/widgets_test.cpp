@@ -320,6 +320,38 @@ TEST(Drawing, ASpriteUnderAGradientIsDrawnWhole) {
   }
 }
 
+// A gradient of several stops over a sprite: each strip between two stops shows its own share of the
+// sprite, whichever way the gradient runs, so the strips put the whole sprite together once.
+TEST(Drawing, EachGradientStripShowsItsShareOfTheSprite) {
+  for (int angle : {90, 0}) {
+    SCOPED_TRACE(angle);
+    TestHost host;
+    host.LoadText(R"({"nodes":[{"name":"Bar","rect":{"anchor":[0,1],"pivot":[0,1],"size":[200,100]},
+      "components":[{"type":"Image","sprite":"panel_button","gradient":{"angle":)" +
+                  std::to_string(angle) + R"(,"stops":[{"color":"#ff0000"},{"at":0.25,"color":"#00ff00"},
+      {"at":1,"color":"#0000ff"}]}}]}]})");
+    host.Frame();
+    std::vector<const RecordingPainter::Call*> strips;
+    float left = 1e9f, top = 1e9f, area = 0;
+    for (const auto& call : host.recording->calls) {
+      if (call.vertices.size() != 4) continue;
+      strips.push_back(&call);
+      left = std::min(left, call.bounds.x);
+      top = std::min(top, call.bounds.y);
+      area += call.bounds.width * call.bounds.height;
+    }
+    ASSERT_EQ(strips.size(), 2u);
+    EXPECT_NEAR(area, 200 * 100, 0.5);
+    for (const auto* strip : strips) {
+      // Where a corner sits in the image is where it samples the sprite.
+      for (const Vertex& v : strip->vertices) {
+        EXPECT_NEAR(v.uv.x, (v.position.x - left) / 200, 1e-4);
+        EXPECT_NEAR(v.uv.y, (v.position.y - top) / 100, 1e-4);
+      }
+    }
+  }
+}
+
 TEST(RawImages, OwnOnlyTheTexturesTheyMade) {
   testing::TestHost host;
   host.LoadText(R"({"nodes":[{"name":"Pic","components":[{"type":"RawImage"}]}]})");

@@ -144,8 +144,10 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
   if (AxisAlignedQuad(vertices, indices)) {
     const bool oneColour = vertices[0].color == vertices[1].color && vertices[0].color == vertices[2].color &&
                            vertices[0].color == vertices[3].color;
-    // A texture tinted from top to bottom (a gradient over a sprite) is copied a texture row at a time.
+    // A texture tinted from top to bottom or from side to side (a gradient over a sprite) is copied a
+    // band of texture rows or columns at a time.
     const bool topToBottom = vertices[0].color == vertices[1].color && vertices[2].color == vertices[3].color;
+    const bool sideToSide = vertices[0].color == vertices[3].color && vertices[1].color == vertices[2].color;
     SDL_Color c = ToSdl(vertices[0].color);
     SDL_FRect dst{vertices[0].position.x, vertices[0].position.y,
                   vertices[1].position.x - vertices[0].position.x,
@@ -158,7 +160,7 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
       if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
       return;
     }
-    if (found != textures_.end() && topToBottom) {
+    if (found != textures_.end() && (topToBottom || sideToSide)) {
       int tw = 0, th = 0;
       SDL_QueryTexture(found->second, nullptr, nullptr, &tw, &th);
       SDL_Rect src{
@@ -166,24 +168,30 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
           static_cast<int>(std::lround(vertices[0].uv.y * static_cast<float>(th))),
           static_cast<int>(std::lround((vertices[1].uv.x - vertices[0].uv.x) * static_cast<float>(tw))),
           static_cast<int>(std::lround((vertices[3].uv.y - vertices[0].uv.y) * static_cast<float>(th)))};
-      const SDL_Color bottom = ToSdl(vertices[3].color);
-      // Bands of whole pixels (the renderer drops thinner ones), each with its share of texture rows.
-      const int rows = oneColour ? 1 : std::max(1, std::min(src.h, static_cast<int>(std::lround(dst.h))));
-      auto edge = [](float from, float length, int j, int n) {
-        return from + std::round(length * static_cast<float>(j) / static_cast<float>(n));
+      const bool rows = topToBottom;
+      const SDL_Color end = ToSdl(rows ? vertices[3].color : vertices[1].color);
+      const int srcLength = rows ? src.h : src.w;
+      const float from = rows ? dst.y : dst.x, length = rows ? dst.h : dst.w;
+      // Bands of whole pixels (the renderer drops thinner ones), each with its share of the texture.
+      const int bands =
+          oneColour ? 1 : std::max(1, std::min(srcLength, static_cast<int>(std::lround(length))));
+      auto edge = [bands](float start, float span, int j) {
+        return j == bands ? start + span
+                          : start + std::round(span * static_cast<float>(j) / static_cast<float>(bands));
       };
-      for (int j = 0; j < rows && src.w > 0 && src.h > 0; ++j) {
-        const float t = (static_cast<float>(j) + 0.5f) / static_cast<float>(rows);
-        const SDL_Color k = oneColour ? c : Mix(c, bottom, t);
-        const int r0 = static_cast<int>(edge(0, static_cast<float>(src.h), j, rows));
-        const int r1 = static_cast<int>(edge(0, static_cast<float>(src.h), j + 1, rows));
-        const SDL_Rect from{src.x, src.y + r0, src.w, std::max(1, r1 - r0)};
-        const float y0 = oneColour ? dst.y : edge(dst.y, dst.h, j, rows);
-        const float y1 = oneColour ? dst.y + dst.h : edge(dst.y, dst.h, j + 1, rows);
-        const SDL_FRect to{dst.x, y0, dst.w, y1 - y0};
+      for (int j = 0; j < bands && src.w > 0 && src.h > 0; ++j) {
+        const SDL_Color k =
+            oneColour ? c : Mix(c, end, (static_cast<float>(j) + 0.5f) / static_cast<float>(bands));
+        const int s0 = static_cast<int>(edge(0, static_cast<float>(srcLength), j));
+        const int s1 = std::max(s0 + 1, static_cast<int>(edge(0, static_cast<float>(srcLength), j + 1)));
+        const float d0 = edge(from, length, j), d1 = edge(from, length, j + 1);
+        const SDL_Rect part =
+            rows ? SDL_Rect{src.x, src.y + s0, src.w, s1 - s0} : SDL_Rect{src.x + s0, src.y, s1 - s0, src.h};
+        const SDL_FRect to =
+            rows ? SDL_FRect{dst.x, d0, dst.w, d1 - d0} : SDL_FRect{d0, dst.y, d1 - d0, dst.h};
         SDL_SetTextureColorMod(found->second, k.r, k.g, k.b);
         SDL_SetTextureAlphaMod(found->second, k.a);
-        SDL_RenderCopyF(renderer_, found->second, &from, &to);
+        SDL_RenderCopyF(renderer_, found->second, &part, &to);
       }
       SDL_SetTextureColorMod(found->second, 255, 255, 255);
       SDL_SetTextureAlphaMod(found->second, 255);

@@ -168,35 +168,36 @@ void Image::Draw(DrawContext& ctx) {
     if (s.position > 0 && s.position < 1) cuts.push_back(s.position);
   }
   std::sort(cuts.begin(), cuts.end());
-  std::vector<Vertex> vertices;
-  std::vector<int> indices;
   auto colorAt = [&](float t) {
     Rgba c = GradientAt(reversed ? 1 - t : t);
     return Rgba{c.r * color.r, c.g * color.g, c.b * color.b, c.a * color.a * ctx.alpha};
   };
+  // One quad a strip, each with its own share of the sprite.
   for (size_t i = 0; i + 1 < cuts.size(); ++i) {
     float a = cuts[i], b = cuts[i + 1];
     if (b <= a) continue;
     Vec2 p[4];
     Rgba c[4];
+    Vec2 uv[4];
     if (vertical) {
       float y0 = r.y + r.height * a, y1 = r.y + r.height * b;
       p[0] = {r.x, y1}, p[1] = {r.x + r.width, y1}, p[2] = {r.x + r.width, y0}, p[3] = {r.x, y0};
       c[0] = c[1] = colorAt(b);
       c[2] = c[3] = colorAt(a);
+      // The sprite's rows run from the top, the layout's from the bottom.
+      uv[0] = {0, 1 - b}, uv[1] = {1, 1 - b}, uv[2] = {1, 1 - a}, uv[3] = {0, 1 - a};
     } else {
       float x0 = r.x + r.width * a, x1 = r.x + r.width * b;
       p[0] = {x0, r.y + r.height}, p[1] = {x1, r.y + r.height}, p[2] = {x1, r.y}, p[3] = {x0, r.y};
       c[0] = c[3] = colorAt(a);
       c[1] = c[2] = colorAt(b);
+      uv[0] = {a, 0}, uv[1] = {b, 0}, uv[2] = {b, 1}, uv[3] = {a, 1};
     }
-    int base = static_cast<int>(vertices.size());
+    std::vector<Vertex> vertices;
     for (int k = 0; k < 4; ++k)
-      vertices.push_back({m.Apply(p[k]), c[k], {k == 1 || k == 2 ? 1.f : 0.f, k >= 2 ? 1.f : 0.f}});
-    for (int idx : {0, 1, 2, 0, 2, 3})
-      indices.push_back(base + idx);
+      vertices.push_back({m.Apply(p[k]), c[k], uv[k]});
+    ctx.painter.DrawTriangles(tex, vertices, {0, 1, 2, 0, 2, 3});
   }
-  ctx.painter.DrawTriangles(tex, vertices, indices);
 }
 
 }  // namespace strilka
