@@ -27,6 +27,7 @@
 #include "platform/ui/audio_player.h"
 #include "platform/ui/widgets.h"
 #include "registry/components.h"
+#include "shell/audio_manager.h"
 #include "shell/containers.h"
 #include "shell/placeholder.h"
 #include "shell/screens/localization.h"
@@ -56,6 +57,7 @@ struct Options {
   std::optional<std::string> dataDir, script, screenshot;
   std::string assets = STRILKA_ASSETS_DIR;
   std::string art = STRILKA_ART_DIR;
+  std::string sounds = STRILKA_SOUNDS_DIR;
   std::optional<double> runFor;
   int fps = 60;
   std::vector<std::string> settings;  // key=value, in order
@@ -157,7 +159,11 @@ int Run(const Options& o) {
   std::unique_ptr<AudioBackend> audio;
   if (!o.headless) audio = SdlAudio::Open();
   if (!audio) audio = std::make_unique<NullAudio>();
-  AudioPlayer::SetBackend(audio.get(), o.assets + "/sounds");
+  AudioPlayer::SetBackend(audio.get(), o.sounds);
+  // The players outlive the backend (the engine goes last): they see none from here on.
+  struct Unset {
+    ~Unset() { AudioPlayer::SetBackend(nullptr, ""); }
+  } unsetBackend;
   Node& overlay = engine.persistentRoot().AddChild("Overlay");
   overlay.rect.anchorMin = {0, 0};
   overlay.rect.anchorMax = {1, 1};
@@ -167,6 +173,7 @@ int Run(const Options& o) {
   engine.device = &device;
   TextHelper::SetClipboard([&device](const std::string& text) { device.SetClipboard(text); });
   engine.vibration = &vibration;
+  Vibro::SetService(&vibration);
 
   engine.LoadScene(0, false);
 

@@ -9,6 +9,7 @@
 #include "platform/ui/audio_player.h"
 #include "platform/ui/toast_overlay.h"
 #include "platform/ui/widgets.h"
+#include "shell/audio_manager.h"
 #include "shell/containers.h"
 #include "shell/invoker.h"
 #include "shell/moving_string.h"
@@ -58,6 +59,7 @@ void RegisterAllComponents() {
     R::Add<PlaceholderScreen>("PlaceholderScreen");
     R::Add<ListItem>("ListItem");
     R::Add<Invoker>("Invoker");
+    R::Add<AudioManager>("AudioManager");
     R::Add<Pool>("Pool");
     R::Add<ColorManager>("ColorManager");
     R::Add<ImageSubGroup>("ImageSubGroup");

@@ -3,6 +3,7 @@
 #include "anim/anim_seq.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_file.h"
+#include "shell/audio_manager.h"
 #include "shell/invoker.h"
 #include "shell/pool.h"
 
@@ -48,9 +49,12 @@ void PlaceholderScreen::DeclareProperties(Props<PlaceholderScreen>& p) {
 }
 
 void PlaceholderScreen::Start() {
+  // Until the navigation's start-up exists in this scene, the screen starts the music itself.
+  if (AudioManager* audio = AudioManager::Instance()) audio->MusicStart();
   if (button) {
     button->onClick.Add([this] {
       ++presses_;
+      AudioManager::Play("click3", 1);
       if (auto* bounce = button->node().GetComponent<TriggerAnimator>()) bounce->SetTrigger("Play");
       int shown = presses_;
       auto show = [this, shown, alive = node().Weak()] {

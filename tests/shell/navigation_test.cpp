@@ -71,7 +71,7 @@ struct Navigation : ::testing::Test {
     top = menu ? menu->screenTop : nullptr;
   }
   void TearDown() override {
-    MenuManager::playSound = nullptr;
+    MenuManager::playSound = AudioManager::Play;
     host.reset();
     ProcessState::ResetAll();
   }

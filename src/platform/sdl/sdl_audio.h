@@ -9,11 +9,13 @@
 #include "platform/services/audio.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace strilka {
 
 // Sound on SDL_mixer. Create it with Open(): without a sound device it answers null, and the program
-// falls back to NullAudio.
+// falls back to NullAudio. Short clips are decoded into memory and mixed on channels; long ones (music)
+// are streamed from their file, one at a time, so that starting a track never stalls a frame.
 class SdlAudio : public AudioBackend {
  public:
   static std::unique_ptr<SdlAudio> Open();
@@ -29,9 +31,14 @@ class SdlAudio : public AudioBackend {
 
  private:
   SdlAudio() = default;
+  bool IsMusicVoice(int voice) const { return voice >= kMusicVoices; }
+  static constexpr int kMusicVoices = 1 << 20;  // streamed voices count up from here
   std::map<std::string, ClipId> byFile_;
   std::map<ClipId, Mix_Chunk*> chunks_;
+  std::map<ClipId, Mix_Music*> streams_;
   std::map<int, Mix_Chunk*> playing_;  // channel → chunk, to tell a reused channel apart
+  int musicVoice_ = -1;                // the streamed voice now playing, if any
+  int nextMusicVoice_ = kMusicVoices;
 };
 
 }  // namespace strilka

@@ -27,22 +27,27 @@ void AudioPlayer::Awake() {
 }
 
 void AudioPlayer::Play() {
-  if (!backend || clip.empty()) return;
   Stop();
+  if (!backend || clip.empty()) return;
   voice_ = backend->Play(backend->Load(sounds + "/" + clip), mute ? 0 : volume, loop);
 }
 
 void AudioPlayer::Stop() {
   if (backend && voice_ >= 0) backend->Stop(voice_);
   voice_ = -1;
+  paused_ = false;
 }
 
 void AudioPlayer::Pause() {
-  if (backend && voice_ >= 0) backend->Pause(voice_);
+  if (!backend || voice_ < 0) return;
+  backend->Pause(voice_);
+  paused_ = true;
 }
 
 void AudioPlayer::UnPause() {
-  if (backend && voice_ >= 0) backend->Resume(voice_);
+  if (!backend || voice_ < 0) return;
+  backend->Resume(voice_);
+  paused_ = false;
 }
 
 bool AudioPlayer::isPlaying() const {

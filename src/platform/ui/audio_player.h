@@ -23,6 +23,8 @@ class AudioPlayer : public Component {
   void Pause();
   void UnPause();
   bool isPlaying() const;
+  // Paused by Pause() and not yet resumed, stopped or played again.
+  bool paused() const { return paused_ && voice_ >= 0; }
   void SetVolume(float v);
   void SetMute(bool m);
   static void DeclareProperties(Props<AudioPlayer>& p);
@@ -34,6 +36,7 @@ class AudioPlayer : public Component {
 
  private:
   int voice_ = -1;
+  bool paused_ = false;
 };
 
 }  // namespace strilka

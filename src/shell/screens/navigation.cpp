@@ -165,6 +165,7 @@ Routine MenuManager::StartUp() {
   if (PopupManager* popups = PopupManager::Instance()) popups->Init();
   OpenScreen(ScreenType::Main, true);
   Block(false);
+  if (AudioManager* audio = AudioManager::Instance()) audio->MusicStart();
 }
 
 ScreenType MenuManager::Current() const {

@@ -12,6 +12,7 @@
 #include "anim/tween.h"
 #include "platform/base/signal.h"
 #include "platform/core/node.h"
+#include "shell/audio_manager.h"
 
 namespace strilka {
 
@@ -88,8 +89,8 @@ class MenuManager : public Component {
   // Until start-up says it is done (it waits for the player data and the content store), the screens
   // wait; a program without that start-up leaves it always done.
   static inline std::function<bool()> startupDone = [] { return true; };
-  // The sound effects of navigation ("max8", "min8"), played by the audio manager once there is one.
-  static inline std::function<void(std::string_view, float)> playSound;
+  // Where the sound effects of navigation and popups go: the audio manager (a test may listen instead).
+  static inline std::function<void(std::string_view, float)> playSound = AudioManager::Play;
 
   ScreenType Current() const;
   template <class T>
