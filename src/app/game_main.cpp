@@ -172,7 +172,6 @@ int Run(const Options& o) {
   RecordingVibration vibration;  // a desktop has nothing to vibrate
   engine.device = &device;
   TextHelper::SetClipboard([&device](const std::string& text) { device.SetClipboard(text); });
-  engine.vibration = &vibration;
   Vibro::SetService(&vibration);
 
   engine.LoadScene(0, false);

@@ -9,8 +9,8 @@
 #include "platform/base/text.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_file.h"
-#include "platform/services/device.h"
 #include "playerdata/progress.h"
+#include "shell/audio_manager.h"
 #include "shell/containers.h"
 
 namespace strilka {
@@ -317,7 +317,7 @@ void Board::UpdateLetters() {
 }
 
 void Board::OnCellQuestion(Vec2i id, const Word* word) {
-  if (engine().vibration) engine().vibration->Pop();
+  Vibro::TapPopVibrate();
   if (onQuestion) onQuestion(id, word);
 }
 

@@ -61,7 +61,6 @@ class Engine {
   Clock& clock() { return clock_; }
   // Services of the device, set up by the program (null in tests that do not need them).
   class Device* device = nullptr;
-  class Vibration* vibration = nullptr;
 
   // Continuations of worker tasks, run each frame before the updates.
   MainThreadQueue& mainThread() { return mainThread_; }

@@ -258,9 +258,9 @@ void TopPanel::Init() {
   if (menu) screenSubscription_ = menu->OnScreenChange.Add([this] { BackActive(); });
   ShowCurrency();
   currencySubscription_ = UserData::Currency::OnCurrencyChange.Add([this] { ShowCurrency(); });
-  auto tapped = [this] {
+  auto tapped = [] {
     if (MenuManager::playSound) MenuManager::playSound("click3", 1);
-    if (engine().vibration) engine().vibration->Pop();
+    Vibro::TapPopVibrate();
   };
   if (buttonSettings)
     buttonSettings->onClick.Add([tapped] {

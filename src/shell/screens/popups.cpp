@@ -11,6 +11,7 @@
 #include "platform/ui/layout_group.h"
 #include "platform/ui/text.h"
 #include "playerdata/progress.h"
+#include "shell/audio_manager.h"
 #include "shell/containers.h"
 #include "shell/invoker.h"
 #include "shell/screens/navigation.h"
@@ -71,7 +72,7 @@ void BasePopup::Hide() {
 
 void BasePopup::ClickEffect() {
   if (MenuManager::playSound) MenuManager::playSound("click3", 1);
-  if (engine().vibration) engine().vibration->Pop();
+  Vibro::TapPopVibrate();
 }
 
 void BasePopup::OnDestroy() {
