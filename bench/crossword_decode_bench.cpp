@@ -54,8 +54,9 @@ std::vector<uint8_t> MakeFile() {
   return Converter::ToBytes(cross);
 }
 
-const std::vector<uint8_t>& File() {
-  static const std::vector<uint8_t> file = MakeFile();
+// The file as the game holds it once read from disk.
+const SharedBytes& File() {
+  static const SharedBytes file = MakeFile();
   return file;
 }
 
@@ -101,7 +102,7 @@ BENCHMARK(BM_DecodeCrosswordWithPictures)->Unit(benchmark::kMicrosecond);
 // left as PNG bytes.
 void BM_DecodeStreamAndCrossword(benchmark::State& state) {
   Measure(state, [] {
-    Cross cross = Converter::FromBytes<Cross>(File());
+    Cross cross = Converter::CrossFromBytes(File());
     Crossword c = CrosswordOf(cross);
     benchmark::DoNotOptimize(c);
   });

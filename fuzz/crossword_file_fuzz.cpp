@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     strilka::Crossword crossword;
     std::map<std::string, strilka::Picture> pictures;
-    strilka::ResHelper::UnpackCrossword(std::span(data, size), crossword, pictures);
+    strilka::ResHelper::UnpackCrossword(std::vector<uint8_t>(data, data + size), crossword, pictures);
     for (const auto& word : crossword.words)
       (void)word.Value();
   } catch (const strilka::ConvertError&) {

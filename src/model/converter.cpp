@@ -1,5 +1,7 @@
 #include "model/converter.h"
 
+#include <simdjson.h>
+
 #include <atomic>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -9,93 +11,114 @@
 #include "model/pack.h"
 #include "model/stream_names.h"
 #include "model/texture_helper.h"
-#include "platform/base/text.h"
 #include "platform/formats/png.h"
 
 namespace strilka {
 namespace {
 
-using Json = nlohmann::ordered_json;  // writing: members in declaration order
-using JsonIn = nlohmann::json;        // reading: member order does not matter, and lookups are faster
+constexpr size_t kMaxJsonBytes = 64u << 20;
+constexpr size_t kMaxJsonDepth = 64;
 
-// Reading is lenient the way the object mapping is: a missing member keeps its default. A member of the
-// wrong kind or out of range is an error, never a silent wrap-around.
+using Json = nlohmann::ordered_json;  // writing: members in declaration order
+using Element = simdjson::dom::element;
+
+// Reading goes straight from the parsed text to the records, member by member. It is lenient the way
+// the object mapping is: a missing or null member keeps its default, unknown members are skipped, and a
+// member given twice counts the last time. A member of the wrong kind or out of range is an error, never
+// a silent wrap-around.
+[[noreturn]] void Bad(const std::string& message) {
+  throw ConvertError(message);
+}
+
 template <class I>
-I IntegerOf(const JsonIn& j, std::string_view key) {
-  if (!j.is_number_integer()) throw ConvertError("JSON member " + std::string(key) + " is not an integer");
-  if (j.is_number_unsigned()) {
-    auto v = j.get<uint64_t>();
+I IntegerOf(Element e, std::string_view key) {
+  if (e.type() == simdjson::dom::element_type::UINT64) {
+    uint64_t v = 0;
+    (void)e.get_uint64().get(v);
     if (v > static_cast<uint64_t>(std::numeric_limits<I>::max())) {
-      throw ConvertError("JSON member " + std::string(key) + " is out of range");
+      Bad("JSON member " + std::string(key) + " is out of range");
     }
     return static_cast<I>(v);
   }
-  auto v = j.get<int64_t>();
+  int64_t v = 0;
+  if (e.type() != simdjson::dom::element_type::INT64 || e.get_int64().get(v)) {
+    Bad("JSON member " + std::string(key) + " is not an integer");
+  }
   if (v < static_cast<int64_t>(std::numeric_limits<I>::min()) ||
       v > static_cast<int64_t>(std::numeric_limits<I>::max())) {
-    throw ConvertError("JSON member " + std::string(key) + " is out of range");
+    Bad("JSON member " + std::string(key) + " is out of range");
   }
   return static_cast<I>(v);
 }
 
-const JsonIn* Find(const JsonIn& j, std::string_view key) {
-  if (!j.is_object())
-    throw ConvertError("JSON value is not an object where " + std::string(key) + " was expected");
-  auto it = j.find(key);
-  return it == j.end() || it->is_null() ? nullptr : &*it;
+// Calls `member(key, value)` for each member of an object.
+template <class Fn>
+void Members(Element e, std::string_view what, Fn&& member) {
+  simdjson::dom::object object;
+  if (e.get_object().get(object))
+    Bad("JSON value is not an object where " + std::string(what) + " was expected");
+  for (simdjson::dom::key_value_pair kv : object)
+    member(kv.key, kv.value);
 }
 
 template <class I>
-void ReadInt(const JsonIn& j, std::string_view key, I& out) {
-  if (const JsonIn* v = Find(j, key)) out = IntegerOf<I>(*v, key);
+void ReadInt(Element e, std::string_view key, I& out) {
+  out = e.is_null() ? I{} : IntegerOf<I>(e, key);
 }
 
 template <class E>
-void ReadEnum(const JsonIn& j, std::string_view key, E& out) {
-  if (const JsonIn* v = Find(j, key)) out = static_cast<E>(IntegerOf<std::underlying_type_t<E>>(*v, key));
+void ReadEnum(Element e, std::string_view key, E& out) {
+  out = e.is_null() ? E{} : static_cast<E>(IntegerOf<std::underlying_type_t<E>>(e, key));
 }
 
-void ReadString(const JsonIn& j, std::string_view key, std::string& out) {
-  if (const JsonIn* v = Find(j, key)) {
-    if (!v->is_string()) throw ConvertError("JSON member " + std::string(key) + " is not a string");
-    out = v->get<std::string>();
+void ReadString(Element e, std::string_view key, std::string& out) {
+  if (e.is_null()) {
+    out.clear();
+    return;
   }
-}
-
-const JsonIn* FindArray(const JsonIn& j, std::string_view key) {
-  const JsonIn* v = Find(j, key);
-  if (v && !v->is_array()) throw ConvertError("JSON member " + std::string(key) + " is not an array");
-  return v;
+  std::string_view s;
+  if (e.get_string().get(s)) Bad("JSON member " + std::string(key) + " is not a string");
+  out.assign(s);
 }
 
 template <class T, class Fn>
-void ReadArray(const JsonIn& j, std::string_view key, std::vector<T>& out, Fn&& element) {
-  if (const JsonIn* v = FindArray(j, key)) {
-    out.clear();
-    out.reserve(v->size());
-    for (const auto& e : *v)
-      out.push_back(element(e));
-  }
+void ReadArray(Element e, std::string_view key, std::vector<T>& out, Fn&& element) {
+  out.clear();
+  if (e.is_null()) return;
+  simdjson::dom::array array;
+  if (e.get_array().get(array)) Bad("JSON member " + std::string(key) + " is not an array");
+  out.reserve(array.size());
+  for (Element item : array)
+    out.push_back(element(item));
+}
+
+template <class T, class Fn>
+void ReadRecord(Element e, T& out, Fn&& element) {
+  out = e.is_null() ? T{} : element(e);
 }
 
 // Records ↔ JSON. Members are written in declaration order.
 Json Encode(const Vec2i& v) {
   return Json{{"x", v.x}, {"y", v.y}};
 }
-Vec2i DecodeVec2i(const JsonIn& j) {
+Vec2i DecodeVec2i(Element e) {
   Vec2i v;
-  ReadInt(j, "x", v.x);
-  ReadInt(j, "y", v.y);
+  Members(e, "a point", [&](std::string_view key, Element value) {
+    if (key == "x") ReadInt(value, key, v.x);
+    if (key == "y") ReadInt(value, key, v.y);
+  });
   return v;
 }
 
 Json Encode(const Letter& l) {
   return Json{{"position", Encode(l.position)}, {"value", static_cast<int>(l.value)}};
 }
-Letter DecodeLetter(const JsonIn& j) {
+Letter DecodeLetter(Element e) {
   Letter l;
-  if (const JsonIn* p = Find(j, "position")) l.position = DecodeVec2i(*p);
-  ReadInt(j, "value", l.value);
+  Members(e, "a letter", [&](std::string_view key, Element value) {
+    if (key == "position") ReadRecord(value, l.position, DecodeVec2i);
+    if (key == "value") ReadInt(value, key, l.value);
+  });
   return l;
 }
 
@@ -105,12 +128,14 @@ Json Encode(const Question& q) {
               {"type", static_cast<int32_t>(q.type)},
               {"content", q.content}};
 }
-Question DecodeQuestion(const JsonIn& j) {
+Question DecodeQuestion(Element e) {
   Question q;
-  if (const JsonIn* p = Find(j, "position")) q.position = DecodeVec2i(*p);
-  if (const JsonIn* s = Find(j, "size")) q.size = DecodeVec2i(*s);
-  ReadEnum(j, "type", q.type);
-  ReadString(j, "content", q.content);
+  Members(e, "a question", [&](std::string_view key, Element value) {
+    if (key == "position") ReadRecord(value, q.position, DecodeVec2i);
+    if (key == "size") ReadRecord(value, q.size, DecodeVec2i);
+    if (key == "type") ReadEnum(value, key, q.type);
+    if (key == "content") ReadString(value, key, q.content);
+  });
   return q;
 }
 
@@ -120,10 +145,12 @@ Json Encode(const Word& w) {
     letters.push_back(Encode(l));
   return Json{{"question", Encode(w.question)}, {"letters", std::move(letters)}};
 }
-Word DecodeWord(const JsonIn& j) {
+Word DecodeWord(Element e) {
   Word w;
-  if (const JsonIn* q = Find(j, "question")) w.question = DecodeQuestion(*q);
-  ReadArray(j, "letters", w.letters, DecodeLetter);
+  Members(e, "a word", [&](std::string_view key, Element value) {
+    if (key == "question") ReadRecord(value, w.question, DecodeQuestion);
+    if (key == "letters") ReadArray(value, key, w.letters, DecodeLetter);
+  });
   return w;
 }
 
@@ -133,11 +160,13 @@ Json Encode(const Crossword& c) {
     words.push_back(Encode(w));
   return Json{{"name", c.name}, {"size", Encode(c.size)}, {"words", std::move(words)}};
 }
-Crossword Decode(const JsonIn& j, nrbf::Tag<Crossword>) {
+Crossword Decode(Element e, nrbf::Tag<Crossword>) {
   Crossword c;
-  ReadString(j, "name", c.name);
-  if (const JsonIn* s = Find(j, "size")) c.size = DecodeVec2i(*s);
-  ReadArray(j, "words", c.words, DecodeWord);
+  Members(e, "a crossword", [&](std::string_view key, Element value) {
+    if (key == "name") ReadString(value, key, c.name);
+    if (key == "size") ReadRecord(value, c.size, DecodeVec2i);
+    if (key == "words") ReadArray(value, key, c.words, DecodeWord);
+  });
   return c;
 }
 
@@ -147,26 +176,33 @@ Json Encode(const InfoElement& e) {
     counts.push_back(n);
   return Json{{"language", static_cast<int>(e.language)}, {"stageInfo", std::move(counts)}};
 }
-InfoElement Decode(const JsonIn& j, nrbf::Tag<InfoElement>) {
+InfoElement Decode(Element j, nrbf::Tag<InfoElement>) {
   InfoElement e;
-  ReadEnum(j, "language", e.language);
-  if (const JsonIn* v = FindArray(j, "stageInfo")) {
-    // Fewer counts leave the later stages empty; extra counts are ignored.
-    for (size_t i = 0; i < e.stageInfo.size() && i < v->size(); ++i)
-      e.stageInfo[i] = IntegerOf<int32_t>((*v)[i], "stageInfo");
-  }
+  Members(j, "a catalogue entry", [&](std::string_view key, Element value) {
+    if (key == "language") ReadEnum(value, key, e.language);
+    if (key == "stageInfo") {
+      // Fewer counts leave the later stages empty; extra counts are ignored.
+      std::vector<int32_t> counts;
+      ReadArray(value, key, counts, [](Element n) { return IntegerOf<int32_t>(n, "stageInfo"); });
+      e.stageInfo = {};
+      for (size_t i = 0; i < e.stageInfo.size() && i < counts.size(); ++i)
+        e.stageInfo[i] = counts[i];
+    }
+  });
   return e;
 }
 
 Json Encode(const ColorByte& c) {
   return Json{{"R", c.R}, {"G", c.G}, {"B", c.B}, {"A", c.A}};
 }
-ColorByte DecodeColorByte(const JsonIn& j) {
+ColorByte DecodeColorByte(Element e) {
   ColorByte c;
-  ReadInt(j, "R", c.R);
-  ReadInt(j, "G", c.G);
-  ReadInt(j, "B", c.B);
-  ReadInt(j, "A", c.A);
+  Members(e, "a colour", [&](std::string_view key, Element value) {
+    if (key == "R") ReadInt(value, key, c.R);
+    if (key == "G") ReadInt(value, key, c.G);
+    if (key == "B") ReadInt(value, key, c.B);
+    if (key == "A") ReadInt(value, key, c.A);
+  });
   return c;
 }
 
@@ -182,13 +218,18 @@ Json Encode(const SubPack& s) {
               {"Words", std::move(words)},
               {"Difficulties", std::move(difficulties)}};
 }
-SubPack DecodeSubPack(const JsonIn& j) {
+SubPack DecodeSubPack(Element e) {
   SubPack s;
-  ReadInt(j, "CrossCount", s.CrossCount);
-  ReadInt(j, "Reward", s.Reward);
-  ReadArray(j, "Words", s.Words, [](const JsonIn& e) { return IntegerOf<uint8_t>(e, "Words"); });
-  ReadArray(j, "Difficulties", s.Difficulties,
-            [](const JsonIn& e) { return static_cast<Stage>(IntegerOf<uint8_t>(e, "Difficulties")); });
+  Members(e, "a part of a pack", [&](std::string_view key, Element value) {
+    if (key == "CrossCount") ReadInt(value, key, s.CrossCount);
+    if (key == "Reward") ReadInt(value, key, s.Reward);
+    if (key == "Words")
+      ReadArray(value, key, s.Words, [](Element n) { return IntegerOf<uint8_t>(n, "Words"); });
+    if (key == "Difficulties") {
+      ReadArray(value, key, s.Difficulties,
+                [](Element n) { return static_cast<Stage>(IntegerOf<uint8_t>(n, "Difficulties")); });
+    }
+  });
   return s;
 }
 
@@ -206,14 +247,16 @@ Json Encode(const Pack& p) {
               {"Colors", std::move(colors)},
               {"SubPacks", std::move(subPacks)}};
 }
-Pack Decode(const JsonIn& j, nrbf::Tag<Pack>) {
+Pack Decode(Element e, nrbf::Tag<Pack>) {
   Pack p;
-  ReadString(j, "Id", p.Id);
-  ReadInt(j, "Price", p.Price);
-  ReadString(j, "Name", p.Name);
-  ReadString(j, "Description", p.Description);
-  ReadArray(j, "Colors", p.Colors, DecodeColorByte);
-  ReadArray(j, "SubPacks", p.SubPacks, DecodeSubPack);
+  Members(e, "a pack", [&](std::string_view key, Element value) {
+    if (key == "Id") ReadString(value, key, p.Id);
+    if (key == "Price") ReadInt(value, key, p.Price);
+    if (key == "Name") ReadString(value, key, p.Name);
+    if (key == "Description") ReadString(value, key, p.Description);
+    if (key == "Colors") ReadArray(value, key, p.Colors, DecodeColorByte);
+    if (key == "SubPacks") ReadArray(value, key, p.SubPacks, DecodeSubPack);
+  });
   return p;
 }
 
@@ -221,14 +264,23 @@ std::string Dump(const Json& j) {
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-JsonIn Parse(std::string_view text) {
-  // A crossword nests a few levels deep; far deeper text is damage, refused before a tree is built.
-  if (!text::JsonNestingWithin(text, 64)) throw ConvertError("invalid JSON: nested too deeply");
-  try {
-    return JsonIn::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    throw ConvertError(std::string("invalid JSON: ") + e.what());
+// The parsed text, valid until the next parse on this thread. Each thread keeps one parser, so that its
+// buffers are reused from file to file.
+Element Parse(std::string_view text) {
+  thread_local simdjson::dom::parser parser = [] {
+    simdjson::dom::parser p(kMaxJsonBytes);
+    // A crossword nests a few levels deep; far deeper text is damage.
+    if (p.allocate(64 * 1024, kMaxJsonDepth)) throw ConvertError("out of memory reading JSON");
+    return p;
+  }();
+  Element root;
+  if (simdjson::error_code error = parser.parse(text.data(), text.size()).get(root)) {
+    if (error == simdjson::DEPTH_ERROR) Bad("invalid JSON: nested too deeply");
+    if (error == simdjson::CAPACITY)
+      Bad("invalid JSON: larger than " + std::to_string(kMaxJsonBytes) + " bytes");
+    Bad(std::string("invalid JSON: ") + simdjson::error_message(error));
   }
+  return root;
 }
 
 Picture Named(Picture p, const std::string& name) {
@@ -261,13 +313,9 @@ std::string Converter::ToJson(const T& data) {
 
 template <class T>
 T Converter::FromJson(std::string_view json) {
-  JsonIn j = Parse(json);
-  if (!j.is_object()) throw ConvertError("JSON text is not an object");
-  try {
-    return Decode(j, nrbf::Tag<T>{});
-  } catch (const Json::exception& e) {
-    throw ConvertError(std::string("JSON does not fit the record: ") + e.what());
-  }
+  Element root = Parse(json);
+  if (!root.is_object()) Bad("JSON text is not an object");
+  return Decode(root, nrbf::Tag<T>{});
 }
 
 template <class T>
@@ -280,10 +328,12 @@ std::string Converter::ToJsonArray(const std::vector<T>& array) {
 
 template <class T>
 std::vector<T> Converter::FromJsonArray(std::string_view json) {
-  JsonIn j = Parse(json);
-  if (!j.is_object()) throw ConvertError("JSON text is not an object");
+  Element root = Parse(json);
+  if (!root.is_object()) Bad("JSON text is not an object");
   std::vector<T> out;
-  ReadArray(j, "array", out, [](const JsonIn& e) { return Decode(e, nrbf::Tag<T>{}); });
+  Members(root, "a list", [&](std::string_view key, Element value) {
+    if (key == "array") ReadArray(value, key, out, [](Element e) { return Decode(e, nrbf::Tag<T>{}); });
+  });
   return out;
 }
 

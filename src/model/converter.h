@@ -49,6 +49,15 @@ struct Converter {
     }
   }
 
+  // A crossword file read whole: the pictures' bytes are not copied out of it.
+  static Cross CrossFromBytes(const SharedBytes& file) {
+    try {
+      return ReadCrossFile(file);
+    } catch (const nrbf::StreamError& e) {
+      throw ConvertError(e.what());
+    }
+  }
+
   template <class T>
   static std::vector<T> FromBytes(const std::vector<std::vector<uint8_t>>& data) {
     std::vector<T> out;

@@ -101,21 +101,27 @@ nrbf::Graph ToGraph(const Cross& cross) {
 }
 
 namespace {
-Cross ReadCross(const nrbf::Graph& graph, bool takeBytes);
+Cross ReadCross(const nrbf::Graph& graph, bool takeBytes, const SharedBytes* file);
 }  // namespace
 
 Cross FromGraph(const nrbf::Graph& graph, nrbf::Tag<Cross>) {
-  return ReadCross(graph, false);
+  return ReadCross(graph, false, nullptr);
 }
 Cross FromGraph(nrbf::Graph&& graph, nrbf::Tag<Cross>) {
-  return ReadCross(graph, true);
+  return ReadCross(graph, true, nullptr);
+}
+Cross ReadCrossFile(const SharedBytes& file) {
+  nrbf::ReadLimits limits = StreamLimits(nrbf::Tag<Cross>{});
+  limits.borrowBytes = true;
+  nrbf::Graph graph = nrbf::Read(file, limits);
+  return ReadCross(graph, true, &file);
 }
 
 namespace {
-Cross ReadCross(const nrbf::Graph& graph, bool takeBytes) {
+Cross ReadCross(const nrbf::Graph& graph, bool takeBytes, const SharedBytes* file) {
   const ClassObject& root = nrbf::RootClass(graph, kCrossClass);
   Cross cross;
-  std::map<const nrbf::PrimitiveArray*, size_t> taken;  // moved arrays → the picture that holds them
+  std::map<const nrbf::PrimitiveArray*, SharedBytes> shared;
   cross.version = static_cast<int32_t>(nrbf::IntMember(root, "version"));
 
   const nrbf::Value* textValue = root.Member("text");
@@ -146,15 +152,21 @@ Cross ReadCross(const nrbf::Graph& graph, bool takeBytes) {
       if (!bytes) throw StreamError("crossword picture has no bytes member");
       if (const auto* array = nrbf::Deref<nrbf::PrimitiveArray>(graph, *bytes, "picture bytes")) {
         if (array->type != PrimitiveType::Byte) throw StreamError("picture bytes are not an array of bytes");
-        if (auto same = taken.find(array); same != taken.end()) {
-          out.bytes = cross.data[same->second].bytes;  // two pictures share one array
-        } else if (takeBytes) {
-          // The graph is the caller's temporary: its arrays are not const objects.
-          out.bytes = std::move(const_cast<nrbf::PrimitiveArray*>(array)->data);
-          taken[array] = cross.data.size();
-        } else {
-          out.bytes = array->data;
+        auto made = shared.find(array);
+        if (made == shared.end()) {
+          SharedBytes b;
+          if (file && !array->borrowed.empty()) {
+            b = file->Part(array->borrowed);  // left in the file's buffer
+          } else if (takeBytes) {
+            // The graph is the caller's temporary: its arrays are not const objects.
+            b = SharedBytes(std::move(const_cast<nrbf::PrimitiveArray*>(array)->data));
+          } else {
+            std::span<const uint8_t> in = array->Bytes();
+            b = SharedBytes(std::vector<uint8_t>(in.begin(), in.end()));
+          }
+          made = shared.emplace(array, std::move(b)).first;
         }
+        out.bytes = made->second;  // two pictures naming one array share its bytes
       }
       cross.data.push_back(std::move(out));
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/shared_bytes.h"
 #include "platform/formats/object_stream.h"
 
 namespace strilka {
@@ -24,7 +25,7 @@ struct TypeRef {
 struct ByteAsset {
   std::string name;
   std::optional<TypeRef> type;
-  std::vector<uint8_t> bytes;
+  SharedBytes bytes;
 
   // Whether `type` names the program's picture type.
   bool IsPicture() const;
@@ -52,6 +53,8 @@ nrbf::Graph ToGraph(const Cross& cross);
 Cross FromGraph(const nrbf::Graph& graph, nrbf::Tag<Cross>);
 // From a graph that is not needed afterwards: the pictures' bytes are moved, not copied.
 Cross FromGraph(nrbf::Graph&& graph, nrbf::Tag<Cross>);
+// A whole crossword file in memory: the pictures' bytes stay in the file's buffer. Throws StreamError.
+Cross ReadCrossFile(const SharedBytes& file);
 
 // A type holder inside any graph (also used by the version-0 user data).
 nrbf::Ref AddTypeRef(nrbf::GraphBuilder& builder, const TypeRef& type);

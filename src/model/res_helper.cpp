@@ -43,7 +43,7 @@ void ResHelper::SaveCrossword(std::string_view name, const Crossword& crossword,
 }
 
 void ResHelper::LoadCrossword(std::string_view name, Crossword& crossword, std::vector<Picture>& images) {
-  Cross cross = Converter::FromBytes<Cross>(
+  Cross cross = Converter::CrossFromBytes(
       Loader::LoadBytes(Loader::PathType::Crosswords, Loader::PatternType::bytes, name, true));
   crossword = CrosswordOf(cross);
   images = Converter::ByteAssetToTextures(cross.data);
@@ -53,17 +53,17 @@ void ResHelper::LoadCrosswords(std::string_view directory, std::vector<Crossword
                                std::vector<std::vector<Picture>>& pictures) {
   crosswords.clear();
   pictures.clear();
-  for (const auto& bytes :
+  for (auto& bytes :
        Loader::LoadBytesAll(Loader::PathType::Crosswords, Loader::PatternType::bytes, directory)) {
-    Cross cross = Converter::FromBytes<Cross>(bytes);
+    Cross cross = Converter::CrossFromBytes(std::move(bytes));
     crosswords.push_back(CrosswordOf(cross));
     pictures.push_back(Converter::ByteAssetsToSprites(cross.data));
   }
 }
 
-void ResHelper::UnpackCrossword(std::span<const uint8_t> bytes, Crossword& crossword,
+void ResHelper::UnpackCrossword(const SharedBytes& file, Crossword& crossword,
                                 std::map<std::string, Picture>& pictures) {
-  Cross cross = Converter::FromBytes<Cross>(bytes);
+  Cross cross = Converter::CrossFromBytes(file);
   Crossword result = CrosswordOf(cross);
   std::map<std::string, Picture> byName;
   for (auto& p : Converter::ByteAssetsToSprites(cross.data)) {

@@ -77,7 +77,8 @@ struct ResHelper {
   static void LoadCrossword(std::string_view name, Crossword& crossword, std::vector<Picture>& images);
   static void LoadCrosswords(std::string_view directory, std::vector<Crossword>& crosswords,
                              std::vector<std::vector<Picture>>& pictures);
-  static void UnpackCrossword(std::span<const uint8_t> bytes, Crossword& crossword,
+  // A crossword file read whole; its pictures are decoded from the file's own buffer.
+  static void UnpackCrossword(const SharedBytes& file, Crossword& crossword,
                               std::map<std::string, Picture>& pictures);
   static void UnpackCrosswords(const std::vector<std::vector<uint8_t>>& bytes,
                                std::vector<Crossword>& crosswords);

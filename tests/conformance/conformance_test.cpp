@@ -43,7 +43,7 @@ std::string Base64(std::string_view data) {
   return out;
 }
 
-std::string Base64(const std::vector<uint8_t>& data) {
+std::string Base64(std::span<const uint8_t> data) {
   return Base64(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 

@@ -120,6 +120,30 @@ TEST(ConverterBytes, PicturesSharingOneArrayKeepTheirBytes) {
   EXPECT_EQ(back.data[1].bytes, cross.data[0].bytes);
 }
 
+TEST(ConverterBytes, AFileReadWholeLeavesLargePicturesInItsBufferForAsLongAsTheyLive) {
+  png::Image noise{64, 64, std::vector<uint8_t>(64 * 64 * 4)};
+  uint32_t x = 7;
+  for (auto& b : noise.rgba)
+    b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+  const StreamNames& names = GetStreamNames();
+  Cross cross;
+  cross.text = {Converter::ToJson(Sample())};
+  cross.data = {
+      ByteAsset{"big", TypeRef{names.pictureType, 4, names.pictureModule}, png::Encode(noise)},
+      ByteAsset{"small", TypeRef{names.pictureType, 4, names.pictureModule}, png::Encode(Solid(2, 2))}};
+  ASSERT_GT(cross.data[0].bytes.size(), 4096u);
+
+  auto file = std::make_unique<SharedBytes>(Converter::ToBytes(cross));
+  Cross back = Converter::CrossFromBytes(*file);
+  EXPECT_EQ(back, Converter::FromBytes<Cross>(*file));
+  EXPECT_EQ(back, cross);
+  const uint8_t* begin = file->data();
+  EXPECT_TRUE(back.data[0].bytes.data() >= begin && back.data[0].bytes.data() < begin + file->size());
+  // The pictures keep the buffer alive on their own.
+  file.reset();
+  EXPECT_EQ(png::Decode(back.data[0].bytes).rgba, noise.rgba);
+}
+
 TEST(ConverterBytes, CrossRecordRoundTripAndWrongRoot) {
   Cross cross;
   cross.text = {Converter::ToJson(Sample())};

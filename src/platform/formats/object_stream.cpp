@@ -89,6 +89,9 @@ constexpr const char* KindNameOf() {
   return "a primitive array";
 }
 
+// Byte arrays from this length on are left in the input when asked; shorter ones are cheaper to copy.
+constexpr size_t kBorrowFrom = 4096;
+
 class Reader {
  public:
   Reader(std::span<const uint8_t> in, const ReadLimits& limits)
@@ -386,6 +389,11 @@ class Reader {
     size_t width = FixedWidth(t);
     if (width > 0) {
       if (length > Remaining() / width) Fail("array longer than the stream");
+      if (limits_.borrowBytes && t == PrimitiveType::Byte && length >= kBorrowFrom) {
+        out.borrowed = in_.subspan(pos_, length);
+        pos_ += length;
+        return out;
+      }
       out.data.assign(in_.begin() + static_cast<std::ptrdiff_t>(pos_),
                       in_.begin() + static_cast<std::ptrdiff_t>(pos_ + length * width));
       pos_ += length * width;
@@ -619,7 +627,8 @@ class Writer {
       for (size_t i = 0; i < p.Count(); ++i)
         Utf8Char(static_cast<char16_t>(p.BitsAt(i)));
     } else {
-      out_.insert(out_.end(), p.data.begin(), p.data.end());
+      std::span<const uint8_t> bytes = p.Bytes();
+      out_.insert(out_.end(), bytes.begin(), bytes.end());
     }
   }
 
@@ -795,14 +804,15 @@ const Value* ClassObject::Member(std::string_view name) const {
 size_t PrimitiveArray::Count() const {
   if (type == PrimitiveType::Decimal) return decimals.size();
   size_t w = PackedWidth(type);
-  return w ? data.size() / w : 0;
+  return w ? Bytes().size() / w : 0;
 }
 
 uint64_t PrimitiveArray::BitsAt(size_t index) const {
   size_t w = PackedWidth(type);
+  std::span<const uint8_t> bytes = Bytes();
   uint64_t v = 0;
   for (size_t i = 0; i < w; ++i)
-    v |= static_cast<uint64_t>(data[index * w + i]) << (8 * i);
+    v |= static_cast<uint64_t>(bytes[index * w + i]) << (8 * i);
   return v;
 }
 

@@ -137,6 +137,12 @@ struct PrimitiveArray {
   PrimitiveType type = PrimitiveType::Byte;
   std::vector<uint8_t> data;
   std::vector<std::string> decimals;
+  std::span<const uint8_t> borrowed;  // a byte array left in the input (ReadLimits::borrowBytes)
+
+  // The packed values, wherever they are kept.
+  std::span<const uint8_t> Bytes() const {
+    return borrowed.empty() ? std::span<const uint8_t>(data) : borrowed;
+  }
 
   size_t Count() const;
   uint64_t BitsAt(size_t index) const;
@@ -170,6 +176,9 @@ const std::string* StringMember(const Graph& graph, const ClassObject& object, s
 struct ReadLimits {
   std::string rootClass;  // the root object's class, checked as soon as its class is read
   size_t maxValues = 0;   // at most this many values (members, array items) whatever the input's size
+  // Large byte arrays stay in the input (`PrimitiveArray::borrowed`) instead of being copied: the input
+  // must then outlive the graph.
+  bool borrowBytes = false;
 };
 
 // Decodes a whole stream. Never reads outside `data`, never recurses deeper than a fixed limit and

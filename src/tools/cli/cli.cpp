@@ -250,7 +250,7 @@ void LoadCrosswordFile(const std::string& path, Crossword& crossword,
                        std::map<std::string, Picture>& pictures) {
   std::vector<uint8_t> bytes = ReadInput(path);
   try {
-    ResHelper::UnpackCrossword(bytes, crossword, pictures);
+    ResHelper::UnpackCrossword(std::move(bytes), crossword, pictures);
   } catch (const std::exception& e) {
     throw Failure(e.what());
   }
