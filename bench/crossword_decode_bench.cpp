@@ -60,23 +60,24 @@ const SharedBytes& File() {
   return file;
 }
 
-double ReferenceMicroseconds() {
-  static const double us = [] {
-    std::string path =
-        (std::filesystem::temp_directory_path() / ("strilka-bench-" + std::to_string(::getpid()))).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(File().data()), static_cast<std::streamsize>(File().size()));
-    std::string out = bench::Capture(std::string(STRILKA_MONO) + " " + STRILKA_REFERENCE +
-                                     " time-deserialize " + path + " 300");
-    std::filesystem::remove(path);
-    return std::atof(out.c_str());
-  }();
-  return us;
+// The reference runtime on the same file: "time-deserialize" (the formatter only) or "time-load" (the
+// formatter, then every picture decoded by a managed PNG reader).
+double ReferenceMicroseconds(const std::string& mode, int rounds) {
+  static std::map<std::string, double> measured;
+  if (auto it = measured.find(mode); it != measured.end()) return it->second;
+  std::string path =
+      (std::filesystem::temp_directory_path() / ("strilka-bench-" + std::to_string(::getpid()))).string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(File().data()), static_cast<std::streamsize>(File().size()));
+  std::string out = bench::Capture(std::string(STRILKA_MONO) + " " + STRILKA_REFERENCE + " " + mode + " " +
+                                   path + " " + std::to_string(rounds));
+  std::filesystem::remove(path);
+  return measured[mode] = std::atof(out.c_str());
 }
 
 template <class Fn>
-void Measure(benchmark::State& state, Fn&& fn) {
-  double reference = ReferenceMicroseconds();
+void Measure(benchmark::State& state, double reference, const char* what, Fn&& fn) {
+  state.SetLabel(what);
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state)
     fn();
@@ -89,23 +90,25 @@ void Measure(benchmark::State& state, Fn&& fn) {
 
 // The whole load: stream, crossword JSON, and every picture decoded to pixels.
 void BM_DecodeCrosswordWithPictures(benchmark::State& state) {
-  Measure(state, [] {
-    Crossword c;
-    std::map<std::string, Picture> pictures;
-    ResHelper::UnpackCrossword(File(), c, pictures);
-    benchmark::DoNotOptimize(pictures);
-  });
+  Measure(state, ReferenceMicroseconds("time-load", 20),
+          "reference: Mono BinaryFormatter.Deserialize, then a managed PNG decode of each picture", [] {
+            Crossword c;
+            std::map<std::string, Picture> pictures;
+            ResHelper::UnpackCrossword(File(), c, pictures);
+            benchmark::DoNotOptimize(pictures);
+          });
 }
 BENCHMARK(BM_DecodeCrosswordWithPictures)->Unit(benchmark::kMicrosecond);
 
 // What the reference does: the stream to records (here with the crossword JSON parsed too), pictures
 // left as PNG bytes.
 void BM_DecodeStreamAndCrossword(benchmark::State& state) {
-  Measure(state, [] {
-    Cross cross = Converter::CrossFromBytes(File());
-    Crossword c = CrosswordOf(cross);
-    benchmark::DoNotOptimize(c);
-  });
+  Measure(state, ReferenceMicroseconds("time-deserialize", 300),
+          "reference: Mono BinaryFormatter.Deserialize of the same bytes (pictures stay PNG, no JSON)", [] {
+            Cross cross = Converter::CrossFromBytes(File());
+            Crossword c = CrosswordOf(cross);
+            benchmark::DoNotOptimize(c);
+          });
 }
 BENCHMARK(BM_DecodeStreamAndCrossword)->Unit(benchmark::kMicrosecond);
 

@@ -1,9 +1,11 @@
 #include "platform/formats/png.h"
 
+#include <libdeflate.h>
 #include <spng.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -22,6 +24,185 @@ using Ctx = std::unique_ptr<spng_ctx, CtxDeleter>;
   throw PngError(std::string("damaged picture: ") + what + " (" + spng_strerror(err) + ")");
 }
 
+uint32_t BigEndian(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// Byte-wise sums and averages of four bytes at once (no carry between the bytes).
+uint32_t AddBytes(uint32_t a, uint32_t b) {
+  return ((a & 0x7f7f7f7fu) + (b & 0x7f7f7f7fu)) ^ ((a ^ b) & 0x80808080u);
+}
+uint32_t AverageBytes(uint32_t a, uint32_t b) {
+  return (a & b) + (((a ^ b) & 0xfefefefeu) >> 1);
+}
+uint32_t Load4(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+void Store4(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
+
+// Undoes one row's filter from `in` into `out`; `prior` is the row above, already undone (zeros above the
+// first).
+bool Unfilter(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* prior, size_t length,
+              size_t bpp) {
+  switch (filter) {
+    case 0:
+      std::memcpy(out, in, length);
+      return true;
+    case 1:
+      std::memcpy(out, in, bpp);
+      if (bpp == 4) {
+        // A pixel at a time: each depends on the one before it.
+        for (size_t i = 4; i < length; i += 4)
+          Store4(out + i, AddBytes(Load4(in + i), Load4(out + i - 4)));
+        return true;
+      }
+      for (size_t i = bpp; i < length; ++i)
+        out[i] = static_cast<uint8_t>(in[i] + out[i - bpp]);
+      return true;
+    case 2:
+      for (size_t i = 0; i < length; ++i)
+        out[i] = static_cast<uint8_t>(in[i] + prior[i]);
+      return true;
+    case 3:
+      if (bpp == 4) {
+        Store4(out, AddBytes(Load4(in), (Load4(prior) & 0xfefefefeu) >> 1));
+        for (size_t i = 4; i < length; i += 4)
+          Store4(out + i, AddBytes(Load4(in + i), AverageBytes(Load4(out + i - 4), Load4(prior + i))));
+        return true;
+      }
+      for (size_t i = 0; i < bpp; ++i)
+        out[i] = static_cast<uint8_t>(in[i] + (prior[i] >> 1));
+      for (size_t i = bpp; i < length; ++i)
+        out[i] = static_cast<uint8_t>(in[i] + ((out[i - bpp] + prior[i]) >> 1));
+      return true;
+    case 4:
+      for (size_t i = 0; i < length; ++i) {
+        const int a = i >= bpp ? out[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
+        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        out[i] = static_cast<uint8_t>(in[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The general decoder's limit for an ancillary chunk.
+constexpr uint32_t kMaxChunk = 1u << 20;
+
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// The common case of every picture the tools write and most others: 8-bit RGB or RGBA, not interlaced,
+// every chunk intact. The chunks are walked and checked here and the image data inflated by libdeflate,
+// about twice as fast as the general decoder. Anything else, and anything damaged, answers none, so that
+// the general decoder gives its own result or error.
+std::optional<Image> DecodeCommon(std::span<const uint8_t> data, const Limits& limits) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (data.size() < 8 + 25 || std::memcmp(data.data(), kSignature, 8) != 0) return std::nullopt;
+  uint32_t width = 0, height = 0;
+  size_t bpp = 0;
+  std::span<const uint8_t> single;  // the image data when it is one chunk
+  std::vector<uint8_t> joined;      // …or several, joined
+  int idatChunks = 0;
+  bool idatEnded = false, ended = false;
+  for (size_t pos = 8; !ended;) {
+    if (data.size() - pos < 12) return std::nullopt;
+    const uint32_t length = BigEndian(&data[pos]);
+    if (length > (1u << 31) - 1 || data.size() - pos - 12 < length) return std::nullopt;
+    const uint8_t* type = &data[pos + 4];
+    const uint8_t* body = &data[pos + 8];
+    if (libdeflate_crc32(0, type, length + 4) != BigEndian(body + length)) return std::nullopt;
+    const bool first = pos == 8;
+    pos += 12 + length;
+    const bool isIdat = std::memcmp(type, "IDAT", 4) == 0;
+    if (first) {
+      if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return std::nullopt;
+      width = BigEndian(body);
+      height = BigEndian(body + 4);
+      const uint8_t depth = body[8], colour = body[9];
+      if (depth != 8 || (colour != 2 && colour != 6) || body[10] != 0 || body[11] != 0 || body[12] != 0)
+        return std::nullopt;
+      if (width == 0 || height == 0 || width > limits.maxWidth || height > limits.maxHeight)
+        return std::nullopt;
+      bpp = colour == 6 ? 4 : 3;
+    } else if (isIdat) {
+      if (idatEnded) return std::nullopt;
+      if (idatChunks++ == 0) {
+        single = {body, length};
+      } else {
+        if (idatChunks == 2) joined.assign(single.begin(), single.end());
+        joined.insert(joined.end(), body, body + length);
+      }
+    } else {
+      if (idatChunks > 0) idatEnded = true;
+      if (std::memcmp(type, "IEND", 4) == 0) {
+        ended = true;
+      } else if (std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "IHDR", 4) == 0 ||
+                 ((type[0] & 0x20) == 0 && std::memcmp(type, "PLTE", 4) != 0) || length > kMaxChunk) {
+        // Transparency for a colour, a second header, a critical chunk it does not know, or more
+        // than the general decoder would take.
+        return std::nullopt;
+      }
+    }
+  }
+  if (idatChunks == 0) return std::nullopt;
+  std::span<const uint8_t> compressed = idatChunks == 1 ? single : std::span<const uint8_t>(joined);
+
+  const size_t stride = size_t{width} * bpp;
+  const size_t filteredSize = (stride + 1) * height;
+  // The filtered rows go to a buffer each thread keeps, so that a picture costs no fresh pages for them.
+  thread_local std::unique_ptr<uint8_t[]> kept;
+  thread_local size_t keptSize = 0;
+  if (keptSize < filteredSize) {
+    kept.reset(new uint8_t[filteredSize]);
+    keptSize = filteredSize;
+  }
+  uint8_t* filtered = kept.get();
+  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
+      libdeflate_alloc_decompressor());
+  if (!inflater) return std::nullopt;
+  // The data must fill the image exactly; the stream's own checksum is checked on the way.
+  const bool inflated = libdeflate_zlib_decompress(inflater.get(), compressed.data(), compressed.size(),
+                                                   filtered, filteredSize, nullptr) == LIBDEFLATE_SUCCESS;
+  std::optional<Image> image;
+  if (inflated) {
+    image = Image{width, height, std::vector<uint8_t>(size_t{width} * height * 4)};
+    std::vector<uint8_t> zeros(stride, 0), rows(bpp == 4 ? 0 : stride * 2);
+    const uint8_t* prior = zeros.data();
+    for (uint32_t y = 0; y < height && image; ++y) {
+      const uint8_t* in = filtered + y * (stride + 1);
+      uint8_t* out = &image->rgba[size_t{y} * width * 4];
+      // RGBA rows are undone straight into the picture; RGB ones into a row of their own first.
+      uint8_t* row = bpp == 4 ? out : &rows[(y % 2) * stride];
+      if (!Unfilter(in[0], in + 1, row, prior, stride, bpp)) {
+        image.reset();
+        break;
+      }
+      prior = row;
+      if (bpp == 3) {
+        for (uint32_t x = 0; x < width; ++x) {
+          out[x * 4] = row[x * 3];
+          out[x * 4 + 1] = row[x * 3 + 1];
+          out[x * 4 + 2] = row[x * 3 + 2];
+          out[x * 4 + 3] = 255;
+        }
+      }
+    }
+  }
+  // A rare large picture does not keep its buffer.
+  if (keptSize > (16u << 20)) {
+    kept.reset();
+    keptSize = 0;
+  }
+  return image;
+}
+
 }  // namespace
 
 Limits GetLimits() {
@@ -34,6 +215,11 @@ void SetLimits(Limits limits) {
 }
 
 Image Decode(std::span<const uint8_t> data) {
+  if (std::optional<Image> common = DecodeCommon(data, GetLimits())) return std::move(*common);
+  return DecodeWithLibrary(data);
+}
+
+Image DecodeWithLibrary(std::span<const uint8_t> data) {
   // Every chunk's checksum is checked, the compressed data's included, so the second checksum over
   // the inflated data adds nothing but time.
   Ctx ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
@@ -41,7 +227,7 @@ Image Decode(std::span<const uint8_t> data) {
   Limits limits = GetLimits();
   spng_set_image_limits(ctx.get(), limits.maxWidth, limits.maxHeight);
   // Ancillary chunks are not needed; cap them so a hostile file cannot make us buffer much.
-  spng_set_chunk_limits(ctx.get(), 1u << 20, 8u << 20);
+  spng_set_chunk_limits(ctx.get(), kMaxChunk, 8u << 20);
   spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
   if (int err = spng_set_png_buffer(ctx.get(), data.data(), data.size())) Fail("cannot read", err);
   spng_ihdr ihdr{};

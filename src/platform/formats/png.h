@@ -32,6 +32,9 @@ void SetLimits(Limits limits);
 
 // Decodes any PNG colour type and depth to 8-bit RGBA. Throws PngError for damaged or oversized data.
 Image Decode(std::span<const uint8_t> data);
+// The same through the general decoder alone (Decode takes a faster way for the common kinds of file;
+// both give the same pixels and the same errors).
+Image DecodeWithLibrary(std::span<const uint8_t> data);
 struct Size {
   uint32_t width = 0, height = 0;
 };
