@@ -1,12 +1,15 @@
-// Bilinear rescale of a 2000 × 2000 picture to 512 × 512 on all cores, against ImageMagick's
-// `convert -resize 512x512` of the same picture. ImageMagick reads a memory-mapped raw cache (MPC) and
-// writes nowhere, and the same command without -resize is subtracted, so only its resize is counted.
+// Bilinear rescale of a 2000 × 2000 picture to 512 × 512, against ImageMagick's bilinear 4-tap resize of
+// the same picture (`-interpolate Bilinear -interpolative-resize 512x512`), on one core and on every core
+// the process may use. ImageMagick reads a memory-mapped raw cache (MPC) and writes nowhere, and the same
+// command without the resize is subtracted, so only its resize is counted.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "bench/bench_support.h"
 #include "model/texture_helper.h"
@@ -46,26 +49,39 @@ double MedianCommandSeconds(const std::string& command, int runs) {
   return times[times.size() / 2];
 }
 
-double ImageMagickResizeSeconds() {
-  static const double seconds = [] {
+double ImageMagickResizeSeconds(int threads) {
+  static std::map<int, double> measured;
+  if (auto it = measured.find(threads); it != measured.end()) return it->second;
+  return measured[threads] = [threads] {
     auto dir = std::filesystem::temp_directory_path() / ("strilka-rescale-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::string png = (dir / "photo.png").string();
     std::string mpc = (dir / "photo.mpc").string();
     const Picture& p = Source();
     files::WriteAtomic(png, png::Encode(png::Image{p.width, p.height, p.rgba}));
-    std::string convert = STRILKA_CONVERT;
+    std::string convert = std::string(STRILKA_CONVERT) + " -limit thread " + std::to_string(threads);
     if (std::system((convert + " " + png + " " + mpc).c_str()) != 0) return 0.0;
-    double resize = MedianCommandSeconds(convert + " " + mpc + " -resize 512x512 null:", 9);
+    double resize = MedianCommandSeconds(
+        convert + " " + mpc + " -interpolate Bilinear -interpolative-resize 512x512 null:", 9);
     double baseline = MedianCommandSeconds(convert + " " + mpc + " null:", 9);
     std::filesystem::remove_all(dir);
     return resize - baseline;
   }();
-  return seconds;
 }
 
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
+}
+
+// state.range(0): cores for both sides; 0 for every core the process may use.
 void BM_BilinearRescale2000To512(benchmark::State& state) {
-  double reference = ImageMagickResizeSeconds();
+  const unsigned cores = state.range(0) > 0 ? static_cast<unsigned>(state.range(0)) : UsableCores();
+  TextureHelper::SetProcessorCount(cores);
+  double reference = ImageMagickResizeSeconds(static_cast<int>(cores));
+  state.SetLabel("reference: ImageMagick -interpolate Bilinear -interpolative-resize, " +
+                 std::to_string(cores) + (cores == 1 ? " thread" : " threads"));
   double total = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -77,10 +93,12 @@ void BM_BilinearRescale2000To512(benchmark::State& state) {
     benchmark::DoNotOptimize(p.rgba.data());
   }
   double ours = total / static_cast<double>(state.iterations());
+  TextureHelper::SetProcessorCount(0);
+  state.counters["cores"] = cores;
   state.counters["imagemagick_ms"] = reference * 1000;
   state.counters["ratio_vs_imagemagick"] = ours > 0 ? reference / ours : 0;
 }
-BENCHMARK(BM_BilinearRescale2000To512)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BilinearRescale2000To512)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace strilka

@@ -1,8 +1,14 @@
 #include "model/texture_helper.h"
 
+#include <sched.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -19,7 +25,7 @@ struct Color {
 // gives the same values as a float copy of the whole source without its memory.
 struct ScaleState {
   const uint8_t* texColors = nullptr;
-  std::vector<Color> newColors;
+  uint8_t* out = nullptr;  // the new pixels, written as bytes by each band
   int w = 0;
   int h = 0;
   int w2 = 0;
@@ -42,6 +48,21 @@ inline Color Source(const ScaleState& s, int index) {
   return Color{p[0] * k, p[1] * k, p[2] * k, p[3] * k};
 }
 
+inline uint8_t ToByte(float c) {
+  float clamped = std::clamp(c, 0.0f, 1.0f);
+  // Rounded to nearest, ties to even, as nearbyint does: adding and taking away 1.5 × 2²³ leaves the
+  // rounded value of anything in 0..255, without a library call per channel.
+  constexpr float kRound = 12582912.0f;
+  return static_cast<uint8_t>((clamped * 255.0f + kRound) - kRound);
+}
+
+inline void Put(uint8_t* out, const Color& c) {
+  out[0] = ToByte(c.r);
+  out[1] = ToByte(c.g);
+  out[2] = ToByte(c.b);
+  out[3] = ToByte(c.a);
+}
+
 inline Color Lerp(const Color& c1, const Color& c2, float t) {
   return Color{c1.r + (c2.r - c1.r) * t, c1.g + (c2.g - c1.g) * t, c1.b + (c2.b - c1.b) * t,
                c1.a + (c2.a - c1.a) * t};
@@ -50,40 +71,97 @@ inline Color Lerp(const Color& c1, const Color& c2, float t) {
 void PointScale(ScaleState& s, ThreadData band) {
   for (int y = band.start; y < band.end; ++y) {
     float rowStart = static_cast<float>(static_cast<int>(s.ratioY * static_cast<float>(y)) * s.w);
-    size_t out = static_cast<size_t>(y) * static_cast<size_t>(s.w2);
+    uint8_t* out = s.out + static_cast<size_t>(y) * static_cast<size_t>(s.w2) * 4;
     for (int x = 0; x < s.w2; ++x) {
       // Float rounding on very large pictures could step past the last pixel.
       int index = std::min(static_cast<int>(rowStart + s.ratioX * static_cast<float>(x)), s.last);
-      s.newColors[out + static_cast<size_t>(x)] = Source(s, index);
+      // A byte read as a float and rounded back is the same byte.
+      std::memcpy(out + static_cast<size_t>(x) * 4, s.texColors + static_cast<size_t>(index) * 4, 4);
     }
   }
 }
 
+// Where each new column reads: the two source columns and the weight between them, the same for every row.
+struct Column {
+  int x0, x1;
+  float tx;
+};
+
+#if defined(__SSE2__)
+// One new row with the four channels of a pixel side by side: the same float operations in the same
+// order as the plain code below, so the same bytes.
+__m128 Pixel(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero);
+  return _mm_mul_ps(_mm_cvtepi32_ps(wide), _mm_set1_ps(1.0f / 255.0f));
+}
+__m128 LerpPs(__m128 a, __m128 b, __m128 t) {
+  return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t));
+}
+bool BilinearRowSse2(const ScaleState& s, const std::vector<Column>& columns, int y, float fy) {
+  int yFloor = static_cast<int>(std::floor(fy));
+  const uint8_t* row0 =
+      s.texColors + static_cast<size_t>(std::min(yFloor, s.h - 1)) * static_cast<size_t>(s.w) * 4;
+  const uint8_t* row1 =
+      s.texColors + static_cast<size_t>(std::min(yFloor + 1, s.h - 1)) * static_cast<size_t>(s.w) * 4;
+  const __m128 ty = _mm_set1_ps(fy - static_cast<float>(yFloor));
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f);
+  const __m128 round = _mm_set1_ps(12582912.0f);
+  uint8_t* out = s.out + static_cast<size_t>(y) * static_cast<size_t>(s.w2) * 4;
+  for (int x = 0; x < s.w2; ++x) {
+    const Column& c = columns[static_cast<size_t>(x)];
+    const __m128 tx = _mm_set1_ps(c.tx);
+    const size_t i0 = static_cast<size_t>(c.x0) * 4, i1 = static_cast<size_t>(c.x1) * 4;
+    __m128 top = LerpPs(Pixel(row0 + i0), Pixel(row0 + i1), tx);
+    __m128 bottom = LerpPs(Pixel(row1 + i0), Pixel(row1 + i1), tx);
+    __m128 v = _mm_min_ps(_mm_max_ps(LerpPs(top, bottom, ty), zero), one);
+    v = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(v, scale), round), round);
+    __m128i bytes = _mm_cvttps_epi32(v);
+    bytes = _mm_packs_epi32(bytes, bytes);
+    bytes = _mm_packus_epi16(bytes, bytes);
+    const int32_t packed = _mm_cvtsi128_si32(bytes);
+    std::memcpy(out + static_cast<size_t>(x) * 4, &packed, 4);
+  }
+  return true;
+}
+#endif
+
 void BilinearScale(ScaleState& s, ThreadData band) {
+  std::vector<Column> columns(static_cast<size_t>(s.w2));
+  for (int x = 0; x < s.w2; ++x) {
+    float fx = s.ratioX * static_cast<float>(x);
+    int xFloor = static_cast<int>(std::floor(fx));
+    columns[static_cast<size_t>(x)] = {std::min(xFloor, s.w - 1), std::min(xFloor + 1, s.w - 1),
+                                       fx - static_cast<float>(xFloor)};
+  }
   for (int y = band.start; y < band.end; ++y) {
     float fy = s.ratioY * static_cast<float>(y);
+#if defined(__SSE2__)
+    if (BilinearRowSse2(s, columns, y, fy)) continue;
+#endif
     int yFloor = static_cast<int>(std::floor(fy));
     // A source one pixel high or wide has no neighbour to read: clamp instead of reading past it.
     int y0 = std::min(yFloor, s.h - 1) * s.w;
     int y1 = std::min(yFloor + 1, s.h - 1) * s.w;
     float ty = fy - static_cast<float>(yFloor);
-    size_t out = static_cast<size_t>(y) * static_cast<size_t>(s.w2);
+    uint8_t* out = s.out + static_cast<size_t>(y) * static_cast<size_t>(s.w2) * 4;
     for (int x = 0; x < s.w2; ++x) {
-      float fx = s.ratioX * static_cast<float>(x);
-      int xFloor = static_cast<int>(std::floor(fx));
-      int x0 = std::min(xFloor, s.w - 1);
-      int x1 = std::min(xFloor + 1, s.w - 1);
-      float tx = fx - static_cast<float>(xFloor);
-      Color top = Lerp(Source(s, y0 + x0), Source(s, y0 + x1), tx);
-      Color bottom = Lerp(Source(s, y1 + x0), Source(s, y1 + x1), tx);
-      s.newColors[out + static_cast<size_t>(x)] = Lerp(top, bottom, ty);
+      const Column& c = columns[static_cast<size_t>(x)];
+      Color top = Lerp(Source(s, y0 + c.x0), Source(s, y0 + c.x1), c.tx);
+      Color bottom = Lerp(Source(s, y1 + c.x0), Source(s, y1 + c.x1), c.tx);
+      Put(out + static_cast<size_t>(x) * 4, Lerp(top, bottom, ty));
     }
   }
 }
 
-uint8_t ToByte(float c) {
-  float clamped = std::clamp(c, 0.0f, 1.0f);
-  return static_cast<uint8_t>(std::nearbyint(clamped * 255.0f));
+// The cores this process may run on (its affinity), not every core of the machine.
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void ThreadedScale(Picture& picture, int newWidth, int newHeight, bool useBilinear) {
@@ -92,7 +170,8 @@ void ThreadedScale(Picture& picture, int newWidth, int newHeight, bool useBiline
   std::lock_guard lock(resizeMutex);
   ScaleState s;
   s.texColors = picture.rgba.data();
-  s.newColors.resize(static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight));
+  std::vector<uint8_t> out(static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight) * 4);
+  s.out = out.data();
   const int width = static_cast<int>(picture.width);
   const int height = static_cast<int>(picture.height);
   if (useBilinear) {
@@ -108,7 +187,7 @@ void ThreadedScale(Picture& picture, int newWidth, int newHeight, bool useBiline
   s.last = width * height - 1;
 
   unsigned processors = processorOverride.load();
-  if (processors == 0) processors = std::max(1u, std::thread::hardware_concurrency());
+  if (processors == 0) processors = UsableCores();
   const int cores = std::min(static_cast<int>(processors), newHeight);
   auto run = useBilinear ? BilinearScale : PointScale;
   if (cores > 1) {
@@ -124,13 +203,6 @@ void ThreadedScale(Picture& picture, int newWidth, int newHeight, bool useBiline
     run(s, ThreadData{0, newHeight});
   }
 
-  std::vector<uint8_t> out(s.newColors.size() * 4);
-  for (size_t i = 0; i < s.newColors.size(); ++i) {
-    out[i * 4 + 0] = ToByte(s.newColors[i].r);
-    out[i * 4 + 1] = ToByte(s.newColors[i].g);
-    out[i * 4 + 2] = ToByte(s.newColors[i].b);
-    out[i * 4 + 3] = ToByte(s.newColors[i].a);
-  }
   picture.width = static_cast<uint32_t>(newWidth);
   picture.height = static_cast<uint32_t>(newHeight);
   picture.rgba = std::move(out);

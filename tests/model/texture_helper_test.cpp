@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace strilka {
 namespace {
 
@@ -47,6 +50,49 @@ TEST(TextureHelper, BilinearSamplesAtTheRatio) {
   EXPECT_EQ(Red(p, 1, 0), 60);  // (40 + 80) / 2
   EXPECT_EQ(Red(p, 0, 1), 2);   // rows 1 and 2 half and half: (1 + 2) / 2 = 1.5 → 2
   EXPECT_EQ(Red(p, 1, 1), 62);  // 60 + 1.5, rounded half to even
+}
+
+// The bilinear rule written out plainly, one channel at a time, in floats as the resize does.
+std::vector<uint8_t> PlainBilinear(const Picture& p, int w2, int h2) {
+  const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
+  const float rx = 1.0f / (static_cast<float>(w2) / static_cast<float>(w - 1));
+  const float ry = 1.0f / (static_cast<float>(h2) / static_cast<float>(h - 1));
+  auto at = [&](int x, int y, int c) {
+    return p.rgba[(static_cast<size_t>(y) * p.width + x) * 4 + c] * (1.0f / 255.0f);
+  };
+  auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
+  std::vector<uint8_t> out;
+  for (int y = 0; y < h2; ++y) {
+    float fy = ry * static_cast<float>(y);
+    int yf = static_cast<int>(std::floor(fy));
+    int y0 = std::min(yf, h - 1), y1 = std::min(yf + 1, h - 1);
+    for (int x = 0; x < w2; ++x) {
+      float fx = rx * static_cast<float>(x);
+      int xf = static_cast<int>(std::floor(fx));
+      int x0 = std::min(xf, w - 1), x1 = std::min(xf + 1, w - 1);
+      for (int c = 0; c < 4; ++c) {
+        float top = lerp(at(x0, y0, c), at(x1, y0, c), fx - static_cast<float>(xf));
+        float bottom = lerp(at(x0, y1, c), at(x1, y1, c), fx - static_cast<float>(xf));
+        float v = std::clamp(lerp(top, bottom, fy - static_cast<float>(yf)), 0.0f, 1.0f);
+        out.push_back(static_cast<uint8_t>(std::nearbyint(v * 255.0f)));
+      }
+    }
+  }
+  return out;
+}
+
+TEST(TextureHelper, BilinearGivesExactlyThePlainRulesBytes) {
+  const std::pair<int, int> sizes[][2] = {{{37, 29}, {17, 13}}, {{200, 150}, {51, 77}}, {{9, 9}, {40, 3}}};
+  uint32_t seed = 3;
+  for (const auto& [from, to] : sizes) {
+    Picture p{"noise", static_cast<uint32_t>(from.first), static_cast<uint32_t>(from.second),
+              std::vector<uint8_t>(static_cast<size_t>(from.first) * from.second * 4)};
+    for (auto& b : p.rgba)
+      b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::vector<uint8_t> expected = PlainBilinear(p, to.first, to.second);
+    TextureHelper::Scale(p, to.first, to.second, true);
+    EXPECT_EQ(p.rgba, expected) << from.first << "x" << from.second << " to " << to.first << "x" << to.second;
+  }
 }
 
 TEST(TextureHelper, PointSamplesTruncatedPositions) {
