@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "platform/base/log.h"
@@ -288,6 +289,45 @@ namespace {
 
 // A sprite under a top-to-bottom tint (a gradient button) keeps all of its shape: drawn at half, the
 // same and twice its size, its last column and row (opaque, the rest clear) still show at the edges.
+TEST(Drawing, FillsBlendAsTheRendererDoesInsideTheClipAndAWholeWindowFillStandsForTheClear) {
+  SdlPainter painter(40, 30);
+  auto fill = [&](Rect r, Rgba c) {
+    std::vector<Vertex> v = {{{r.x, r.y}, c, {}},
+                             {{r.x + r.width, r.y}, c, {}},
+                             {{r.x + r.width, r.y + r.height}, c, {}},
+                             {{r.x, r.y + r.height}, c, {}}};
+    painter.DrawTriangles(0, v, {0, 1, 2, 0, 2, 3});
+  };
+  auto at = [](const png::Image& shot, int x, int y) {
+    const uint8_t* p = &shot.rgba[(static_cast<size_t>(y) * shot.width + static_cast<size_t>(x)) * 4];
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+  };
+  // Cleared, then a translucent fill clipped to its left half.
+  painter.Begin({32 / 255.0f, 48 / 255.0f, 64 / 255.0f, 1});
+  painter.PushClip({0, 0, 20, 30});
+  fill({5.7f, 3.2f, 30, 10}, {1, 1, 1, 48 / 255.0f});
+  painter.PopClip();
+  png::Image shot = painter.Screenshot();
+  painter.End();
+  // Each channel: d * (255 - a) / 255 + c * a / 255, in whole numbers, over the truncated rectangle.
+  auto over = [](int d, int c, int a) { return d * (255 - a) / 255 + c * a / 255; };
+  EXPECT_EQ(at(shot, 5, 3),
+            (std::array<int, 4>{over(32, 255, 48), over(48, 255, 48), over(64, 255, 48), 255}));
+  EXPECT_EQ(at(shot, 19, 12), at(shot, 5, 3));
+  EXPECT_EQ(at(shot, 20, 5), (std::array<int, 4>{32, 48, 64, 255})) << "outside the clip";
+  EXPECT_EQ(at(shot, 4, 5), (std::array<int, 4>{32, 48, 64, 255})) << "left of the fill";
+  EXPECT_EQ(at(shot, 10, 13), (std::array<int, 4>{32, 48, 64, 255})) << "below the fill";
+
+  // An opaque fill of the whole window first: what shows is the fill, then what comes after it.
+  painter.Begin({1, 0, 0, 1});
+  fill({0, 0, 40, 30}, {0, 1, 0, 1});
+  fill({0, 0, 10, 10}, {0, 0, 1, 0.5f});
+  shot = painter.Screenshot();
+  painter.End();
+  EXPECT_EQ(at(shot, 30, 20), (std::array<int, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(at(shot, 2, 2), (std::array<int, 4>{0, over(255, 0, 128), over(0, 255, 128), 255}));
+}
+
 TEST(Drawing, ASpriteUnderAGradientIsDrawnWhole) {
   for (float size : {16.0f, 32.0f, 64.0f}) {
     SCOPED_TRACE(size);

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -40,7 +44,7 @@ void SdlPainter::ResizeOffscreen(int width, int height) {
   textures_.clear();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface_) Fail("cannot create the offscreen surface");
   renderer_ = SDL_CreateSoftwareRenderer(surface_);
   if (!renderer_) Fail("cannot create the software renderer");
@@ -61,23 +65,51 @@ Vec2 SdlPainter::OutputSize() const {
 }
 
 void SdlPainter::Begin(const Rgba& clear) {
-  SDL_Color c = ToSdl(clear);
   SDL_SetRenderTarget(renderer_, nullptr);
+  target_ = 0;
   clips_.clear();
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  clear_ = clear;
+  clearPending_ = true;
+}
+
+void SdlPainter::ClearNow() {
+  if (!clearPending_) return;
+  clearPending_ = false;
+  SDL_Color c = ToSdl(clear_);
+  if (surface_ && c.a == 255 && target_ == 0 && clips_.empty()) {
+    BlendFillOffscreen(0, 0, static_cast<float>(surface_->w), static_cast<float>(surface_->h), clear_);
+    return;
+  }
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  SDL_SetRenderTarget(renderer_, nullptr);
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   SDL_RenderClear(renderer_);
+  SDL_SetRenderTarget(renderer_, target);
+  ApplyClip();
 }
 
 void SdlPainter::End() {
+  ClearNow();
   if (present_) SDL_RenderPresent(renderer_);
 }
 
 TextureId SdlPainter::CreateTexture(uint32_t width, uint32_t height, const uint8_t* rgba) {
-  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                     static_cast<int>(width), static_cast<int>(height));
+  // Offscreen, textures are kept in the surface's own layout: the software renderer then blends them
+  // without converting every pixel of every copy.
+  const Uint32 format = surface_ ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
+  SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, static_cast<int>(width),
+                                     static_cast<int>(height));
   if (!t) Fail("cannot create a texture");
-  if (rgba) SDL_UpdateTexture(t, nullptr, rgba, static_cast<int>(width * 4));
+  if (rgba && format == SDL_PIXELFORMAT_RGBA32) {
+    SDL_UpdateTexture(t, nullptr, rgba, static_cast<int>(width * 4));
+  } else if (rgba) {
+    std::vector<Uint8> converted(size_t{width} * height * 4);
+    SDL_ConvertPixels(static_cast<int>(width), static_cast<int>(height), SDL_PIXELFORMAT_RGBA32, rgba,
+                      static_cast<int>(width * 4), format, converted.data(), static_cast<int>(width * 4));
+    SDL_UpdateTexture(t, nullptr, converted.data(), static_cast<int>(width * 4));
+  }
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   return Keep(t);
 }
@@ -105,15 +137,82 @@ Vec2 SdlPainter::TextureSize(TextureId id) const {
 }
 
 TextureId SdlPainter::CreateTarget(uint32_t width, uint32_t height) {
-  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
-                                     static_cast<int>(width), static_cast<int>(height));
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer_, surface_ ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32,
+                        SDL_TEXTUREACCESS_TARGET, static_cast<int>(width), static_cast<int>(height));
   if (!t) Fail("cannot create a render target");
   return Keep(t);
 }
 
 void SdlPainter::SetTarget(TextureId target) {
+  ClearNow();
   auto it = textures_.find(target);
   SDL_SetRenderTarget(renderer_, it == textures_.end() ? nullptr : it->second);
+  target_ = it == textures_.end() ? 0 : target;
+}
+
+bool SdlPainter::BlendFillOffscreen(float x, float y, float w, float h, const Rgba& color) {
+  if (!surface_ || target_ != 0 || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  // The rectangle as the renderer rounds it: each of its numbers truncated, at least one pixel wide.
+  SDL_Rect r{static_cast<int>(x), static_cast<int>(y), std::max(static_cast<int>(w), 1),
+             std::max(static_cast<int>(h), 1)};
+  SDL_Rect bounds{0, 0, surface_->w, surface_->h};
+  if (!clips_.empty()) {
+    const Rect& c = clips_.back();
+    SDL_Rect clip{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(c.y)),
+                  static_cast<int>(std::ceil(c.width)), static_cast<int>(std::ceil(c.height))};
+    if (!SDL_IntersectRect(&bounds, &clip, &bounds)) return true;
+  }
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&r, &bounds, &area)) return true;
+  // What the renderer has queued goes first.
+  SDL_RenderFlush(renderer_);
+  const SDL_Color c = ToSdl(color);
+  if (c.a == 255) {
+    // Plain stores (the renderer's own fill bypasses the cache, so what is drawn over it next is slow).
+    const Uint32 pixel = (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
+    for (int row = area.y; row < area.y + area.h; ++row) {
+      auto* p =
+          reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface_->pixels) + row * surface_->pitch) + area.x;
+      std::fill_n(p, area.w, pixel);
+    }
+    return true;
+  }
+  // The renderer's own blend of a fill: source over destination, in bytes, each product divided by 255
+  // (as (x + 1 + (x >> 8)) >> 8, which is x / 255 for every product of two bytes).
+  const unsigned a = c.a, inv = 255u - c.a;
+  auto div255 = [](unsigned x) { return (x + 1 + (x >> 8)) >> 8; };
+  // Bytes of a pixel in memory: blue, green, red, alpha.
+  const unsigned add[4] = {div255(c.b * a), div255(c.g * a), div255(c.r * a), a};
+#if defined(__SSE2__)
+  const __m128i vinv = _mm_set1_epi16(static_cast<short>(inv)), one = _mm_set1_epi16(1);
+  const __m128i vadd =
+      _mm_setr_epi16(static_cast<short>(add[0]), static_cast<short>(add[1]), static_cast<short>(add[2]),
+                     static_cast<short>(add[3]), static_cast<short>(add[0]), static_cast<short>(add[1]),
+                     static_cast<short>(add[2]), static_cast<short>(add[3]));
+  const __m128i zero = _mm_setzero_si128();
+  auto blend = [&](__m128i d) {
+    __m128i x = _mm_mullo_epi16(d, vinv);
+    x = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    return _mm_add_epi16(x, vadd);
+  };
+#endif
+  for (int row = area.y; row < area.y + area.h; ++row) {
+    auto* p = static_cast<Uint8*>(surface_->pixels) + row * surface_->pitch + area.x * 4;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= area.w; i += 4) {
+      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i * 4));
+      __m128i lo = blend(_mm_unpacklo_epi8(d, zero)), hi = blend(_mm_unpackhi_epi8(d, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i * 4), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < area.w; ++i) {
+      for (int k = 0; k < 4; ++k)
+        p[i * 4 + k] = static_cast<Uint8>(div255(inv * p[i * 4 + k]) + add[k]);
+    }
+  }
+  return true;
 }
 
 namespace {
@@ -141,6 +240,22 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
                                const std::vector<int>& indices) {
   if (vertices.empty()) return;
   auto found = textures_.find(texture);
+  if (clearPending_) {
+    // An opaque fill of the whole window, before anything else, makes the clear unseen.
+    const Vec2 size = OutputSize();
+    const bool covers = target_ == 0 && clips_.empty() && found == textures_.end() &&
+                        AxisAlignedQuad(vertices, indices) && vertices[0].position.x <= 0 &&
+                        vertices[0].position.y <= 0 && vertices[2].position.x >= size.x &&
+                        vertices[2].position.y >= size.y &&
+                        std::all_of(vertices.begin(), vertices.end(),
+                                    [&](const Vertex& v) { return v.color == vertices[0].color; }) &&
+                        ToSdl(vertices[0].color).a == 255;
+    if (covers) {
+      clearPending_ = false;
+    } else {
+      ClearNow();
+    }
+  }
   if (AxisAlignedQuad(vertices, indices)) {
     const bool oneColour = vertices[0].color == vertices[1].color && vertices[0].color == vertices[2].color &&
                            vertices[0].color == vertices[3].color;
@@ -153,6 +268,9 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
                   vertices[1].position.x - vertices[0].position.x,
                   vertices[3].position.y - vertices[0].position.y};
     if (found == textures_.end() && oneColour) {
+      // The software renderer blends a fill a pixel at a time through its general code; offscreen the
+      // same fill is done here, several times faster.
+      if (BlendFillOffscreen(dst.x, dst.y, dst.w, dst.h, vertices[0].color)) return;
       SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
       // An opaque fill needs no blending: it is a plain copy of the colour.
       if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -238,6 +356,7 @@ void SdlPainter::ApplyClip() {
 }
 
 png::Image SdlPainter::Screenshot() {
+  ClearNow();
   Vec2 size = OutputSize();
   png::Image image{static_cast<uint32_t>(size.x), static_cast<uint32_t>(size.y), {}};
   image.rgba.resize(size_t{image.width} * image.height * 4);
