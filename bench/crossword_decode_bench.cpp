@@ -100,6 +100,19 @@ void BM_DecodeCrosswordWithPictures(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeCrosswordWithPictures)->Unit(benchmark::kMicrosecond);
 
+// What the board's first frame waits for: the crossword, its pictures kept as PNG bytes to be decoded
+// on workers as they are shown.
+void BM_LoadCrosswordReadyToShow(benchmark::State& state) {
+  Measure(state, ReferenceMicroseconds("time-load", 20),
+          "reference: Mono BinaryFormatter.Deserialize, then a managed PNG decode of each picture", [] {
+            Crossword c;
+            std::shared_ptr<PictureSet> pictures;
+            ResHelper::UnpackCrossword(File(), c, pictures);
+            benchmark::DoNotOptimize(pictures);
+          });
+}
+BENCHMARK(BM_LoadCrosswordReadyToShow)->Unit(benchmark::kMicrosecond);
+
 // What the reference does: the stream to records (here with the crossword JSON parsed too), pictures
 // left as PNG bytes.
 void BM_DecodeStreamAndCrossword(benchmark::State& state) {

@@ -94,12 +94,19 @@ BENCHMARK(BM_FrameUnchanged)->Unit(benchmark::kMillisecond);
 void BM_FrameEveryLabelChanged(benchmark::State& state) {
   Fixture& f = Shared();
   int round = 0;
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     ++round;
     for (size_t i = 0; i < f.labels.size(); ++i)
       f.labels[i]->SetText("Changed " + std::to_string(round * 1000 + static_cast<int>(i)));
     f.Frame();
   }
+  const double ms = bench::Seconds(std::chrono::steady_clock::now() - start) * 1000 /
+                    static_cast<double>(state.iterations());
+  constexpr double kBudget = 1000.0 / 60;
+  state.SetLabel("reference: the 16.7 ms of a 60 Hz frame (goal: under 8 ms)");
+  state.counters["budget_ms"] = kBudget;
+  state.counters["ratio_vs_budget"] = kBudget / ms;
 }
 BENCHMARK(BM_FrameEveryLabelChanged)->Unit(benchmark::kMillisecond);
 

@@ -190,6 +190,36 @@ void Board::Init(const Crossword& crossword, Vec2 parentSize) {
 }
 
 void Board::SetCrossword(const std::vector<Word>& words, const std::map<std::string, Picture>& images) {
+  pictures_.reset();
+  waiting_.clear();
+  SetCrosswordWith(words, [&images](int, const std::string& name) -> const Picture* {
+    auto it = images.find(name);
+    return it == images.end() ? nullptr : &it->second;
+  });
+}
+
+void Board::SetCrossword(const std::vector<Word>& words, std::shared_ptr<PictureSet> pictures) {
+  pictures_ = std::move(pictures);
+  waiting_.clear();
+  SetCrosswordWith(words, [this](int clue, const std::string& name) -> const Picture* {
+    if (!pictures_ || !pictures_->Contains(name)) return nullptr;
+    if (pictures_->Decoded(name)) return pictures_->Get(name);
+    PictureSet::Prefetch(pictures_, name);
+    waiting_.emplace_back(clue, name);
+    return nullptr;
+  });
+}
+
+void Board::Update() {
+  if (!pictures_ || waiting_.empty()) return;
+  std::erase_if(waiting_, [this](const std::pair<int, std::string>& w) {
+    if (!pictures_->Decoded(w.second)) return false;
+    if (CellQ* cq = questions[w.first]) cq->SetPicture(pictures_->Get(w.second));
+    return true;
+  });
+}
+
+void Board::SetCrosswordWith(const std::vector<Word>& words, const PictureOf& picture) {
   letters.clear();
   words_ = &words;
   Node& gridNode = grid ? grid->node() : node();
@@ -210,7 +240,7 @@ void Board::SetCrossword(const std::vector<Word>& words, const std::map<std::str
   }
   questionIndex = static_cast<int>(state.clues.size());
   for (int i = 0; i < questionIndex; ++i)
-    SetQuestions(i, images);
+    SetQuestion(i, picture);
   for (int i = questionIndex; i < kQuestions; ++i)
     questions[i]->SetDisable();
   FitClueTexts();
@@ -288,6 +318,13 @@ void Board::FitClueTexts() {
 }
 
 void Board::SetQuestions(int index, const std::map<std::string, Picture>& images) {
+  SetQuestion(index, [&images](int, const std::string& name) -> const Picture* {
+    auto it = images.find(name);
+    return it == images.end() ? nullptr : &it->second;
+  });
+}
+
+void Board::SetQuestion(int index, const PictureOf& picture) {
   const BoardClue& clue = state.clues[static_cast<size_t>(index)];
   const Word& word = *clue.word;
   const Question& q = word.question;
@@ -295,8 +332,8 @@ void Board::SetQuestions(int index, const std::map<std::string, Picture>& images
   cq->Set(q.position, state.geometry.Origin(q.position));
   Vec2 size = state.geometry.AreaSize(q.size);
   if (clue.state == CellState::QuestionImage) {
-    auto it = images.find(TextHelper::GetImageNameFromContent(q.content));
-    cq->SetQuestionImage(word, it == images.end() ? nullptr : &it->second, size, clue.arrow);
+    cq->SetQuestionImage(word, picture(index, TextHelper::GetImageNameFromContent(q.content)), size,
+                         clue.arrow);
   } else if (q.type == Question::Type::Text) {
     cq->SetQuestionText(word, q.content, size, clue.arrow);
   } else {

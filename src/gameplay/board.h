@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "gameplay/board_state.h"
 #include "gameplay/hyphenation.h"
 #include "model/crossword.h"
+#include "model/picture_set.h"
 #include "platform/formats/picture.h"
 #include "platform/ui/widgets.h"
 #include "shell/pool.h"
@@ -95,7 +97,12 @@ class Board : public Component {
   // `parentSize` is the size of the board's parent rectangle (known after layout).
   void Init(const Crossword& crossword, Vec2 parentSize);
   void SetCrossword(const std::vector<Word>& words, const std::map<std::string, Picture>& images);
+  // With pictures decoded as they are shown: the board is drawn at once, each picture clue empty until
+  // its picture is decoded on a worker.
+  void SetCrossword(const std::vector<Word>& words, std::shared_ptr<PictureSet> pictures);
   void SetQuestions(int index, const std::map<std::string, Picture>& images);
+  // Puts pictures decoded since the last frame on their clues.
+  void Update() override;
   void UpdateLetters();
   void OnCellQuestion(Vec2i id, const Word* word);
   // One text size for the one-cell clues and one for the larger ones: the largest with which every clue
@@ -111,6 +118,11 @@ class Board : public Component {
   Language language_ = Language::NONE;
   Hyphenator hyphenator_;
   const std::vector<Word>* words_ = nullptr;
+  using PictureOf = std::function<const Picture*(int clue, const std::string& name)>;
+  void SetCrosswordWith(const std::vector<Word>& words, const PictureOf& picture);
+  void SetQuestion(int index, const PictureOf& picture);
+  std::shared_ptr<PictureSet> pictures_;
+  std::vector<std::pair<int, std::string>> waiting_;  // clue index → the picture it waits for
 };
 
 }  // namespace strilka

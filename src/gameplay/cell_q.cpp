@@ -84,17 +84,20 @@ void CellQ::SetQuestionText(const strilka::Word& word, const std::string& value,
   SetState(CellState::QuestionText);
 }
 
+void CellQ::SetPicture(const Picture* picture) {
+  questionTexture = picture;
+  if (!imageQuestion) return;
+  if (picture) {
+    imageQuestion->SetPicture(*picture);
+  } else {
+    imageQuestion->SetTexture(0);
+  }
+}
+
 void CellQ::SetQuestionImage(const strilka::Word& word, const Picture* picture, Vec2 size,
                              const std::optional<ArrowPlacement>& placed) {
   Word = &word;
-  questionTexture = picture;
-  if (imageQuestion) {
-    if (picture) {
-      imageQuestion->SetPicture(*picture);
-    } else {
-      imageQuestion->SetTexture(0);
-    }
-  }
+  SetPicture(picture);
   SetPanelSize(size);
   SetQuestionArrow(placed);
   if (creditsIcon) {

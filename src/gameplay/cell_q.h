@@ -44,6 +44,8 @@ class CellQ : public Component, public IPoolItem {
                        const std::optional<ArrowPlacement>& placed);
   void SetQuestionImage(const strilka::Word& word, const Picture* picture, Vec2 size,
                         const std::optional<ArrowPlacement>& placed);
+  // The picture of a picture clue, once it is there.
+  void SetPicture(const Picture* picture);
   // A clue of another kind (None, Last): its area, with nothing on it.
   void SetQuestionEmpty(const strilka::Word& word, Vec2 size);
   void SetQuestionSolved(bool isSolved);

@@ -76,6 +76,20 @@ void ResHelper::UnpackCrossword(const SharedBytes& file, Crossword& crossword,
   pictures = std::move(byName);
 }
 
+void ResHelper::UnpackCrossword(const SharedBytes& file, Crossword& crossword,
+                                std::shared_ptr<PictureSet>& pictures) {
+  Cross cross = Converter::CrossFromBytes(file);
+  Crossword result = CrosswordOf(cross);
+  std::map<std::string, int> seen;
+  for (const ByteAsset& a : cross.data) {
+    if (a.IsPicture() && seen[a.name]++ == 1) {
+      throw ConvertError("the crossword file holds two pictures named \"" + a.name + "\"");
+    }
+  }
+  pictures = std::make_shared<PictureSet>(cross.data);
+  crossword = std::move(result);
+}
+
 void ResHelper::UnpackCrosswords(const std::vector<std::vector<uint8_t>>& bytes,
                                  std::vector<Crossword>& crosswords) {
   crosswords.clear();

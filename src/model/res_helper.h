@@ -14,6 +14,7 @@
 #include "model/cross_id.h"
 #include "model/crossword.h"
 #include "model/loader.h"
+#include "model/picture_set.h"
 #include "platform/formats/picture.h"
 
 namespace strilka {
@@ -80,6 +81,9 @@ struct ResHelper {
   // A crossword file read whole; its pictures are decoded from the file's own buffer.
   static void UnpackCrossword(const SharedBytes& file, Crossword& crossword,
                               std::map<std::string, Picture>& pictures);
+  // The same, with the pictures left undecoded until something shows them.
+  static void UnpackCrossword(const SharedBytes& file, Crossword& crossword,
+                              std::shared_ptr<PictureSet>& pictures);
   static void UnpackCrosswords(const std::vector<std::vector<uint8_t>>& bytes,
                                std::vector<Crossword>& crosswords);
   // Whether a usable local file exists; a damaged file, or one holding another crossword, is deleted.

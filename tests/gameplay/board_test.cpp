@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "gameplay/arrow.h"
 #include "gameplay/cell_q.h"
+#include "model/stream_names.h"
 #include "platform/base/process_state.h"
+#include "platform/formats/png.h"
 #include "platform/services/preferences.h"
 #include "playerdata/progress.h"
 #include "registry/components.h"
@@ -157,7 +161,7 @@ struct BoardScene {
   }
   void Show(const Crossword& c) {
     board->Init(c, {1000, 1400});
-    board->SetCrossword(c.words, {});
+    board->SetCrossword(c.words, std::map<std::string, Picture>{});
     host.Frame();
   }
 };
@@ -316,6 +320,36 @@ TEST(CellQ, HyphenationAndPictureCredits) {
   EXPECT_TRUE(b.board->questions.at(0)->creditsIcon->node().activeSelf());
   EXPECT_FALSE(b.board->questions.at(1)->creditsIcon->node().activeSelf());
   EXPECT_EQ(b.board->questions.at(0)->node().rect.sizeDelta, (Vec2{2 * 111 - 4, 2 * 111 - 4}));
+}
+
+TEST(Board, IsShownBeforeItsPicturesAndTakesEachOnceDecoded) {
+  BoardScene b;
+  Word cat = MakeWord({0, 0}, {2, 2}, {1, 2}, kDown, 3, Question::Type::Image, "cat*|");
+  Word dog = MakeWord({4, 0}, {2, 2}, {6, 0}, kDown, 3, Question::Type::Image, "dog*|");
+  Word missing = MakeWord({0, 4}, {2, 2}, {2, 4}, kRight, 3, Question::Type::Image, "owl*|");
+  Crossword c("UA_Easy_3", {9, 12}, {cat, dog, missing});
+  const StreamNames& names = GetStreamNames();
+  auto asset = [&](const char* name, uint8_t shade) {
+    png::Image image{64, 48, std::vector<uint8_t>(64 * 48 * 4, shade)};
+    return ByteAsset{name, TypeRef{names.pictureType, 4, names.pictureModule}, png::Encode(image)};
+  };
+  auto pictures = std::make_shared<PictureSet>(std::vector<ByteAsset>{asset("cat", 200), asset("dog", 90)});
+  (void)pictures->Get("dog");  // one already decoded, as the crossword cache may hold it
+
+  b.board->Init(c, {1000, 1400});
+  b.board->SetCrossword(c.words, pictures);
+  // Nothing waited: the decoded picture is on at once, the other comes when its worker is done.
+  EXPECT_EQ(b.board->questions.at(1)->questionTexture, pictures->Get("dog"));
+  EXPECT_EQ(b.board->questions.at(0)->questionTexture, nullptr);
+  EXPECT_EQ(b.board->questions.at(2)->questionTexture, nullptr);
+  for (int frame = 0; frame < 2000 && !b.board->questions.at(0)->questionTexture; ++frame) {
+    b.host.Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(pictures->Decoded("cat"));
+  EXPECT_EQ(b.board->questions.at(0)->questionTexture, pictures->Get("cat"));
+  EXPECT_EQ(pictures->Get("cat")->width, 64u);
+  EXPECT_EQ(b.board->questions.at(2)->questionTexture, nullptr);  // the file has no owl
 }
 
 TEST(Themes, ContainersFallBackAndStagesSwitch) {

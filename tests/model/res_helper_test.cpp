@@ -60,10 +60,20 @@ TEST(ResHelperCrossword, UnpackRefusesRepeatedPictureNames) {
   cross.data = Converter::SpritesToByteAssets({MakePicture("cat", 2, 2), MakePicture("cat", 3, 3)});
   Crossword c;
   std::map<std::string, Picture> pictures;
+  std::shared_ptr<PictureSet> later;  // the same whether the pictures are decoded now or when shown
   EXPECT_THROW(ResHelper::UnpackCrossword(Converter::ToBytes(cross), c, pictures), ConvertError);
+  EXPECT_THROW(ResHelper::UnpackCrossword(Converter::ToBytes(cross), c, later), ConvertError);
+
+  cross.data.pop_back();
+  ResHelper::UnpackCrossword(Converter::ToBytes(cross), c, later);
+  ASSERT_NE(later, nullptr);
+  EXPECT_FALSE(later->Decoded("cat"));
+  EXPECT_EQ(later->Get("cat")->width, 2u);
+  EXPECT_EQ(later->Get("dog"), nullptr);
 
   cross.text.clear();  // a file without text[0]
   EXPECT_THROW(ResHelper::UnpackCrossword(Converter::ToBytes(cross), c, pictures), ConvertError);
+  EXPECT_THROW(ResHelper::UnpackCrossword(Converter::ToBytes(cross), c, later), ConvertError);
 }
 
 TEST(ResHelperCrossword, HasCrossFileKeepsOnlyUsableFiles) {
