@@ -138,13 +138,20 @@ Cross ReadCross(const nrbf::Graph& graph, bool takeBytes, const SharedBytes* fil
   if (const ArrayObject* data = nrbf::Deref<ArrayObject>(graph, *dataValue, "crossword pictures")) {
     for (const auto& item : data->items) {
       const ClassObject* asset = nrbf::Deref<ClassObject>(graph, item, "crossword picture");
-      if (!asset) continue;
+      if (!asset) {
+        cross.nullEntries.push_back(cross.data.size() + cross.nullEntries.size());
+        continue;
+      }
       if (asset->info->name != kByteAssetClass) {
         throw StreamError("crossword picture is of class " + asset->info->name + ", expected " +
                           kByteAssetClass);
       }
       ByteAsset out;
-      if (const std::string* name = nrbf::StringMember(graph, *asset, "name")) out.name = *name;
+      if (const std::string* name = nrbf::StringMember(graph, *asset, "name")) {
+        out.name = *name;
+      } else {
+        out.nullName = true;
+      }
       const nrbf::Value* type = asset->Member("type");
       if (!type) throw StreamError("crossword picture has no type member");
       out.type = ReadTypeRef(graph, *type, "picture type");

@@ -26,6 +26,7 @@ struct ByteAsset {
   std::string name;
   std::optional<TypeRef> type;
   SharedBytes bytes;
+  bool nullName = false;  // the file gave no name at all (null), which the tools show as such
 
   // Whether `type` names the program's picture type.
   bool IsPicture() const;
@@ -35,8 +36,9 @@ struct ByteAsset {
 // The root record of a crossword file ("Res.Data+Cross").
 struct Cross {
   int32_t version = 1;
-  std::vector<std::string> text;  // text[0]: the crossword as JSON
-  std::vector<ByteAsset> data;    // null entries of a file are dropped
+  std::vector<std::string> text;    // text[0]: the crossword as JSON
+  std::vector<ByteAsset> data;      // null entries of a file are not here…
+  std::vector<size_t> nullEntries;  // …but their places in the file's list are
   friend bool operator==(const Cross&, const Cross&) = default;
 };
 

@@ -460,6 +460,31 @@ TEST(ToolsHostile, CrosswordFilesThatOnceBrokeTheTools) {
   ASSERT_EQ(inspected.exitCode, 0) << inspected.err;
   EXPECT_EQ(inspected.err, "warning: two pictures are named \"cat\"; the game refuses this file\n");
 
+  // A null entry and a picture without a name, as another writer may leave them: shown as they are.
+  {
+    Cross c;
+    c.text = {kJson};
+    const StreamNames& names = GetStreamNames();
+    for (const char* n : {"a", "b"})
+      c.data.push_back(ByteAsset{n, TypeRef{names.pictureType, 4, names.pictureModule}, Zeros(2, 2)});
+    nrbf::Graph g = ToGraph(c);
+    auto& root = std::get<nrbf::ClassObject>(g.objects.at(g.rootId));
+    auto& list = std::get<nrbf::ArrayObject>(g.objects.at(std::get<nrbf::Ref>(*root.Member("data")).id));
+    auto& second = std::get<nrbf::ClassObject>(g.objects.at(std::get<nrbf::Ref>(list.items[1]).id));
+    second.values[0] = nrbf::Null{};  // the name
+    list.items.insert(list.items.begin() + 1, nrbf::Null{});
+    std::vector<uint8_t> bytes = nrbf::Write(g);
+    testing::WriteFile(tmp / "nulls.bytes", std::string(bytes.begin(), bytes.end()));
+    auto shown = Tools("crossword inspect " + Quote(tmp / "nulls.bytes"));
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    auto pictures = nlohmann::json::parse(shown.out)["pictures"];
+    ASSERT_EQ(pictures.size(), 3u) << shown.out;
+    EXPECT_EQ(pictures[0]["name"], "a");
+    EXPECT_TRUE(pictures[1].is_null());
+    EXPECT_TRUE(pictures[2]["name"].is_null());
+    EXPECT_EQ(pictures[2]["width"], 2);
+  }
+
   // A picture whose last data chunk has a wrong checksum, and a scale past what can be read back.
   std::vector<uint8_t> png = Zeros(8, 8);
   for (size_t i = 8; i + 8 < png.size();) {

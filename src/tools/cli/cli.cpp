@@ -145,10 +145,16 @@ int Inspect(const Args& args, std::ostream& out, std::ostream& err) {
   } catch (const std::exception& e) {
     throw Failure(std::string(e.what()));
   }
+  // Every entry of the file's list in its place: null entries as null, a missing name as null.
   Json pictures = Json::array();
+  size_t nextNull = 0;
   for (const auto& asset : cross.data) {
+    while (nextNull < cross.nullEntries.size() && cross.nullEntries[nextNull] == pictures.size()) {
+      pictures.push_back(nullptr);
+      ++nextNull;
+    }
     Json p;
-    p["name"] = asset.name;
+    p["name"] = asset.nullName ? Json(nullptr) : Json(asset.name);
     p["type"] = asset.type ? Json(asset.type->fullName) : Json(nullptr);
     // The size from the picture's header: nothing is decoded to show it. No readable header: 0 × 0.
     std::optional<png::Size> size = png::ReadSize(asset.bytes);
@@ -156,6 +162,8 @@ int Inspect(const Args& args, std::ostream& out, std::ostream& err) {
     p["height"] = size ? size->height : 0;
     pictures.push_back(std::move(p));
   }
+  for (; nextNull < cross.nullEntries.size(); ++nextNull)
+    pictures.push_back(nullptr);
   std::set<std::string> names;
   for (const auto& asset : cross.data) {
     if (!names.insert(asset.name).second)
