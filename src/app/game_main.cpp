@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "economy/ads_manager.h"
 #include "model/text_helper.h"
 #include "platform/core/driver.h"
 #include "platform/core/engine.h"
@@ -24,6 +25,8 @@
 #include "platform/services/device.h"
 #include "platform/services/files.h"
 #include "platform/services/preferences.h"
+#include "platform/services/simulated_ads.h"
+#include "platform/ui/ad_overlay.h"
 #include "platform/ui/audio_player.h"
 #include "platform/ui/widgets.h"
 #include "registry/components.h"
@@ -169,12 +172,44 @@ int Run(const Options& o) {
   overlay.rect.anchorMax = {1, 1};
   overlay.rect.sizeDelta = {0, 0};
   SdlDevice device(&overlay.AddComponent<ToastOverlay>(), settings.Get("app.id"));
+  // The ad network: simulated, answering like a real one; its ads show on an overlay above everything.
+  Node& adsNode = overlay.AddChild("Ads");
+  adsNode.rect.anchorMin = {0, 0};
+  adsNode.rect.anchorMax = {1, 1};
+  adsNode.rect.sizeDelta = {0, 0};
+  AdOverlay& adOverlay = adsNode.AddComponent<AdOverlay>();
+  SimulatedAdsSettings adSettings;
+  auto setting = [&settings](const std::string& key, double low, double high) {
+    return Number(settings.Get(key), key, low, high);
+  };
+  try {
+    adSettings.initDelay = setting("ads.initDelay", 0, 600);
+    adSettings.loadLatency = setting("ads.loadLatency", 0, 600);
+    adSettings.fill = setting("ads.fill", 0, 1);
+    adSettings.showFails = setting("ads.showFails", 0, 1) != 0;
+    adSettings.seconds = static_cast<int>(setting("ads.seconds", 0, 600));
+  } catch (const UsageError& e) {
+    throw UsageError(std::string("build setting ") + e.what());
+  }
+  SimulatedAds ads(
+      adSettings,
+      [&adOverlay](const std::string& unit, int seconds, std::function<void(bool)> ended) {
+        adOverlay.Open(unit, seconds, std::move(ended));
+      },
+      [&engine](std::function<void()> fn) { engine.mainThread().Post(std::move(fn)); });
+  AdsManager::SetService(&ads);
+  AdsManager::SetClock([&engine] { return engine.unscaledTime(); });
+  struct UnsetAds {
+    ~UnsetAds() { AdsManager::Reset(); }
+  } unsetAds;
   RecordingVibration vibration;  // a desktop has nothing to vibrate
   engine.device = &device;
   TextHelper::SetClipboard([&device](const std::string& text) { device.SetClipboard(text); });
   Vibro::SetService(&vibration);
 
   engine.LoadScene(0, false);
+  // Until the start-up routine runs in this scene, the ads start as soon as the invoker is there.
+  AdsManager::Initialize();
 
   Driver driver(engine, o.headless ? &manual : nullptr, 1.0 / o.fps);
   driver.currentScreen = [] {

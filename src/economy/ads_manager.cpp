@@ -103,7 +103,7 @@ void AdsManager::OnInitialize() {
 
 void AdsManager::Refresh() {
   if (!AdNetwork::IsInited()) {
-    engine_log::Plain("ADS TRY NEW INIT");
+    Log::D("ADS TRY NEW INIT");
     Initialize();
     return;
   }
@@ -175,7 +175,7 @@ void AdNetwork::OnInit() {
 }
 
 void OnInitCAllback::OnInitializationComplete() {
-  engine_log::Plain("ADS INITED");
+  Log::D("ADS INITED");
   Execute(AdsManager::ID_OnInit);
 }
 
@@ -188,7 +188,7 @@ void OnInitCAllback::OnInitializationFailed(int error, const std::string& messag
 void AdNetwork::AdUnit::Load() {
   state_ = AdsManager::State::Loading;
   lastTimeLoad_ = AdsManager::Now();
-  engine_log::Plain("Loading Ad: " + unit_);
+  Log::D("Loading Ad: " + unit_);
   if (AdService* service = S().service) service->Load(unit_, this);
 }
 
@@ -196,7 +196,7 @@ void AdNetwork::AdUnit::Show(AdShowListener* listener) {
   state_ = AdsManager::State::Showing;
   lastTimeShow_ = AdsManager::Now();
   showing_ = true;
-  engine_log::Plain("Showing Ad: " + unit_);
+  Log::D("Showing Ad: " + unit_);
   if (AdService* service = S().service) service->Show(unit_, listener);
 }
 
@@ -210,7 +210,7 @@ void AdNetwork::AdUnit::RefreshUnit() {
 }
 
 void AdNetwork::AdUnit::LogTryShowFail() const {
-  engine_log::Plain("Try Show Ad Fail: " + unit_ + " - " + AdsManager::StateName(state_.load()));
+  Log::D("Try Show Ad Fail: " + unit_ + " - " + AdsManager::StateName(state_.load()));
 }
 
 void AdNetwork::AdUnit::OnAdLoaded(const std::string& unit) {

@@ -35,12 +35,14 @@ struct Ads : ::testing::Test {
       invoker->Register([this, id] { ran.emplace_back(id); }, id);
     AdsManager::SetService(&network);
     AdsManager::SetClock([this] { return now; });
+    Log::SetEnabled(true);
     previousSink = Log::SetSink([this](LogLevel level, std::string_view m) {
       log.push_back((level == LogLevel::Error ? "E " : "") + std::string(m));
     });
   }
   void TearDown() override {
     Log::SetSink(previousSink);
+    Log::SetEnabled(false);
     host.engine->Destroy(invoker->node());
     host.Frame();
     ProcessState::ResetAll();

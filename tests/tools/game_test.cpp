@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "platform/formats/png.h"
 #include "platform/services/files.h"
@@ -50,7 +51,12 @@ TEST(Game, ScriptsPlayTheirSteps) {
   EXPECT_EQ(read.exitCode, 1);
   EXPECT_NE(read.err.find("read.txt:5: expect: nothing shown reads \"Нічого\""), std::string::npos)
       << read.err;
-  EXPECT_EQ(std::count(read.err.begin(), read.err.end(), '\n'), 1) << read.err;
+  // One line, besides the debug channel of a debug build.
+  std::istringstream lines(read.err);
+  int reported = 0;
+  for (std::string line; std::getline(lines, line);)
+    reported += line.rfind("[D] ", 0) != 0;
+  EXPECT_EQ(reported, 1) << read.err;
 
   testing::WriteFile(tmp / "bad.txt", "wait 0.1\njump high\n");
   auto bad = Game("--headless --script " + Quote(tmp / "bad.txt") + " --data-dir " + Quote(tmp / "data"));

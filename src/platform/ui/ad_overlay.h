@@ -1,0 +1,33 @@
+#pragma once
+
+// The full-screen ad of the simulated network: a countdown ("Ad · 5"), then a close button; "Skip"
+// ends it early.
+
+#include <functional>
+#include <string>
+
+#include "platform/core/node.h"
+
+namespace strilka {
+
+class Text;
+
+class AdOverlay : public Component {
+ public:
+  // Shows the ad over everything; `ended(watched)` runs once, when it is closed.
+  void Open(const std::string& unit, int seconds, std::function<void(bool watched)> ended);
+  bool Showing() const { return panel_ && panel_->activeSelf(); }
+  void Awake() override;
+  void Update() override;
+
+ private:
+  void End(bool watched);
+  Node* panel_ = nullptr;
+  Node* close_ = nullptr;
+  Text* countdown_ = nullptr;
+  Text* unit_ = nullptr;
+  double left_ = 0;
+  std::function<void(bool)> ended_;
+};
+
+}  // namespace strilka
