@@ -15,9 +15,11 @@
 #include "shell/moving_string.h"
 #include "shell/placeholder.h"
 #include "shell/pool.h"
+#include "shell/screens/bonus.h"
 #include "shell/screens/localization.h"
 #include "shell/screens/navigation.h"
 #include "shell/screens/popups.h"
+#include "shell/screens/store.h"
 
 namespace strilka {
 
@@ -72,6 +74,11 @@ void RegisterAllComponents() {
     R::Add<PopupManager>("PopupManager");
     R::Add<InfoPopup>("InfoPopup");
     R::Add<ActionPopup>("ActionPopup");
+    R::Add<StoreScreen>("StoreScreen");
+    R::Add<StoreItem>("StoreItem");
+    R::Add<BonusPopup>("BonusPopup");
+    R::Add<BonusItem>("BonusItem");
+    R::Add<DailyBonus>("DailyBonus");
     // Gameplay.
     R::Add<Cell>("Cell");
     R::Add<CellQ>("CellQ");
