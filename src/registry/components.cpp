@@ -6,6 +6,7 @@
 #include "gameplay/board.h"
 #include "gameplay/cell_q.h"
 #include "platform/core/scene_file.h"
+#include "platform/ui/ad_overlay.h"
 #include "platform/ui/audio_player.h"
 #include "platform/ui/toast_overlay.h"
 #include "platform/ui/widgets.h"
@@ -41,6 +42,7 @@ void RegisterAllComponents() {
     R::Add<TriggerAnimator>("TriggerAnimator");
     R::Add<AudioPlayer>("AudioPlayer");
     R::Add<ToastOverlay>("ToastOverlay");
+    R::Add<AdOverlay>("AdOverlay");
     R::Add<Toggle>("Toggle");
     R::Add<ToggleGroup>("ToggleGroup");
     R::Add<Slider>("Slider");

@@ -7,9 +7,11 @@
 #include "platform/base/process_state.h"
 #include "platform/formats/png.h"
 #include "platform/services/files.h"
+#include "platform/ui/ad_overlay.h"
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "shell/containers.h"
+#include "shell/screens/bonus.h"
 #include "shell/screens/localization.h"
 #include "shell/screens/navigation.h"
 #include "shell/screens/popups.h"
@@ -27,25 +29,30 @@ class EmptyMainScreen : public BaseScreen {
 };
 
 constexpr const char* kShell = R"({"nodes":[
-  {"name":"Managers","components":[{"type":"Invoker"},{"type":"AnimManager"}]},
+  {"name":"Managers","components":[{"type":"Invoker"},{"type":"AnimManager"},{"type":"ColorManager",
+     "colorPresets":["Colors_Easy","Colors_Normal","Colors_Hard","Colors_Extra"],
+     "gradientPresets":["Gradients_Easy","Gradients_Normal","Gradients_Hard","Gradients_Extra"]}]},
   {"name":"Canvas","rect":{"stretch":true},"components":[{"type":"CanvasScaler","referenceResolution":[1080,1920],
      "widthBelowAspect":0.5525},{"type":"Canvas"}],
    "children":[
     {"name":"Background","rect":{"stretch":true},"components":[{"type":"Image","raycastTarget":false,
        "gradient":{"stops":[{"color":"#c3d1ec"},{"at":1,"color":"#eef4fd"}]}}]},
-    {"name":"Menu","rect":{"stretch":true},"components":[{"type":"MenuManager","screens":["Top","Main"],
+    {"name":"Menu","rect":{"stretch":true},"components":[{"type":"MenuManager","screens":["Top","Main","Store"],
        "mainCanvasScaler":"../"}],
      "children":[
        {"name":"Main","rect":{"stretch":true},"components":[{"type":"Canvas"},{"type":"InputSwitch"},
          {"type":"EmptyMainScreen"}]},
+       {"name":"Store","prefab":"screens/StoreScreen"},
        {"name":"Top","prefab":"screens/TopPanel"}]},
     {"name":"Popups","rect":{"stretch":true},"components":[{"type":"PopupManager","backPanel":"Back",
-       "list":["Info","Action"],"backPanelBlur":[0,0.7],"backPanelTint":["#0d162600","#0d1626a0"]}],
+       "list":["Info","Action","Bonus"],"backPanelBlur":[0,0.7],"backPanelTint":["#0d162600","#0d1626a0"]}],
      "children":[
        {"name":"Back","rect":{"stretch":true},
         "components":[{"type":"Image","material":{"floats":[{"name":"_AlphaLerp","value":0}]}}]},
        {"name":"Info","prefab":"popups/InfoPopup"},
-       {"name":"Action","prefab":"popups/ActionPopup"}]}]}]})";
+       {"name":"Action","prefab":"popups/ActionPopup"},
+       {"name":"Bonus","prefab":"popups/BonusPopup"}]},
+    {"name":"Ads","rect":{"stretch":true},"components":[{"type":"AdOverlay"}]}]}]})";
 
 // Each shot has a reference in one language and size; every language is drawn at both sizes and kept
 // for looking at.
@@ -125,6 +132,47 @@ TEST_F(ShellLook, TheTopBarAndBothPopupsInEveryLanguageOnALargeScreen) {
   AllShots({1080, 1920}, {{Language::UA, "", "", "shell_action_1080x1920.png"},
                           {Language::EN, "", "", ""},
                           {Language::RU, "", "", ""}});
+}
+
+// The store with a no-ads period running, the bonus popup on the first and the last day of its cycle,
+// and the full-screen ad.
+TEST_F(ShellLook, TheStoreTheBonusAndTheAdInEveryLanguage) {
+  constexpr int64_t hour = 3600 * BinaryDateTime::kTicksPerSecond;
+  auto store = [] {
+    UserData::Time::NoAdsTime = BinaryDateTime::ToBinary(BinaryDateTime::NowLocalTicks() + 53 * hour + 600);
+    MenuManager::Instance()->OpenScreen(ScreenType::Store, true);
+  };
+  auto bonus = [](int day) {
+    return [day] {
+      UserData::Time::BonusDay = day;
+      UserData::Time::NextBonusTime = 0;
+      if (auto* popup = PopupManager::Instance()->Open<BonusPopup>(1)) popup->Set(nullptr);
+    };
+  };
+  struct Case {
+    Language language;
+    const char *store, *bonus1, *bonus7, *ad;
+  };
+  const Case cases[] = {{Language::UA, "store_540x960.png", "", "", "ad_540x960.png"},
+                        {Language::EN, "", "bonus_day1_540x960.png", "", ""},
+                        {Language::RU, "", "", "bonus_day7_540x960.png", ""}};
+  for (Vec2 size : {Vec2{540, 960}, Vec2{1080, 1920}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(LanguageName(c.language));
+      const bool phone = size.x == 540;
+      // The large screen in one language: the layout scales, the texts were seen on the phone.
+      if (!phone && c.language != Language::UA) continue;
+      Shot(c.language, size, "store", store, phone ? c.store : "");
+      Shot(c.language, size, "bonus_day1", bonus(0), phone ? c.bonus1 : "");
+      Shot(c.language, size, "bonus_day7", bonus(6), phone ? c.bonus7 : "");
+      Shot(
+          c.language, size, "ad",
+          [] {
+            if (AdOverlay* overlay = AdOverlay::Instance()) overlay->Open("rewardedVideo", 5, [](bool) {});
+          },
+          phone ? c.ad : "");
+    }
+  }
 }
 
 }  // namespace

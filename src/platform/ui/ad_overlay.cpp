@@ -42,6 +42,7 @@ Button& TextButton(Node& parent, const std::string& name, const std::string& tex
 }  // namespace
 
 void AdOverlay::Awake() {
+  instance_ = this;
   Node& panel = Stretched(node(), "AdPanel");
   // Opaque and catching every touch: nothing of the game is reachable while an ad runs.
   panel.AddComponent<Image>().color = {0.06f, 0.07f, 0.1f, 1};

@@ -17,11 +17,18 @@ class AdOverlay : public Component {
   // Shows the ad over everything; `ended(watched)` runs once, when it is closed.
   void Open(const std::string& unit, int seconds, std::function<void(bool watched)> ended);
   bool Showing() const { return panel_ && panel_->activeSelf(); }
+  // The overlay the program made (the latest awake).
+  static AdOverlay* Instance() { return instance_; }
+  static void DeclareProperties(Props<AdOverlay>& p) { p.Base<Component>(); }
+  void OnDestroy() override {
+    if (instance_ == this) instance_ = nullptr;
+  }
   void Awake() override;
   void Update() override;
 
  private:
   void End(bool watched);
+  static inline AdOverlay* instance_ = nullptr;
   Node* panel_ = nullptr;
   Node* close_ = nullptr;
   Text* countdown_ = nullptr;
