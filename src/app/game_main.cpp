@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "economy/ads_manager.h"
+#include "model/loader.h"
 #include "model/text_helper.h"
 #include "platform/core/driver.h"
 #include "platform/core/engine.h"
@@ -29,6 +30,8 @@
 #include "platform/ui/ad_overlay.h"
 #include "platform/ui/audio_player.h"
 #include "platform/ui/widgets.h"
+#include "playerdata/progress.h"
+#include "playerdata/user_data.h"
 #include "registry/components.h"
 #include "shell/audio_manager.h"
 #include "shell/containers.h"
@@ -207,6 +210,24 @@ int Run(const Options& o) {
   TextHelper::SetClipboard([&device](const std::string& text) { device.SetClipboard(text); });
   Vibro::SetService(&vibration);
 
+  // Until the start-up routine runs in these scenes, the player's data and language are settled here:
+  // the language stored, or the device's (Ukrainian, Russian, English otherwise).
+  for (auto type : {Loader::PathType::Root, Loader::PathType::Crosswords, Loader::PathType::Images}) {
+    std::filesystem::create_directories(
+        std::filesystem::path(Loader::FullPath(type, Loader::PatternType::bytes, "x")).parent_path());
+  }
+  UserData::LoadData();
+  {
+    const int stored = prefs.GetInt("LanguageKey", 0);
+    Language language = stored >= 1 && stored <= 3 ? static_cast<Language>(stored) : Language::EN;
+    if (stored < 1 || stored > 3) {
+      const std::vector<std::string> preferred = device.PreferredLanguages();
+      const std::string first = preferred.empty() ? "" : preferred.front();
+      if (first == "uk") language = Language::UA;
+      if (first == "ru") language = Language::RU;
+    }
+    Progress::SelectLanguage(language);
+  }
   engine.LoadScene(0, false);
   // Until the start-up routine runs in this scene, the ads start as soon as the invoker is there.
   AdsManager::Initialize();

@@ -73,6 +73,7 @@ void RegisterAllComponents() {
     R::Add<SwipeController>("SwipeController");
     R::Add<LibraryScreen>("LibraryScreen");
     R::Add<PackScreen>("PackScreen");
+    R::Add<PlaceholderMainScreen>("PlaceholderMainScreen");
     R::Add<PopupManager>("PopupManager");
     R::Add<InfoPopup>("InfoPopup");
     R::Add<ActionPopup>("ActionPopup");

@@ -410,7 +410,7 @@ TEST(SceneFiles, TheStartSceneLoadsTheMainSceneAndGoes) {
   EXPECT_EQ(host.engine->ActiveSceneName(), "Main");
   EXPECT_EQ(host.engine->Find("InitCanvas"), nullptr);
   // The main scene's list was filled from its prefab.
-  EXPECT_NE(host.engine->Find("Main/List/Content/Item50/Label"), nullptr);
+  EXPECT_NE(host.engine->Find("Canvas/Menu/Main/List/Content/Item50/Label"), nullptr);
 }
 
 TEST(Tasks, ContinuationsRunOnTheMainThreadInTheLoop) {

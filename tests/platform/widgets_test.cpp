@@ -190,7 +190,7 @@ TEST(TextLabel, AnUnchangedLabelIsNeverRasterisedAgain) {
   size_t after = fonts.RasterizedCount();
   host.Advance(0.5);
   EXPECT_EQ(fonts.RasterizedCount(), after);
-  host.Tap("Main/Panel/Button");
+  host.Tap("Canvas/Menu/Main/Panel/Button");
   host.Advance(0.5);                          // the label follows the press a moment later
   EXPECT_GT(fonts.RasterizedCount(), after);  // "Натиснуто: 1" is new text
 }
@@ -202,7 +202,7 @@ TEST(Drawing, AnIdleFrameIsNotSubmittedAgain) {
   int64_t before = host.engine->SubmittedFrames();
   host.Advance(0.5);
   EXPECT_EQ(host.engine->SubmittedFrames(), before);
-  host.Get<Text>("Main/Panel/Counter").SetText("змінено");
+  host.Get<Text>("Canvas/Menu/Main/Panel/Counter").SetText("змінено");
   host.Frame();
   EXPECT_EQ(host.engine->SubmittedFrames(), before + 1);
   host.recording->SetOutputSize({600, 960});  // a resized window is drawn again
@@ -214,7 +214,7 @@ TEST(ScrollList, DragsWithInertiaAndComesBackFromTheEnds) {
   TestHost host;
   host.engine->LoadScene(1, false);
   host.Advance(1);
-  auto& scroll = host.Get<ScrollRect>("Main/List");
+  auto& scroll = host.Get<ScrollRect>("Canvas/Menu/Main/List");
   EXPECT_EQ(scroll.Offset(), 0);
   host.driver->Swipe("up");
   float released = scroll.Offset();
@@ -231,7 +231,7 @@ TEST(ScrollList, DragsWithInertiaAndComesBackFromTheEnds) {
   host.Advance(2);
   EXPECT_EQ(scroll.Offset(), 0);
   // The wheel scrolls too.
-  Node& list = host.At("Main/List");
+  Node& list = host.At("Canvas/Menu/Main/List");
   host.engine->input().MovePointer(list.rect.localToPixels.Apply({0, 0}));
   host.engine->input().AddWheel(-3);
   host.Frame();
@@ -267,7 +267,7 @@ TEST(Screenshot, PlaceholderSceneLooksAsItShould) {
   TestHost host(true);
   host.engine->LoadScene(0, false);
   host.Advance(1.0);
-  host.Tap("Main/Panel/Button");
+  host.Tap("Canvas/Menu/Main/Panel/Button");
   host.Advance(0.5);
   png::Image shot = host.engine->painter().Screenshot();
   std::string reference = std::string(STRILKA_FIXTURES_DIR) + "/placeholder_540x960.png";

@@ -16,8 +16,28 @@ using testing::Quote;
 using testing::TempDir;
 
 testing::CommandResult Game(const std::string& args) {
-  return testing::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                             Quote(STRILKA_GAME_BIN) + " " + args);
+  // In English whatever the machine's language, so that scripts can read the labels.
+  return testing::RunCommand(
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LANG=en_US.UTF-8 LC_ALL= " +
+      Quote(STRILKA_GAME_BIN) + " " + args);
+}
+
+// A player's way to free lamps: the top bar's store button, the video, the ad to its end, the lamps.
+TEST(Game, AStoreVideoWatchedToTheEndPaysItsLamps) {
+  TempDir tmp;
+  testing::WriteFile(tmp / "flow.txt",
+                     "wait 1\nexpect \"x10\"\ntap Canvas/Menu/Top/Store\nwait 1\nexpect-screen Store\n"
+                     "tap \"▶  Watch a video\"\nwait 0.5\nexpect \"Ad · 5\"\nwait 2\nexpect \"Ad · 3\"\n"
+                     "wait 3.5\ntap \"Close\"\nwait 0.5\nexpect \"x15\"\n");
+  // The ad network answers at once: the headless clock runs far ahead of the real one.
+  auto r = Game("--headless --set ads.initDelay=0 --set ads.loadLatency=0 --script " +
+                Quote(tmp / "flow.txt") + " --data-dir " + Quote(tmp / "data"));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("strilka:"), std::string::npos) << r.err;
+  // The lamps were kept: the next start shows them.
+  testing::WriteFile(tmp / "again.txt", "wait 0.5\nexpect \"x15\"\n");
+  auto again = Game("--headless --script " + Quote(tmp / "again.txt") + " --data-dir " + Quote(tmp / "data"));
+  EXPECT_EQ(again.exitCode, 0) << again.err;
 }
 
 TEST(Game, HeadlessRunWritesTheScreen) {
@@ -36,9 +56,10 @@ TEST(Game, HeadlessRunWritesTheScreen) {
 
 TEST(Game, ScriptsPlayTheirSteps) {
   TempDir tmp;
-  testing::WriteFile(tmp / "steps.txt",
-                     "# a player's visit\nwait 0.5\ntap Main/Panel/Button\nswipe up\nwait 1\nshot " +
-                         (tmp / "mid.png") + "\nkey back\ntype abc\n");
+  testing::WriteFile(
+      tmp / "steps.txt",
+      "# a player's visit\nwait 0.5\ntap Canvas/Menu/Main/Panel/Button\nswipe up\nwait 1\nshot " +
+          (tmp / "mid.png") + "\nkey back\ntype abc\n");
   auto r = Game("--headless --size 360x640 --script " + Quote(tmp / "steps.txt") + " --data-dir " +
                 Quote(tmp / "data"));
   ASSERT_EQ(r.exitCode, 0) << r.err;

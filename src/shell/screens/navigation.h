@@ -165,6 +165,12 @@ class LibraryScreen : public BaseScreen {
   ScreenType type() const override { return ScreenType::Library; }
   static void DeclareProperties(Props<LibraryScreen>& p) { p.Base<Component>(); }
 };
+// The main screen's place until the main screen exists: the placeholder content as screen Main.
+class PlaceholderMainScreen : public BaseScreen {
+ public:
+  ScreenType type() const override { return ScreenType::Main; }
+  static void DeclareProperties(Props<PlaceholderMainScreen>& p) { p.Base<Component>(); }
+};
 class PackScreen : public BaseScreen {
  public:
   ScreenType type() const override { return ScreenType::Pack; }
