@@ -169,5 +169,19 @@ TEST_F(Bonus, DaySevenPaysItsRewardStartsTheCycleAgainAndOpensTheNextOneExactly2
   EXPECT_EQ(UserData::Currency::Value(), before + 7 + 1) << "day 1 of the new cycle";
 }
 
+TEST_F(Bonus, AClockSetBackNeverMakesTheWaitLongerThanADay) {
+  UserData::Time::BonusDay = 2;
+  UserData::Time::NextBonusTime = BinaryDateTime::ToBinary(LocalNow() - kSecond);
+  popup->Set(nullptr);
+  popup->Collect();
+  At(kNow - 3 * 24 * kHour);  // the device's clock put back three days
+  host.Frame();
+  EXPECT_EQ(CollectText(), "24:00:00");
+  At(kNow - 2 * 24 * kHour + kSecond);  // a day and a moment on by that clock
+  host.Frame();
+  EXPECT_TRUE(popup->collect);
+  EXPECT_EQ(UserData::Time::BonusDay, 3) << "nothing paid twice, nothing skipped";
+}
+
 }  // namespace
 }  // namespace strilka

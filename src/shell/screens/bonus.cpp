@@ -16,11 +16,21 @@
 namespace strilka {
 namespace {
 
-bool Available() {
-  return UserData::Time::NextBonusTimeDT() < BinaryDateTime::NowLocalTicks();
-}
+constexpr int64_t kDay = 24 * 3600 * BinaryDateTime::kTicksPerSecond;
+
+// The wait for the next bonus. A clock set back after a collection would put the next one further than
+// a day away; no wait is longer than the day a collection starts, so such a time is brought back to a
+// day from now (and kept).
 int64_t Remaining() {
-  return UserData::Time::NextBonusTimeDT() - BinaryDateTime::NowLocalTicks();
+  const int64_t now = BinaryDateTime::NowLocalTicks();
+  if (UserData::Time::NextBonusTimeDT() - now > kDay) {
+    UserData::Time::NextBonusTime = BinaryDateTime::ToBinary(now + kDay);
+    UserData::Time::Save(true);
+  }
+  return UserData::Time::NextBonusTimeDT() - now;
+}
+bool Available() {
+  return Remaining() < 0;
 }
 void Show(Node* n, bool on) {
   if (n) n->SetActive(on);
