@@ -130,22 +130,22 @@ Routine AudioManager::FadeIn() {
   musicCor_ = false;
 }
 
-Routine AudioManager::FadeOut() {
+Routine AudioManager::FadeDown() {
   for (float t = fadeDuration; t > 0; t -= static_cast<float>(engine().deltaTime())) {
     sourceMusic->SetVolume(fadeCurve.Evaluate(t / fadeDuration));
     co_await WaitForEndOfFrame();
   }
   sourceMusic->SetVolume(0);
+}
+
+Routine AudioManager::FadeOut() {
+  co_await FadeDown();
   sourceMusic->Pause();
   musicCor_ = false;
 }
 
 Routine AudioManager::ChangeTrack() {
-  for (float t = fadeDuration; t > 0; t -= static_cast<float>(engine().deltaTime())) {
-    sourceMusic->SetVolume(fadeCurve.Evaluate(t / fadeDuration));
-    co_await WaitForEndOfFrame();
-  }
-  sourceMusic->SetVolume(0);
+  co_await FadeDown();
   sourceMusic->Stop();
   sourceMusic->clip = StageTrack();
   sourceMusic->Play();

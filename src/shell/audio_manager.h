@@ -50,6 +50,7 @@ class AudioManager : public Component {
   void StartMusic(Routine routine);
   std::string StageTrack() const;
   Routine FadeIn();
+  Routine FadeDown();  // the volume along the curve to 0
   Routine FadeOut();
   Routine ChangeTrack();
   bool musicCor_ = false;  // a music routine is running (they are this component's only routines)
