@@ -1,0 +1,53 @@
+#pragma once
+
+// The cloud file store and the connection probe over libcurl: file://, http:// and https:// buckets.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/services/file_store.h"
+
+namespace strilka {
+
+class WorkerPool;
+
+struct TransferLimits {
+  long connectSeconds = 10;   // to reach the server
+  long lowSpeedSeconds = 20;  // a transfer below one byte a second this long is given up
+  long maxRedirects = 5;
+  unsigned parallel = 8;  // transfers at once
+};
+
+class CurlFileStore : public FileStore {
+ public:
+  // `bucket`: "file:///…/content", "http://host/bucket" or "https://…" (a trailing '/' is optional).
+  explicit CurlFileStore(std::string bucket, TransferLimits limits = {});
+  ~CurlFileStore() override;
+  void Download(const std::string& path, const std::string& target,
+                std::function<void(uint64_t received, uint64_t total)> progress,
+                std::function<void(const DownloadEnd&)> done) override;
+  // The address of a path below the bucket.
+  std::string Url(const std::string& path) const;
+
+ private:
+  DownloadEnd Transfer(const std::string& url, const std::string& target,
+                       const std::function<void(uint64_t, uint64_t)>& progress) const;
+  std::string bucket_;
+  TransferLimits limits_;
+  std::unique_ptr<WorkerPool> workers_;
+};
+
+class CurlProbe : public ConnectionProbe {
+ public:
+  // An http(s) address answered within `seconds`; a file:// address is online when its folder is readable.
+  explicit CurlProbe(std::string address, long seconds = 4)
+      : address_(std::move(address)), seconds_(seconds) {}
+  bool Online() override;
+
+ private:
+  std::string address_;
+  long seconds_;
+};
+
+}  // namespace strilka

@@ -1,0 +1,174 @@
+// Downloads over real transports: an in-process HTTP server that misbehaves on request, and file://
+// buckets. Whatever happens, the target holds the whole file or nothing.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "platform/net/curl_store.h"
+#include "support/test_support.h"
+
+namespace strilka {
+namespace {
+
+std::string Payload(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i)
+    s[i] = static_cast<char>((i * 131) ^ (i >> 7));
+  return s;
+}
+
+// A server on a free loopback port with one route per way of failing.
+struct Server {
+  httplib::Server http;
+  std::thread thread;
+  int port = 0;
+  const std::string body = Payload(64 * 1024);
+
+  Server() {
+    http.Get("/Crosswords/ok.bytes", [this](const httplib::Request&, httplib::Response& r) {
+      r.set_content(body, "application/octet-stream");
+    });
+    http.Get("/missing.bytes", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
+    http.Get("/error.bytes", [](const httplib::Request&, httplib::Response& r) { r.status = 500; });
+    // Announces the whole file, sends half of it and hangs up.
+    http.Get("/short.bytes", [this](const httplib::Request&, httplib::Response& r) {
+      r.set_content_provider(body.size(), "application/octet-stream",
+                             [this](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset >= body.size() / 2) return false;
+                               sink.write(body.data() + offset, body.size() / 2);
+                               return true;
+                             });
+    });
+    // Sends a little, then nothing for longer than a transfer may idle.
+    http.Get("/stall.bytes", [this](const httplib::Request&, httplib::Response& r) {
+      r.set_content_provider(body.size(), "application/octet-stream",
+                             [this](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset > 0) {
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+                                 return false;
+                               }
+                               sink.write(body.data(), 1024);
+                               return true;
+                             });
+    });
+    // Many small pieces, slowly.
+    http.Get("/slow.bytes", [this](const httplib::Request&, httplib::Response& r) {
+      r.set_content_provider(body.size(), "application/octet-stream",
+                             [this](size_t offset, size_t, httplib::DataSink& sink) {
+                               std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                               sink.write(body.data() + offset, std::min<size_t>(1024, body.size() - offset));
+                               return true;
+                             });
+    });
+    http.Get("/moved.bytes",
+             [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/Crosswords/ok.bytes"); });
+    http.Get("/loop.bytes",
+             [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/loop.bytes"); });
+    port = http.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { http.listen_after_bind(); });
+  }
+  ~Server() {
+    http.stop();
+    thread.join();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
+struct Result {
+  DownloadEnd end;
+  std::vector<double> progress;
+};
+
+Result Fetch(FileStore& store, const std::string& path, const std::string& target) {
+  auto promise = std::make_shared<std::promise<DownloadEnd>>();
+  auto seen = std::make_shared<std::vector<double>>();
+  store.Download(
+      path, target, [seen](uint64_t got, uint64_t total) { seen->push_back(double(got) / double(total)); },
+      [promise](const DownloadEnd& e) { promise->set_value(e); });
+  auto future = promise->get_future();
+  if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+    return {{false, "no end", ""}, {}};
+  return {future.get(), *seen};
+}
+
+// Nothing but the finished target, if any, is left in the folder.
+std::vector<std::string> Files(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    out.push_back(e.path().filename().string());
+  return out;
+}
+
+TEST(Downloads, EachWayAServerCanFailEndsWithoutAHalfFile) {
+  Server server;
+  testing::TempDir tmp;
+  TransferLimits limits;
+  limits.lowSpeedSeconds = 1;
+  CurlFileStore store(server.Url() + "/", limits);
+  struct Case {
+    const char* path;
+    bool ok;
+    const char* cause;  // part of the reason, for a failure
+  };
+  const Case cases[] = {
+      {"Crosswords/ok.bytes", true, ""}, {"moved.bytes", true, ""},  {"missing.bytes", false, "404"},
+      {"error.bytes", false, "500"},     {"short.bytes", false, ""}, {"stall.bytes", false, ""},
+      {"loop.bytes", false, "redirect"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string target = tmp / "UA_Easy_0.bytes";
+    std::filesystem::remove(target);
+    Result r = Fetch(store, c.path, target);
+    EXPECT_EQ(r.end.ok, c.ok) << r.end.message << ": " << r.end.cause;
+    if (c.ok) {
+      EXPECT_EQ(testing::ReadFile(target), server.body);
+      EXPECT_EQ(Files(tmp.path()), std::vector<std::string>{"UA_Easy_0.bytes"});
+    } else {
+      EXPECT_NE(r.end.cause.find(c.cause), std::string::npos) << r.end.cause;
+      EXPECT_TRUE(Files(tmp.path()).empty()) << "a half file or a part file was left";
+    }
+  }
+}
+
+TEST(Downloads, ProgressRisesToTheWholeFileAndAnOldFileIsReplacedOnlyWhenTheNewOneIsComplete) {
+  Server server;
+  testing::TempDir tmp;
+  CurlFileStore store(server.Url());
+  const std::string target = tmp / "UA_Easy_0.bytes";
+  testing::WriteFile(target, "the old file");
+  Result r = Fetch(store, "slow.bytes", target);
+  ASSERT_TRUE(r.end.ok) << r.end.cause;
+  ASSERT_GT(r.progress.size(), 10u);
+  for (size_t i = 1; i < r.progress.size(); ++i)
+    EXPECT_GT(r.progress[i], r.progress[i - 1]);
+  EXPECT_DOUBLE_EQ(r.progress.back(), 1.0);
+
+  EXPECT_FALSE(Fetch(store, "short.bytes", target).end.ok);
+  EXPECT_EQ(testing::ReadFile(target), server.body) << "a failed download leaves the file that was there";
+}
+
+TEST(Downloads, AFileBucketAndTheProbes) {
+  testing::TempDir bucket, tmp;
+  std::filesystem::create_directories(bucket.path() / "Crosswords/UA/Easy");
+  testing::WriteFile(bucket / "Crosswords/UA/Easy/UA_Easy_0.bytes", "crossword");
+  CurlFileStore store("file://" + bucket.path().string());
+  EXPECT_TRUE(Fetch(store, "Crosswords/UA/Easy/UA_Easy_0.bytes", tmp / "a.bytes").end.ok);
+  EXPECT_EQ(testing::ReadFile(tmp / "a.bytes"), "crossword");
+  EXPECT_FALSE(Fetch(store, "Crosswords/UA/Easy/UA_Easy_9.bytes", tmp / "b.bytes").end.ok);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "b.bytes"));
+
+  EXPECT_TRUE(CurlProbe("file://" + bucket.path().string()).Online());
+  EXPECT_FALSE(CurlProbe("file://" + (bucket / "nowhere")).Online());
+  Server server;
+  EXPECT_TRUE(CurlProbe(server.Url() + "/Crosswords/ok.bytes").Online());
+  EXPECT_FALSE(CurlProbe("http://127.0.0.1:1/", 2).Online());
+}
+
+}  // namespace
+}  // namespace strilka
