@@ -1,8 +1,11 @@
 // strilka-tools as an author runs it: real files in, real files and one-line errors out.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "model/converter.h"
 #include "model/cross_file.h"
@@ -443,6 +446,67 @@ std::string WriteCross(const TempDir& tmp, const std::string& name, std::string 
 
 std::vector<uint8_t> Zeros(uint32_t w, uint32_t h) {
   return png::Encode(png::Image{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 0)});
+}
+
+TEST(ToolsBucket, TheBundledBucketIsSoundAndEveryKindOfMistakeIsNamed) {
+  auto bundled = Tools("bucket check");
+  EXPECT_EQ(bundled.exitCode, 0) << bundled.err;
+  EXPECT_NE(bundled.out.find("0 problems"), std::string::npos) << bundled.out;
+
+  TempDir tmp;
+  const std::string b = tmp / "bucket";
+  auto put = [&](const std::string& rel, const std::string& from) {
+    std::filesystem::create_directories(std::filesystem::path(b + "/" + rel).parent_path());
+    std::filesystem::copy_file(std::string(STRILKA_FIXTURES_DIR) + "/" + from, b + "/" + rel);
+  };
+  put("Crosswords/UA/Easy/UA_Easy_0.bytes", "UA_Easy_0.bytes");    // sound
+  put("Crosswords/EN/Easy/UA_Easy_1.bytes", "UA_Easy_1.bytes");    // in another language's folder
+  put("Crosswords/UA/Easy/UA_Easy_1.bytes", "EN_Normal_0.bytes");  // another crossword inside
+  put("Crosswords/XX/Easy/XX_Easy_0.bytes", "UA_Easy_0.bytes");    // no such language
+  std::filesystem::create_directories(b + "/Crosswords/RU/Hard");
+  testing::WriteFile(b + "/Crosswords/RU/Hard/RU_Hard_0.bytes", "not a crossword");  // undecodable
+  testing::WriteFile(tmp / "info.json", R"({"array":[{"language":1,"stageInfo":[3,0,0,0]}]})");
+  auto r = Tools("bucket check " + Quote(b) + " --info " + Quote(tmp / "info.json"));
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char* expected : {
+           "Crosswords/EN/Easy/UA_Easy_1.bytes: the name does not fit its folder",
+           "Crosswords/UA/Easy/UA_Easy_1.bytes: holds the crossword EN_Normal_0",
+           "Crosswords/UA/Easy/UA_Easy_1.bytes: its board is not the size of a Easy board",
+           "Crosswords/XX/Easy/XX_Easy_0.bytes: unknown language XX",
+           "Crosswords/RU/Hard/RU_Hard_0.bytes: cannot be read",
+           "UA Easy counts 3 but number 2 is not in the bucket",
+       })
+    EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
+  EXPECT_NE(r.out.find("5 files, 6 problems"), std::string::npos) << r.out;
+}
+
+TEST(ToolsBucket, ServeHandsOutTheBucketOverHttp) {
+  int port = 0;
+  {
+    httplib::Server probe;
+    port = probe.bind_to_any_port("127.0.0.1");
+  }
+  TempDir tmp;
+  const std::string log = tmp / "serve.log";
+  ASSERT_EQ(std::system(("timeout 20 " + Quote(STRILKA_TOOLS_BIN) + " bucket serve --port " +
+                         std::to_string(port) + " > " + Quote(log) + " 2>&1 &")
+                            .c_str()),
+            0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  auto fetch = [&](const std::string& path, const std::string& to) {
+    return testing::RunCommand("curl -s --max-time 2 -o " + Quote(to) + " -w '%{http_code}' " +
+                               Quote(base + path))
+        .out;
+  };
+  std::string status = fetch("/Crosswords/UA/Easy/UA_Easy_0.bytes", tmp / "got.bytes");
+  for (int i = 0; i < 100 && status != "200"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    status = fetch("/Crosswords/UA/Easy/UA_Easy_0.bytes", tmp / "got.bytes");
+  }
+  ASSERT_EQ(status, "200") << testing::ReadFile(log);
+  EXPECT_EQ(testing::ReadFile(tmp / "got.bytes"),
+            testing::ReadFile(std::string(STRILKA_CONTENT_DIR) + "/Crosswords/UA/Easy/UA_Easy_0.bytes"));
+  std::system(("pkill -f 'bucket serve --port " + std::to_string(port) + "'").c_str());
 }
 
 TEST(ToolsHostile, CrosswordFilesThatOnceBrokeTheTools) {

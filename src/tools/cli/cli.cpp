@@ -27,6 +27,7 @@
 #include "shell/containers.h"
 #include "tools/cli/args.h"
 #include "tools/cli/board_view.h"
+#include "tools/cli/bucket.h"
 #include "tools/cli/scene_tools.h"
 #include "tools/cli/texts.h"
 
@@ -60,6 +61,8 @@ constexpr const char* kMainHelp =
     "                                    refill the interface texts from a table (ID,UA,EN,RU)\n"
     "  texts export [-o FILE.csv] [--assets DIR]\n"
     "                                    write the interface texts as such a table\n"
+    "  bucket check [DIR] [--info FILE]  check a crossword bucket against the built-in stage list\n"
+    "  bucket serve [DIR] --port N       serve a bucket over HTTP on 127.0.0.1\n"
     "\n"
     "--data-dir DIR uses DIR instead of the per-user data folder.\n"
     "Every command takes --help.\n";
@@ -119,6 +122,18 @@ constexpr const char* kScaleHelp =
     "usage: strilka-tools image scale IN.png OUT.png --size N [--point]\n"
     "\n"
     "Rescales so that the longer side becomes N pixels (bilinear; --point samples the nearest pixel).\n";
+
+constexpr const char* kBucketCheckHelp =
+    "usage: strilka-tools bucket check [DIR] [--info FILE]\n"
+    "\n"
+    "Walks a crossword bucket (default: the bundled content/) and reports every file whose place, name or\n"
+    "content is wrong, and every count of the stage list (default: assets/init/Info_Init.json) the bucket\n"
+    "does not bear out. Exit 1 when anything is wrong.\n";
+
+constexpr const char* kBucketServeHelp =
+    "usage: strilka-tools bucket serve [DIR] --port N\n"
+    "\n"
+    "Serves a crossword bucket (default: the bundled content/) over HTTP on 127.0.0.1:N until stopped.\n";
 
 class Failure : public std::runtime_error {
  public:
@@ -719,6 +734,31 @@ std::vector<Command> Commands() {
        {"--assets", "-o"},
        {},
        [](const Args& a, std::ostream& out, std::ostream&) { return TextsExport(a, out); }},
+      {{"bucket", "check"},
+       kBucketCheckHelp,
+       {"--info"},
+       {},
+       [](const Args& a, std::ostream& out, std::ostream& err) {
+         if (a.Positionals().size() > 1) throw UsageError("strilka-tools bucket check [DIR] [--info FILE]");
+         const std::string dir = a.Positionals().empty() ? STRILKA_CONTENT_DIR : a.Positionals()[0];
+         return CheckBucket(
+             dir, a.Value("--info").value_or(std::string(STRILKA_ASSETS_DIR) + "/init/Info_Init.json"), out,
+             err);
+       }},
+      {{"bucket", "serve"},
+       kBucketServeHelp,
+       {"--port"},
+       {},
+       [](const Args& a, std::ostream& out, std::ostream& err) {
+         if (a.Positionals().size() > 1) throw UsageError("strilka-tools bucket serve [DIR] --port N");
+         const std::string port = a.Value("--port").value_or("");
+         if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+             std::stoi(port) < 1 || std::stoi(port) > 65535) {
+           throw UsageError("--port must be a whole number from 1 to 65535");
+         }
+         return ServeBucket(a.Positionals().empty() ? STRILKA_CONTENT_DIR : a.Positionals()[0],
+                            std::stoi(port), out, err);
+       }},
       {{"image", "scale"},
        kScaleHelp,
        {"--size"},
