@@ -194,6 +194,10 @@ int Run(const Options& o) {
   } catch (const UsageError& e) {
     throw UsageError(std::string("build setting ") + e.what());
   }
+  // Declared first so that it goes last: the network's thread is stopped before the ad objects go.
+  struct UnsetAds {
+    ~UnsetAds() { AdsManager::Reset(); }
+  } unsetAds;
   SimulatedAds ads(
       adSettings,
       [&adOverlay](const std::string& unit, int seconds, std::function<void(bool)> ended) {
@@ -202,9 +206,7 @@ int Run(const Options& o) {
       [&engine](std::function<void()> fn) { engine.mainThread().Post(std::move(fn)); });
   AdsManager::SetService(&ads);
   AdsManager::SetClock([&engine] { return engine.unscaledTime(); });
-  struct UnsetAds {
-    ~UnsetAds() { AdsManager::Reset(); }
-  } unsetAds;
+
   RecordingVibration vibration;  // a desktop has nothing to vibrate
   engine.device = &device;
   TextHelper::SetClipboard([&device](const std::string& text) { device.SetClipboard(text); });
