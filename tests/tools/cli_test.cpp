@@ -485,6 +485,7 @@ TEST(ToolsBucket, ServeHandsOutTheBucketOverHttp) {
   {
     httplib::Server probe;
     port = probe.bind_to_any_port("127.0.0.1");
+    probe.stop();  // closes the socket: a server's destructor alone would leave it listening
   }
   TempDir tmp;
   const std::string log = tmp / "serve.log";
@@ -506,6 +507,7 @@ TEST(ToolsBucket, ServeHandsOutTheBucketOverHttp) {
   ASSERT_EQ(status, "200") << testing::ReadFile(log);
   EXPECT_EQ(testing::ReadFile(tmp / "got.bytes"),
             testing::ReadFile(std::string(STRILKA_CONTENT_DIR) + "/Crosswords/UA/Easy/UA_Easy_0.bytes"));
+  EXPECT_EQ(fetch("/Crosswords/UA/Easy/UA_Easy_9.bytes", tmp / "none"), "404");
   std::system(("pkill -f 'bucket serve --port " + std::to_string(port) + "'").c_str());
 }
 
