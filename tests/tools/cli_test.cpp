@@ -1,7 +1,10 @@
 // strilka-tools as an author runs it: real files in, real files and one-line errors out.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -481,11 +484,18 @@ TEST(ToolsBucket, TheBundledBucketIsSoundAndEveryKindOfMistakeIsNamed) {
 }
 
 TEST(ToolsBucket, ServeHandsOutTheBucketOverHttp) {
+  // A free port: bound, read and closed again (a server object that never listened keeps its socket).
   int port = 0;
   {
-    httplib::Server probe;
-    port = probe.bind_to_any_port("127.0.0.1");
-    probe.stop();  // closes the socket: a server's destructor alone would leave it listening
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    port = ntohs(address.sin_port);
+    ::close(fd);
   }
   TempDir tmp;
   const std::string log = tmp / "serve.log";
