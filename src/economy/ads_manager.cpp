@@ -150,13 +150,8 @@ void AdNetwork::Init() {
     invoker->Register([] { AdNetwork::OnInit(); }, AdsManager::ID_OnInit);
   AdsState& s = S();
   if (!s.service) return;
-  std::string gameId;
-  try {
-    gameId = BuildSettings::Current().Get("ads.gameId");
-  } catch (const std::exception&) {
-    // No setting: the network refuses an empty id in its own way.
-  }
-  s.service->Initialize(gameId, false, &s.initListener);
+  // Without the setting the id is empty, which the network refuses in its own way.
+  s.service->Initialize(BuildSettings::Current().Get("ads.gameId"), false, &s.initListener);
 }
 
 bool AdNetwork::IsInited() {

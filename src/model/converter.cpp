@@ -369,6 +369,14 @@ std::optional<Picture> Converter::ByteAssetToTexture(const ByteAsset& asset) {
   return DecodeOrEmpty(asset);
 }
 
+bool Converter::FitsPixelBudget(const ByteAsset& picture, uint64_t& total) {
+  std::optional<png::Size> size = png::ReadSize(picture.bytes);
+  const uint64_t pixels = size ? uint64_t{size->width} * size->height : 0;
+  if (!size || total + pixels > kMaxCrosswordPixels) return false;
+  total += pixels;
+  return true;
+}
+
 std::vector<Picture> Converter::ByteAssetToTextures(const std::vector<ByteAsset>& assets) {
   std::vector<const ByteAsset*> pictures;
   for (const auto& a : assets) {
@@ -381,12 +389,7 @@ std::vector<Picture> Converter::ByteAssetToTextures(const std::vector<ByteAsset>
   uint64_t total = 0;
   for (size_t i = 0; i < pictures.size(); ++i) {
     out[i].name = pictures[i]->name;
-    std::optional<png::Size> size = png::ReadSize(pictures[i]->bytes);
-    uint64_t pixels = size ? uint64_t{size->width} * size->height : 0;
-    if (size && total + pixels <= kMaxCrosswordPixels) {
-      total += pixels;
-      decode[i] = true;
-    }
+    decode[i] = FitsPixelBudget(*pictures[i], total);
   }
   // A few workers share the pictures (this thread is one of them).
   std::atomic<size_t> next{0};

@@ -35,6 +35,9 @@ struct Converter {
   // few pictures of 512 × 512); pictures past it become pictures without pixels.
   static constexpr uint64_t kMaxCrosswordPixels = 16ull * 1024 * 1024;
   static constexpr size_t kDecodeThreads = 4;
+  // Whether a picture still fits the crossword's budget after those counted in `total` (judged from its
+  // header); when it does, its pixels are added to `total`.
+  static bool FitsPixelBudget(const ByteAsset& picture, uint64_t& total);
   template <class T>
   static std::vector<uint8_t> ToBytes(const T& data) {
     return nrbf::Write(ToGraph(data));

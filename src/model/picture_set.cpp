@@ -51,12 +51,7 @@ PictureSet::PictureSet(const std::vector<ByteAsset>& assets) {
     if (!a.IsPicture() || entries_.contains(a.name)) continue;
     auto e = std::make_unique<Entry>();
     e->bytes = a.bytes;
-    std::optional<png::Size> size = png::ReadSize(a.bytes);
-    const uint64_t pixels = size ? uint64_t{size->width} * size->height : 0;
-    if (size && total + pixels <= Converter::kMaxCrosswordPixels) {
-      total += pixels;
-      e->withinBudget = true;
-    }
+    e->withinBudget = Converter::FitsPixelBudget(a, total);
     entries_.emplace(a.name, std::move(e));
   }
 }

@@ -1,6 +1,7 @@
 #include "model/res_helper.h"
 
 #include <mutex>
+#include <set>
 
 #include "platform/base/log.h"
 
@@ -16,6 +17,16 @@ Cross MakeCross(const Crossword& crossword, const std::vector<Picture>& pictures
   cross.text = {Converter::ToJson(crossword)};
   cross.data = Converter::SpritesToByteAssets(pictures);
   return cross;
+}
+
+// The board finds a picture by its name: a file naming two alike is refused, before anything is decoded.
+void RefuseRepeatedPictureNames(const std::vector<ByteAsset>& assets) {
+  std::set<std::string> names;
+  for (const ByteAsset& a : assets) {
+    if (a.IsPicture() && !names.insert(a.name).second) {
+      throw ConvertError("the crossword file holds two pictures named \"" + a.name + "\"");
+    }
+  }
 }
 
 }  // namespace
@@ -65,12 +76,11 @@ void ResHelper::UnpackCrossword(const SharedBytes& file, Crossword& crossword,
                                 std::map<std::string, Picture>& pictures) {
   Cross cross = Converter::CrossFromBytes(file);
   Crossword result = CrosswordOf(cross);
+  RefuseRepeatedPictureNames(cross.data);
   std::map<std::string, Picture> byName;
   for (auto& p : Converter::ByteAssetsToSprites(cross.data)) {
     std::string name = p.name;
-    if (!byName.emplace(name, std::move(p)).second) {
-      throw ConvertError("the crossword file holds two pictures named \"" + name + "\"");
-    }
+    byName.emplace(name, std::move(p));
   }
   crossword = std::move(result);
   pictures = std::move(byName);
@@ -80,12 +90,7 @@ void ResHelper::UnpackCrossword(const SharedBytes& file, Crossword& crossword,
                                 std::shared_ptr<PictureSet>& pictures) {
   Cross cross = Converter::CrossFromBytes(file);
   Crossword result = CrosswordOf(cross);
-  std::map<std::string, int> seen;
-  for (const ByteAsset& a : cross.data) {
-    if (a.IsPicture() && seen[a.name]++ == 1) {
-      throw ConvertError("the crossword file holds two pictures named \"" + a.name + "\"");
-    }
-  }
+  RefuseRepeatedPictureNames(cross.data);
   pictures = std::make_shared<PictureSet>(cross.data);
   crossword = std::move(result);
 }

@@ -78,7 +78,7 @@ void SdlPainter::ClearNow() {
   clearPending_ = false;
   SDL_Color c = ToSdl(clear_);
   if (surface_ && c.a == 255 && target_ == 0 && clips_.empty()) {
-    BlendFillOffscreen(0, 0, static_cast<float>(surface_->w), static_cast<float>(surface_->h), clear_);
+    FillOffscreen(0, 0, static_cast<float>(surface_->w), static_cast<float>(surface_->h), clear_);
     return;
   }
   SDL_Texture* target = SDL_GetRenderTarget(renderer_);
@@ -151,7 +151,7 @@ void SdlPainter::SetTarget(TextureId target) {
   target_ = it == textures_.end() ? 0 : target;
 }
 
-bool SdlPainter::BlendFillOffscreen(float x, float y, float w, float h, const Rgba& color) {
+bool SdlPainter::FillOffscreen(float x, float y, float w, float h, const Rgba& color) {
   if (!surface_ || target_ != 0 || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
   // The rectangle as the renderer rounds it: each of its numbers truncated, at least one pixel wide.
   SDL_Rect r{static_cast<int>(x), static_cast<int>(y), std::max(static_cast<int>(w), 1),
@@ -270,7 +270,7 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
     if (found == textures_.end() && oneColour) {
       // The software renderer blends a fill a pixel at a time through its general code; offscreen the
       // same fill is done here, several times faster.
-      if (BlendFillOffscreen(dst.x, dst.y, dst.w, dst.h, vertices[0].color)) return;
+      if (FillOffscreen(dst.x, dst.y, dst.w, dst.h, vertices[0].color)) return;
       SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
       // An opaque fill needs no blending: it is a plain copy of the colour.
       if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);

@@ -47,7 +47,7 @@ class SdlPainter : public Painter {
   TextureId Keep(SDL_Texture* texture);
   // A rectangle filled (or blended) straight into the offscreen surface; false where that cannot be
   // done (a window, or while drawing into a texture).
-  bool BlendFillOffscreen(float x, float y, float w, float h, const Rgba& color);
+  bool FillOffscreen(float x, float y, float w, float h, const Rgba& color);
   TextureId target_ = 0;
   // The frame's clear waits for the first drawing: a fill over the whole window replaces it.
   void ClearNow();

@@ -76,7 +76,6 @@ void StoreScreen::Init() {
 
 void StoreScreen::OnShow() {
   if (itemVideo) itemVideo->Refresh();
-  if (goNoAds) goNoAds->SetActive(BinaryDateTime::NowLocalTicks() < UserData::Time::NoAdsTimeDT());
   if (Invoker* invoker = Invoker::Instance())
     if (!updateSubscription_) updateSubscription_ = invoker->OnUpdate.Add([this] { Refresh(); });
   Refresh();
