@@ -69,6 +69,16 @@ std::string CurlFileStore::Url(const std::string& path) const {
   return bucket_ + "/" + path;
 }
 
+std::string CurlFileStore::Readiness() {
+  if (IsFileUrl(bucket_)) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(bucket_.substr(7), ec);
+    return ec ? "the bucket folder " + bucket_.substr(7) + " cannot be read: " + ec.message() : "";
+  }
+  if (bucket_.rfind("http://", 0) == 0 || bucket_.rfind("https://", 0) == 0) return "";
+  return "the bucket address " + bucket_ + " is neither file://, http:// nor https://";
+}
+
 void CurlFileStore::Download(const std::string& path, const std::string& target,
                              std::function<void(uint64_t received, uint64_t total)> progress,
                              std::function<void(const DownloadEnd&)> done) {

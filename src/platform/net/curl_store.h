@@ -27,6 +27,7 @@ class CurlFileStore : public FileStore {
   void Download(const std::string& path, const std::string& target,
                 std::function<void(uint64_t received, uint64_t total)> progress,
                 std::function<void(const DownloadEnd&)> done) override;
+  std::string Readiness() override;
   // The address of a path below the bucket.
   std::string Url(const std::string& path) const;
 

@@ -24,6 +24,8 @@ class FileStore {
   virtual void Download(const std::string& path, const std::string& target,
                         std::function<void(uint64_t received, uint64_t total)> progress,
                         std::function<void(const DownloadEnd&)> done) = 0;
+  // Empty when the store can be used; otherwise what stands in the way (a bad address, no bucket folder).
+  virtual std::string Readiness() { return {}; }
 };
 
 class ConnectionProbe {

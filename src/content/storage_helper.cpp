@@ -1,0 +1,285 @@
+#include "content/storage_helper.h"
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "model/loader.h"
+#include "model/res_helper.h"
+#include "platform/base/log.h"
+#include "platform/core/routine.h"
+#include "platform/services/file_store.h"
+#include "platform/services/tasks.h"
+#include "shell/invoker.h"
+
+namespace strilka {
+namespace {
+
+struct State {
+  std::recursive_mutex mapLock;
+  std::unordered_map<CrossId, float> onLoadCrosswords;
+  bool retrying = false;  // under mapLock
+  const Invoker* retryHost = nullptr;
+
+  std::atomic<bool> inited{false};
+  std::shared_ptr<FileStore> store;
+  std::shared_ptr<ConnectionProbe> probe;
+  std::string bucketRef;
+  std::function<void(std::function<void()>)> toMain;
+  // Probes block for their timeout; they run here, never on the frame.
+  std::unique_ptr<WorkerPool> probes = std::make_unique<WorkerPool>(4);
+};
+
+// Never destroyed: transfers and probes may still end on their threads while the program exits.
+State& S() {
+  static State* state = new State;
+  return *state;
+}
+
+void ToMain(std::function<void()> fn) {
+  State& s = S();
+  if (s.toMain)
+    s.toMain(std::move(fn));
+  else
+    fn();
+}
+
+std::string RemotePath(const CrossId& id) {
+  return std::string(StorageHelper::SUBPATH_CROSS) + "/" + std::string(LanguageName(id.Language)) + "/" +
+         std::string(StageName(id.Stage)) + "/" + id.FileName() + ".bytes";
+}
+
+void Erase(const CrossId& id) {
+  std::lock_guard lock(S().mapLock);
+  S().onLoadCrosswords.erase(id);
+}
+
+Routine RetryPass();
+
+// Starts the retry pass unless it runs already; main thread.
+void StartRetry() {
+  State& s = S();
+  Invoker* host = Invoker::Instance();
+  if (!host) return;
+  std::lock_guard lock(s.mapLock);
+  if (s.retrying && s.retryHost == host) return;
+  s.retrying = true;
+  s.retryHost = host;
+  host->StartCor(RetryPass());
+}
+
+void MarkForRetry(const CrossId& id) {
+  {
+    std::lock_guard lock(S().mapLock);
+    S().onLoadCrosswords[id] = -1;
+  }
+  ToMain(StartRetry);
+}
+
+Routine RetryPass() {
+  State& s = S();
+  for (;;) {
+    co_await WaitSecondsRealtime(StorageHelper::PING_TIME);
+    {
+      std::lock_guard lock(s.mapLock);
+      if (s.onLoadCrosswords.empty()) {
+        s.retrying = false;
+        co_return;
+      }
+    }
+    auto answer = std::make_shared<std::atomic<int>>(-1);
+    s.probes->Submit([answer] { *answer = StorageHelper::HasConnection() ? 1 : 0; });
+    co_await WaitUntil([answer] { return *answer >= 0; });
+    if (*answer != 1) continue;
+    std::lock_guard lock(s.mapLock);
+    std::vector<CrossId> waiting;
+    for (auto& [id, value] : s.onLoadCrosswords) {
+      // Marked as started, so that a transfer still running at the next pass is not started twice.
+      if (value < 0) {
+        value = 0;
+        waiting.push_back(id);
+      }
+    }
+    for (const CrossId& id : waiting)
+      StorageHelper::LoadCrosswordFile(id, nullptr, nullptr, true);
+  }
+}
+
+}  // namespace
+
+std::string StorageHelper::BASE_REF() {
+  return S().bucketRef;
+}
+
+std::string StorageHelper::PATH_PACK() {
+  return Loader::ContentRoot() + SUBPATH_PACK + "/";
+}
+
+std::string StorageHelper::PATH_CROSS() {
+  return Loader::ContentRoot() + SUBPATH_CROSS + "/";
+}
+
+bool StorageHelper::Inited() {
+  return S().inited;
+}
+
+void StorageHelper::SetServices(std::shared_ptr<FileStore> store, std::shared_ptr<ConnectionProbe> probe,
+                                std::string bucketRef,
+                                std::function<void(std::function<void()>)> toMainThread) {
+  State& s = S();
+  s.store = std::move(store);
+  s.probe = std::move(probe);
+  s.bucketRef = std::move(bucketRef);
+  s.toMain = std::move(toMainThread);
+  // A crossword on its way counts as having no file yet.
+  ResHelper::SetDownloadInFlightQuery([](const CrossId& id) {
+    float progress = 0;
+    return OnLoad(id, progress);
+  });
+}
+
+void StorageHelper::Init() {
+  State& s = S();
+  if (s.inited) return;
+  CheckBaseLocalPath();
+  std::shared_ptr<FileStore> store = s.store;
+  s.probes->Submit([store] {
+    std::string status = store ? store->Readiness() : "no file store is set up";
+    ToMain([status] {
+      if (status.empty())
+        S().inited = true;
+      else
+        engine_log::Error("[Storage] [Init] The file store is not available: " + status);
+    });
+  });
+}
+
+void StorageHelper::CheckBaseLocalPath() {
+  for (const std::string& folder : {Loader::ContentRoot(), PATH_PACK(), PATH_CROSS()}) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) engine_log::Error("[Storage] cannot create " + folder + ": " + ec.message());
+  }
+}
+
+bool StorageHelper::OnLoad(const CrossId& id, float& progress) {
+  std::lock_guard lock(S().mapLock);
+  auto it = S().onLoadCrosswords.find(id);
+  progress = it == S().onLoadCrosswords.end() ? 0.0f : it->second;
+  return it != S().onLoadCrosswords.end();
+}
+
+void StorageHelper::LoadCrossword(const CrossId& id, Action onSuccess, FailAction onFail, bool withProgress) {
+  State& s = S();
+  bool first = false;
+  {
+    // Taken at once, so that the level list shows the download from the tap on.
+    std::lock_guard lock(s.mapLock);
+    first = s.onLoadCrosswords.emplace(id, 0.0f).second;
+  }
+  // The probe answers on a worker; the offline report and the start of the transfer follow on the
+  // main thread, in that order.
+  s.probes->Submit([id, first, onSuccess = std::move(onSuccess), onFail = std::move(onFail), withProgress] {
+    const bool online = HasConnection();
+    ToMain([id, first, online, onSuccess, onFail, withProgress] {
+      if (!online && onFail) onFail(true);
+      if (first) LoadCrosswordFile(id, onSuccess, onFail, withProgress);
+    });
+  });
+}
+
+void StorageHelper::LoadCrosswordFile(const CrossId& id, Action onSuccess, FailAction onFail,
+                                      bool withProgress) {
+  State& s = S();
+  try {
+    if (!s.inited || !s.store) throw std::runtime_error("the file store is not ready");
+    const std::string remote = RemotePath(id);
+    const std::string local = PATH_CROSS() + id.FileName() + ".bytes";
+    std::function<void(uint64_t, uint64_t)> progress;
+    if (withProgress) {
+      progress = [id](uint64_t received, uint64_t total) {
+        std::lock_guard lock(S().mapLock);
+        auto it = S().onLoadCrosswords.find(id);
+        if (it != S().onLoadCrosswords.end())
+          it->second = static_cast<float>(static_cast<double>(received) / static_cast<double>(total));
+      };
+    }
+    s.store->Download(remote, local, std::move(progress), [id, onSuccess, onFail](const DownloadEnd& end) {
+      if (!end.ok) {
+        engine_log::Error("[Storage] [LoadCross] Download : Fail.\n" + end.message + "\n" + end.cause);
+        Erase(id);
+        if (onFail) onFail(false);
+      } else {
+        Log::D("[Storage] [LoadCross] Download : Finished. (" + id.FileName() + ")");
+        Erase(id);
+        if (onSuccess) onSuccess();
+      }
+    });
+  } catch (const std::exception& e) {
+    const std::string message = e.what();
+    s.probes->Submit([id, message, onFail] {
+      HasConnection(
+          [id, message, onFail] {
+            engine_log::Error("[Storage] [LoadCross] с Download : Fail.\n" + message);
+            MarkForRetry(id);
+            if (onFail) onFail(false);
+          },
+          [id, message, onFail] {
+            engine_log::Error("[Storage] [LoadCross] с Connection : Fail.\n" + message);
+            MarkForRetry(id);
+            if (onFail) onFail(true);
+          });
+    });
+  }
+}
+
+bool StorageHelper::HasConnection() {
+  std::shared_ptr<ConnectionProbe> probe = S().probe;
+  try {
+    return probe && probe->Online();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void StorageHelper::HasConnection(const Action& onSuccess, const Action& onFail) {
+  try {
+    if (!HasConnection()) throw std::runtime_error("offline");
+    if (onSuccess) onSuccess();
+  } catch (const std::exception&) {
+    if (onFail) onFail();
+  }
+}
+
+bool StorageHelper::Retrying() {
+  std::lock_guard lock(S().mapLock);
+  return S().retrying && S().retryHost == Invoker::Instance() && S().retryHost;
+}
+
+void StorageHelper::Reset() {
+  State& s = S();
+  // The services finish what runs on their threads first, while their ends can still be delivered.
+  s.probes = std::make_unique<WorkerPool>(4);
+  std::shared_ptr<FileStore> store;
+  std::shared_ptr<ConnectionProbe> probe;
+  {
+    std::lock_guard lock(s.mapLock);
+    store = std::move(s.store);
+    probe = std::move(s.probe);
+    s.inited = false;
+  }
+  store.reset();
+  probe.reset();
+  std::lock_guard lock(s.mapLock);
+  s.onLoadCrosswords.clear();
+  s.retrying = false;
+  s.retryHost = nullptr;
+  s.bucketRef.clear();
+  s.toMain = nullptr;
+  ResHelper::SetDownloadInFlightQuery(nullptr);
+}
+
+}  // namespace strilka

@@ -1,0 +1,293 @@
+// The crossword cache (current crossword, stage sizes, background downloads) and the remote values
+// that reach it and the other receivers, fetched over HTTP from an in-process server.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "content/cached_data.h"
+#include "content/remote_config.h"
+#include "content/storage_helper.h"
+#include "platform/base/log.h"
+#include "platform/base/process_state.h"
+#include "platform/net/curl_store.h"
+#include "platform/services/config_service.h"
+#include "platform/services/preferences.h"
+#include "platform/services/tasks.h"
+#include "playerdata/progress.h"
+#include "playerdata/user_data.h"
+#include "shell/settings.h"
+#include "support/test_support.h"
+
+namespace strilka {
+namespace {
+
+struct Fresh : ::testing::Test {
+  testing::DataFolder data;
+  std::unique_ptr<Preferences> prefs;
+  LogSink old;
+  std::vector<std::string> errors;
+  void SetUp() override {
+    ProcessState::ResetAll();
+    prefs = std::make_unique<Preferences>(data / "preferences.json");
+    Preferences::SetInstance(prefs.get());
+    Settings::Reset();
+    old = Log::SetSink([this](LogLevel level, std::string_view m) {
+      if (level == LogLevel::Error) errors.emplace_back(m);
+    });
+    UserData::LoadData();
+    CachedData::Reset();
+  }
+  void TearDown() override {
+    StorageHelper::Reset();
+    RemoteConfig::Reset();
+    CachedData::Reset();
+    Log::SetSink(old);
+    Settings::Reset();
+    Preferences::SetInstance(nullptr);
+    ProcessState::ResetAll();
+  }
+  void Place(const CrossId& id) {
+    std::filesystem::copy_file(std::string(STRILKA_FIXTURES_DIR) + "/" + id.FileName() + ".bytes",
+                               data.Content("Crosswords/" + id.FileName() + ".bytes"));
+  }
+};
+
+const CrossId kEasy0(Language::UA, Stage::Easy, 0), kEasy1(Language::UA, Stage::Easy, 1);
+
+TEST_F(Fresh, SelectingAgainKeepsTheBoardAndAnotherCrosswordRebuildsIt) {
+  Place(kEasy0);
+  Place(kEasy1);
+  CachedData::SelectCrossword(kEasy0);
+  ASSERT_NE(CachedData::Crossword(), nullptr);
+  EXPECT_EQ(CachedData::Crossword()->name, "UA_Easy_0");
+  EXPECT_EQ(Progress::Current(), CachedData::Crossword());
+  CachedData::ShouldUpdateBoard = false;  // the play screen built it
+  CachedData::SelectCrossword(kEasy0);
+  EXPECT_FALSE(CachedData::ShouldUpdateBoard);
+  CachedData::SelectCrossword(kEasy1);
+  EXPECT_TRUE(CachedData::ShouldUpdateBoard);
+  EXPECT_EQ(CachedData::Crossword()->name, "UA_Easy_1");
+
+  // A replaced file is read again at the next selection.
+  CachedData::UncacheCrossword(kEasy1);
+  EXPECT_EQ(CachedData::Crossword(), nullptr);
+  EXPECT_FALSE(CachedData::Crosswords.contains(kEasy1));
+  CachedData::SelectCrossword(kEasy1);
+  EXPECT_TRUE(CachedData::Crosswords.contains(kEasy1));
+
+  EXPECT_THROW(CachedData::SelectCrossword(CrossId(Language::UA, Stage::Hard, 5)), std::exception);
+}
+
+TEST_F(Fresh, StageSizesComeFromTheLastMatchAndDefaultToOneEach) {
+  int rebuilt = 0;
+  CachedData::OnInfoChange.Add([&] { ++rebuilt; });
+  CachedData::SetInfo({InfoElement(Language::UA, {1, 2, 3, 4}), InfoElement(Language::UA, {5, 6, 7, 8})});
+  EXPECT_EQ(rebuilt, 1);
+  EXPECT_EQ(CachedData::GetInfo(Language::UA).stageInfo, (std::array<int32_t, 4>{5, 6, 7, 8}));
+  EXPECT_EQ(CachedData::GetInfo(Language::RU), InfoElement(Language::RU, {1, 1, 1, 1}));
+}
+
+TEST_F(Fresh, BackgroundDownloadsTargetWhatComesNextUnlessSolvedOrHere) {
+  CachedData::SetInfo({InfoElement(Language::UA, {5, 10, 10, 4})});
+  Progress::SelectLanguage(Language::UA);
+  struct Case {
+    const char* what;
+    CrossId current;
+    bool autoLoad;
+    std::vector<CrossId> expected;
+  };
+  const Case cases[] = {
+      {"the next stage and the next number",
+       {Language::UA, Stage::Normal, 3},
+       true,
+       {{Language::UA, Stage::Hard, 3}, {Language::UA, Stage::Normal, 4}}},
+      {"the last of Extra", {Language::UA, Stage::Extra, 3}, true, {}},
+      {"the last of Easy", {Language::UA, Stage::Easy, 4}, true, {{Language::UA, Stage::Normal, 4}}},
+      {"auto-load off", {Language::UA, Stage::Normal, 3}, false, {}},
+      {"solved and present", {Language::UA, Stage::Easy, 0}, true, {}},
+  };
+  UserData::Progress::MarkSolved(CrossId(Language::UA, Stage::Normal, 0));
+  Place(kEasy1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StorageHelper::Reset();
+    CachedData::LevelItemsToRefresh.clear();
+    Settings::AutoLoad().SetValue(c.autoLoad);
+    CachedData::CrosswordId = c.current;
+    CachedData::TryLoadNext();
+    EXPECT_EQ(CachedData::LevelItemsToRefresh, c.expected);
+    for (const CrossId& id : c.expected) {
+      float p = 0;
+      EXPECT_TRUE(StorageHelper::OnLoad(id, p)) << id.FileName() << " is on its way";
+    }
+  }
+  CachedData::LevelItemsToRefresh.clear();
+  Settings::AutoLoad().SetValue(true);
+  CachedData::TryLoadFirst();
+  CachedData::TryLoadFirst();
+  EXPECT_EQ(CachedData::LevelItemsToRefresh, std::vector<CrossId>{kEasy0}) << "queued once";
+  Place(kEasy0);
+  CachedData::LevelItemsToRefresh.clear();
+  CachedData::TryLoadFirst();
+  EXPECT_TRUE(CachedData::LevelItemsToRefresh.empty());
+}
+
+// Serves the configuration document and counts the requests for it.
+struct ConfigServer {
+  httplib::Server http;
+  std::thread thread;
+  int port = 0;
+  std::mutex mutex;
+  std::string document = "{}";
+  int status = 200;
+  int requests = 0;
+  ConfigServer() {
+    http.Get("/config/strilka.json", [this](const httplib::Request&, httplib::Response& r) {
+      std::lock_guard lock(mutex);
+      ++requests;
+      r.status = status;
+      if (status == 200) r.set_content(document, "application/json");
+    });
+    port = http.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { http.listen_after_bind(); });
+  }
+  ~ConfigServer() {
+    http.stop();
+    thread.join();
+  }
+  void Serve(std::string doc, int code = 200) {
+    std::lock_guard lock(mutex);
+    document = std::move(doc);
+    status = code;
+  }
+  int Requests() {
+    std::lock_guard lock(mutex);
+    return requests;
+  }
+};
+
+// What the receivers were given last.
+struct Given {
+  std::vector<int32_t> rate, win, ads;
+};
+
+struct Remote : Fresh {
+  ConfigServer server;
+  MainThreadQueue queue;
+  Given given;
+  std::unique_ptr<StoredConfig> service;
+  const std::string infoInit = testing::ReadFile(std::string(STRILKA_ASSETS_DIR) + "/init/Info_Init.json");
+
+  // One run of the game: a service over the data folder, set up and started.
+  void Start(bool withAddress = true) {
+    RemoteConfig::Reset();
+    std::shared_ptr<FileStore> transport;
+    if (withAddress)
+      transport =
+          std::make_shared<CurlFileStore>("http://127.0.0.1:" + std::to_string(server.port) + "/config");
+    service = std::make_unique<StoredConfig>(data / "RemoteConfig", transport, "strilka.json");
+    RemoteConfig::Receivers r;
+    r.rate = [this](int32_t i) { given.rate = {i}; };
+    r.win = [this](int32_t a, int32_t b) { given.win = {a, b}; };
+    r.ads = [this](int32_t n, int32_t i, int32_t rr, int32_t m) { given.ads = {n, i, rr, m}; };
+    RemoteConfig::SetServices(service.get(), infoInit, r,
+                              [this](std::function<void()> fn) { queue.Post(std::move(fn)); });
+    RemoteConfig::Init();
+  }
+  // Until the fetch has ended on the main thread.
+  void Settle() {
+    for (int i = 0; i < 2000 && queue.Drain() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  void Expect(const Given& expected) {
+    EXPECT_EQ(given.rate, expected.rate);
+    EXPECT_EQ(given.win, expected.win);
+    EXPECT_EQ(given.ads, expected.ads);
+  }
+  static std::array<int32_t, 4> Sizes(Language l) { return CachedData::GetInfo(l).stageInfo; }
+};
+
+const Given kDefaults{{10005}, {5, 40}, {1, 180, 90, 1}};
+
+TEST_F(Remote, WithoutAnAddressTheDefaultsAreInForceAtOnce) {
+  server.Serve(R"({"ad_deltaT_i": 5})");
+  Start(false);
+  Expect(kDefaults);
+  EXPECT_EQ(Sizes(Language::UA), (std::array<int32_t, 4>{2, 1, 0, 1}));
+  Settle();
+  EXPECT_EQ(server.Requests(), 0);
+  Expect(kDefaults);
+}
+
+TEST_F(Remote, AFetchedDocumentReachesEveryReceiverAndTheNextRun) {
+  server.Serve(R"({"Info_0": "{\"array\":[{\"language\":1,\"stageInfo\":[30,20,10,5]}]}",
+                   "Rate_Info": 10006, "rate_start": 3, "rate_hard": 12,
+                   "Ad_N": 2, "ad_deltaT_i": 240, "ad_deltaT_r": "60", "ad_minSolved": 0})");
+  Start();
+  Expect(kDefaults);  // before the fetch ends
+  Settle();
+  const Given fetched{{10006}, {3, 12}, {2, 240, 60, 0}};
+  Expect(fetched);
+  EXPECT_EQ(Sizes(Language::UA), (std::array<int32_t, 4>{30, 20, 10, 5}));
+  EXPECT_EQ(Sizes(Language::EN), (std::array<int32_t, 4>{1, 1, 1, 1})) << "a language the list leaves out";
+
+  // The next run starts from the activated values, and within ten minutes asks nobody.
+  given = {};
+  Start();
+  Expect(fetched);
+  Settle();
+  EXPECT_EQ(server.Requests(), 1);
+
+  // Past the cache time it fetches again.
+  std::filesystem::last_write_time(data / "RemoteConfig/fetched.json",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(11));
+  server.Serve(R"({"ad_deltaT_i": 100})");
+  Start();
+  Settle();
+  EXPECT_EQ(server.Requests(), 2);
+  EXPECT_EQ(given.ads, (std::vector<int32_t>{1, 100, 90, 1}));
+}
+
+TEST_F(Remote, WrongKindsAndOutOfRangeNumbersKeepTheValuesInForce) {
+  server.Serve(
+      R"({"ad_deltaT_i": 240, "rate_start": 3, "Info_0": "{\"array\":[{\"language\":1,\"stageInfo\":[7,7,7,7]}]}"})");
+  Start();
+  Settle();
+  std::filesystem::last_write_time(data / "RemoteConfig/fetched.json",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(11));
+  server.Serve(R"({"ad_deltaT_i": "soon", "ad_deltaT_r": 1e3, "ad_minSolved": 4294967296, "rate_start": -3,
+                   "rate_hard": true, "Rate_Info": 12, "Info_0": "{\"array\":[{\"language\":1,\"stageInfo\":[-1,2,2,2]}]}"})");
+  errors.clear();
+  Start();
+  Settle();
+  EXPECT_EQ(given.rate, std::vector<int32_t>{12}) << "a good value beside bad ones still counts";
+  EXPECT_EQ(given.win, (std::vector<int32_t>{3, 40}));
+  EXPECT_EQ(given.ads, (std::vector<int32_t>{1, 240, 90, 1}));
+  EXPECT_EQ(Sizes(Language::UA), (std::array<int32_t, 4>{7, 7, 7, 7}));
+  EXPECT_GE(errors.size(), 6u);
+
+  // Not a document at all, or the server failing: what the run started with stays.
+  for (auto [doc, code] : {std::pair<const char*, int>{"not json", 200}, {"[1, 2]", 200}, {"{}", 500}}) {
+    SCOPED_TRACE(doc);
+    std::filesystem::last_write_time(
+        data / "RemoteConfig/fetched.json",
+        std::filesystem::file_time_type::clock::now() - std::chrono::minutes(11));
+    server.Serve(doc, code);
+    Start();
+    const Given before = given;
+    const auto sizes = Sizes(Language::UA);
+    errors.clear();
+    Settle();
+    Expect(before);
+    EXPECT_EQ(Sizes(Language::UA), sizes);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("[RemoteConfig] ", 0), 0u) << errors[0];
+  }
+}
+
+}  // namespace
+}  // namespace strilka
