@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "content/remote_config.h"
+#include "content/storage_helper.h"
 #include "economy/ads_manager.h"
 #include "model/loader.h"
 #include "model/text_helper.h"
@@ -17,12 +19,14 @@
 #include "platform/core/engine.h"
 #include "platform/core/file_sprites.h"
 #include "platform/core/scene_file.h"
+#include "platform/net/curl_store.h"
 #include "platform/sdl/sdl_app.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/ttf_fonts.h"
 #include "platform/services/audio.h"
 #include "platform/services/build_settings.h"
+#include "platform/services/config_service.h"
 #include "platform/services/device.h"
 #include "platform/services/files.h"
 #include "platform/services/preferences.h"
@@ -230,6 +234,43 @@ int Run(const Options& o) {
     }
     Progress::SelectLanguage(language);
   }
+
+  // Content: the stage sizes and remote values first, then the file store. An empty bucket address is
+  // the bundled bucket; an empty probe address asks the bucket itself.
+  auto toMain = [&engine](std::function<void()> fn) { engine.mainThread().Post(std::move(fn)); };
+  const std::string remoteUrl = settings.Get("remoteConfig.url");
+  std::shared_ptr<FileStore> configTransport;
+  std::string configDocument;
+  if (!remoteUrl.empty()) {
+    const size_t slash = remoteUrl.rfind('/');
+    if (slash == std::string::npos || slash + 1 == remoteUrl.size())
+      throw UsageError(
+          "build setting remoteConfig.url must name a document, for example https://host/strilka.json");
+    configTransport = std::make_shared<CurlFileStore>(remoteUrl.substr(0, slash));
+    configDocument = remoteUrl.substr(slash + 1);
+  }
+  StoredConfig remoteConfig(files::DataFolder() + "/RemoteConfig", configTransport, configDocument);
+  RemoteConfig::Receivers receivers;
+  receivers.ads = [](int32_t network, int32_t deltaI, int32_t deltaR, int32_t minSolved) {
+    AdsManager::SetRemoteValues(std::to_string(network), deltaI, deltaR, minSolved);
+  };
+  struct UnsetContent {
+    ~UnsetContent() {
+      StorageHelper::Reset();
+      RemoteConfig::Reset();
+    }
+  } unsetContent;
+  RemoteConfig::SetServices(&remoteConfig, files::ReadText(o.assets + "/init/Info_Init.json"), receivers,
+                            toMain);
+  RemoteConfig::Init();
+  std::string bucket = settings.Get("storage.bucket");
+  if (bucket.empty()) bucket = "file://" + std::string(STRILKA_CONTENT_DIR);
+  std::string probe = settings.Get("storage.probe");
+  if (probe.empty()) probe = bucket;
+  StorageHelper::SetServices(std::make_shared<CurlFileStore>(bucket), std::make_shared<CurlProbe>(probe),
+                             bucket, toMain);
+  StorageHelper::Init();
+
   engine.LoadScene(0, false);
   // Until the start-up routine runs in this scene, the ads start as soon as the invoker is there.
   AdsManager::Initialize();

@@ -17,6 +17,7 @@
 #include "shell/placeholder.h"
 #include "shell/pool.h"
 #include "shell/screens/bonus.h"
+#include "shell/screens/file_load_popup.h"
 #include "shell/screens/localization.h"
 #include "shell/screens/navigation.h"
 #include "shell/screens/popups.h"
@@ -77,6 +78,7 @@ void RegisterAllComponents() {
     R::Add<PopupManager>("PopupManager");
     R::Add<InfoPopup>("InfoPopup");
     R::Add<ActionPopup>("ActionPopup");
+    R::Add<FileLoadPopup>("FileLoadPopup");
     R::Add<StoreScreen>("StoreScreen");
     R::Add<StoreItem>("StoreItem");
     R::Add<BonusPopup>("BonusPopup");

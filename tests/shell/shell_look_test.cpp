@@ -8,10 +8,13 @@
 #include "platform/formats/png.h"
 #include "platform/services/files.h"
 #include "platform/ui/ad_overlay.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "shell/containers.h"
 #include "shell/screens/bonus.h"
+#include "shell/screens/file_load_popup.h"
 #include "shell/screens/localization.h"
 #include "shell/screens/navigation.h"
 #include "shell/screens/popups.h"
@@ -45,13 +48,14 @@ constexpr const char* kShell = R"({"nodes":[
        {"name":"Store","prefab":"screens/StoreScreen"},
        {"name":"Top","prefab":"screens/TopPanel"}]},
     {"name":"Popups","rect":{"stretch":true},"components":[{"type":"PopupManager","backPanel":"Back",
-       "list":["Info","Action","Bonus"],"backPanelBlur":[0,0.7],"backPanelTint":["#0d162600","#0d1626a0"]}],
+       "list":["Info","Action","Bonus","FileLoad"],"backPanelBlur":[0,0.7],"backPanelTint":["#0d162600","#0d1626a0"]}],
      "children":[
        {"name":"Back","rect":{"stretch":true},
         "components":[{"type":"Image","material":{"floats":[{"name":"_AlphaLerp","value":0}]}}]},
        {"name":"Info","prefab":"popups/InfoPopup"},
        {"name":"Action","prefab":"popups/ActionPopup"},
-       {"name":"Bonus","prefab":"popups/BonusPopup"}]},
+       {"name":"Bonus","prefab":"popups/BonusPopup"},
+       {"name":"FileLoad","prefab":"popups/FileLoadPopup"}]},
     {"name":"Ads","rect":{"stretch":true},"components":[{"type":"AdOverlay"}]}]}]})";
 
 // Each shot has a reference in one language and size; every language is drawn at both sizes and kept
@@ -171,6 +175,76 @@ TEST_F(ShellLook, TheStoreTheBonusAndTheAdInEveryLanguage) {
             if (AdOverlay* overlay = AdOverlay::Instance()) overlay->Open("rewardedVideo", 5, [](bool) {});
           },
           phone ? c.ad : "");
+    }
+  }
+}
+
+// The file popup names the crossword meant and runs the caller's action only when confirmed, once.
+TEST_F(ShellLook, TheFilePopupNamesTheCrosswordAndRunsItsActionOnlyOnConfirm) {
+  testing::TestHost host;
+  Progress::SelectLanguage(Language::EN);
+  host.LoadText(kShell);
+  host.Advance(0.5);
+  const std::string at = "Canvas/Popups/FileLoad/";
+  int ran = 0;
+  bool hiddenFirst = false;
+  auto action = [&] {
+    ++ran;
+    hiddenFirst = !PopupManager::Instance()->Opened();
+  };
+  auto open = [&](bool load, CrossId id) {
+    FileLoadPopup* popup = PopupManager::Instance()->Open<FileLoadPopup>(1);
+    ASSERT_NE(popup, nullptr);
+    popup->Set(load, id, action);
+    host.Advance(0.8);
+  };
+
+  open(true, CrossId(Language::UA, Stage::Hard, 0));
+  EXPECT_EQ(host.Get<Text>(at + "Title").text(), "Download this crossword?");
+  EXPECT_EQ(host.Get<Text>(at + "Level/Number").text(), "1");
+  EXPECT_EQ(host.Get<Text>(at + "Stage").text(), TextHelper::Localize("HARD"));
+  EXPECT_EQ(host.Get<Text>(at + "Yes/Label").text(), TextHelper::Localize("YES"));
+  EXPECT_EQ(host.Get<Text>(at + "No/Label").text(), TextHelper::Localize("NO"));
+  const Gradient hard = ColorManager::Instance()->GetGradientPreset(2).Get("level");
+  const Image& badge = host.Get<Image>(at + "Level");
+  ASSERT_EQ(badge.gradient.size(), hard.stops.size());
+  EXPECT_EQ(badge.gradient.front().color.r, hard.stops.front().color.r);
+  EXPECT_EQ(badge.gradient.back().color.g, hard.stops.back().color.g);
+  host.Tap(at + "No");
+  host.Advance(0.8);
+  EXPECT_EQ(ran, 0);
+  EXPECT_FALSE(PopupManager::Instance()->Opened());
+
+  open(false, CrossId(Language::EN, Stage::Extra, 11));
+  EXPECT_EQ(host.Get<Text>(at + "Title").text(), "Remove this crossword from the device?");
+  EXPECT_EQ(host.Get<Text>(at + "Level/Number").text(), "12");
+  host.Tap(at + "Yes");
+  PopupManager::Instance()->Get<FileLoadPopup>()->OnConfirm();  // a late second press
+  host.Advance(0.8);
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(hiddenFirst);
+}
+
+TEST_F(ShellLook, TheFilePopupInEveryLanguage) {
+  struct Case {
+    Language language;
+    bool load;
+    CrossId id;
+    const char* reference;
+  };
+  const Case cases[] = {{Language::UA, true, {Language::UA, Stage::Hard, 0}, "file_load_540x960.png"},
+                        {Language::EN, false, {Language::EN, Stage::Extra, 11}, ""},
+                        {Language::RU, true, {Language::RU, Stage::Easy, 104}, ""}};
+  for (Vec2 size : {Vec2{540, 960}, Vec2{1080, 1920}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(LanguageName(c.language));
+      Shot(
+          c.language, size, c.load ? "file_load" : "file_delete",
+          [&c] {
+            if (auto* popup = PopupManager::Instance()->Open<FileLoadPopup>(1))
+              popup->Set(c.load, c.id, [] {});
+          },
+          size.x == 540 ? c.reference : "");
     }
   }
 }
