@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -330,6 +332,39 @@ TEST(StorageHelper, InitReachesAFileBucketAndRefusesAnUnusableAddress) {
   StorageHelper::LoadCrossword(kEasy0, heard.Success(), heard.Fail(), true);
   ASSERT_TRUE(f.FramesUntil([&] { return !heard.Events().empty(); }));
   EXPECT_EQ(heard.Events(), std::vector<std::string>{"success"});
+}
+
+// nginx serving the bundled bucket, as `make test` starts it: a whole stage arrives as the bucket holds it.
+TEST(StorageHelper, AWholeStageComesFromAWebServerAsTheBucketHoldsIt) {
+  const char* url = std::getenv("STRILKA_NGINX_URL");
+  if (!url) GTEST_SKIP() << "no web server: run under scripts/serve-nginx, as make test does";
+  Fixture f(url, std::string(url) + "/");
+  f.Init();
+  std::vector<CrossId> stage;
+  for (const auto& e : std::filesystem::directory_iterator(kBucket + "/Crosswords/UA/Easy")) {
+    const std::string name = e.path().stem().string();
+    stage.emplace_back(Language::UA, Stage::Easy, std::stoi(name.substr(name.rfind('_') + 1)));
+  }
+  ASSERT_GE(stage.size(), 2u);
+  stage.emplace_back(Language::UA, Stage::Easy, 999);  // not in the bucket
+  std::map<std::string, std::unique_ptr<Heard>> heard;
+  for (const CrossId& id : stage) {
+    auto& h = heard[id.FileName()] = std::make_unique<Heard>();
+    StorageHelper::LoadCrossword(id, h->Success(), h->Fail(), true);
+  }
+  ASSERT_TRUE(f.FramesUntil([&] {
+    return std::all_of(heard.begin(), heard.end(), [](auto& h) { return !h.second->Events().empty(); });
+  }));
+  for (const CrossId& id : stage) {
+    SCOPED_TRACE(id.FileName());
+    const bool there = id.Id != 999;
+    EXPECT_EQ(heard[id.FileName()]->Events(), std::vector<std::string>{there ? "success" : "fail"});
+    if (there)
+      EXPECT_EQ(testing::ReadFile(Fixture::Local(id)), testing::ReadFile(Fixture::Remote(id)));
+    else
+      EXPECT_FALSE(std::filesystem::exists(Fixture::Local(id)));
+  }
+  EXPECT_EQ(Fixture::Folder().size(), stage.size() - 1) << "nothing but the stage's files";
 }
 
 }  // namespace
