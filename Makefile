@@ -48,11 +48,12 @@ fuzz: deps
 # The thread-safety checks: worker threads calling the invoker and posting to the main thread.
 tsan: deps
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS) --target shell_anim_test engine_test economy_test gameplay_test
+	cmake --build --preset tsan -j $(JOBS) --target shell_anim_test engine_test economy_test gameplay_test content_test
 	build/tsan/tests/shell_anim_test --gtest_filter='Invoker.*'
 	build/tsan/tests/engine_test --gtest_filter='Tasks.*:SimulatedNetwork.*'
 	build/tsan/tests/economy_test --gtest_filter='Ads.*'
 	build/tsan/tests/gameplay_test --gtest_filter='Board.IsShownBeforeItsPictures*'
+	build/tsan/tests/content_test --gtest_filter='StorageHelper.*:Remote.*'
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
