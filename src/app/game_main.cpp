@@ -1,6 +1,8 @@
 // strilka: the game.
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -10,10 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "content/cached_data.h"
 #include "content/remote_config.h"
 #include "content/storage_helper.h"
 #include "economy/ads_manager.h"
 #include "model/loader.h"
+#include "model/res_helper.h"
 #include "model/text_helper.h"
 #include "platform/core/driver.h"
 #include "platform/core/engine.h"
@@ -24,12 +28,14 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/ttf_fonts.h"
+#include "platform/services/analytics.h"
 #include "platform/services/audio.h"
 #include "platform/services/build_settings.h"
 #include "platform/services/config_service.h"
 #include "platform/services/device.h"
 #include "platform/services/files.h"
 #include "platform/services/preferences.h"
+#include "platform/services/review.h"
 #include "platform/services/simulated_ads.h"
 #include "platform/ui/ad_overlay.h"
 #include "platform/ui/audio_player.h"
@@ -42,6 +48,7 @@
 #include "shell/placeholder.h"
 #include "shell/screens/localization.h"
 #include "shell/screens/navigation.h"
+#include "shell/screens/win_popup.h"
 
 namespace {
 
@@ -58,6 +65,8 @@ constexpr const char* kHelp =
     "                       expect-screen TYPE, type TEXT, key back, swipe left|right|up|down,\n"
     "                       wait SECONDS, shot FILE.png\n"
     "  --fps N              frames per second (default 60)\n"
+    "  --play CROSSWORD     open a crossword on the play screen once the game is up, e.g. UA_Easy_0\n"
+    "                       (downloaded first when it is not on the device)\n"
     "  --set KEY=VALUE      change a build setting of assets/settings.json (repeatable; also\n"
     "                       STRILKA_SET=\"key=value;key=value\" in the environment, which --set overrides)\n";
 
@@ -71,6 +80,7 @@ struct Options {
   std::optional<double> runFor;
   int fps = 60;
   std::vector<std::string> settings;  // key=value, in order
+  std::optional<strilka::CrossId> play;
 };
 
 struct UsageError : std::runtime_error {
@@ -119,6 +129,11 @@ Options Parse(int argc, char** argv) {
       o.script = value();
     } else if (a == "--set") {
       o.settings.push_back(value());
+    } else if (a == "--play") {
+      const std::string name = value();
+      std::optional<strilka::CrossId> id = strilka::CrossIdFromFileName(name);
+      if (!id) throw UsageError("--play takes a crossword's name such as UA_Easy_0, not " + name);
+      o.play = id;
     } else if (a == "--fps") {
       o.fps = static_cast<int>(Number(value(), "--fps", 1, 240));
     } else {
@@ -251,6 +266,8 @@ int Run(const Options& o) {
   }
   StoredConfig remoteConfig(files::DataFolder() + "/RemoteConfig", configTransport, configDocument);
   RemoteConfig::Receivers receivers;
+  receivers.rate = [](int32_t index) { RatePopup::SetIndex(index); };
+  receivers.win = [](int32_t start, int32_t hard) { WinPopup::SetRemoteValues(start, hard); };
   receivers.ads = [](int32_t network, int32_t deltaI, int32_t deltaR, int32_t minSolved) {
     AdsManager::SetRemoteValues(std::to_string(network), deltaI, deltaR, minSolved);
   };
@@ -271,6 +288,21 @@ int Run(const Options& o) {
                              bucket, toMain);
   StorageHelper::Init();
 
+  // Analytics: a line per event in the data folder, and to the endpoint when one is set.
+  JsonLinesAnalytics::Post post;
+  if (const std::string endpoint = settings.Get("analytics.url"); !endpoint.empty())
+    post = [endpoint](const std::string& line) { CurlPostJson(endpoint, line); };
+  JsonLinesAnalytics analytics(files::DataFolder(), post);
+  NoReviewService review;
+  struct UnsetServices {
+    ~UnsetServices() {
+      Analytics::SetInstance(nullptr);
+      ReviewService::SetInstance(nullptr);
+    }
+  } unsetServices;
+  Analytics::SetInstance(&analytics);
+  ReviewService::SetInstance(&review);
+
   engine.LoadScene(0, false);
   // Until the start-up routine runs in this scene, the ads start as soon as the invoker is there.
   AdsManager::Initialize();
@@ -280,6 +312,45 @@ int Run(const Options& o) {
     MenuManager* menu = MenuManager::Instance();
     return std::string(menu ? ScreenTypeName(menu->Current()) : "");
   };
+  // --play: once the main screen is up (and the crossword's file is here), straight to the play screen.
+  enum class Play { None, Waiting, Loading, Done } play = o.play ? Play::Waiting : Play::None;
+  auto downloaded = std::make_shared<std::atomic<int>>(0);  // 1 arrived, -1 failed
+  auto tryPlay = [&] {
+    MenuManager* menu = MenuManager::Instance();
+    if (play == Play::Waiting && menu && menu->Current() == ScreenType::Main) {
+      if (ResHelper::HasCrossFile(*o.play)) {
+        play = Play::Loading;
+        *downloaded = 1;
+      } else {
+        play = Play::Loading;
+        StorageHelper::LoadCrossword(
+            *o.play, [downloaded] { *downloaded = 1; },
+            [downloaded](bool offline) {
+              if (!offline) *downloaded = -1;
+            },
+            false);
+      }
+    }
+    if (play != Play::Loading || *downloaded == 0) return;
+    play = Play::Done;
+    try {
+      if (*downloaded < 0) throw std::runtime_error("the crossword could not be downloaded");
+      // A crossword is played in its own language, with its keyboard.
+      if (Progress::Language != o.play->Language) Progress::SelectLanguage(o.play->Language);
+      CachedData::SelectCrossword(*o.play);
+      if (menu) menu->OpenScreen(ScreenType::Playground, true);
+    } catch (const std::exception& e) {
+      std::cerr << "strilka: --play " << o.play->FileName() << ": " << e.what() << "\n";
+    }
+  };
+  if (o.play && o.headless) {
+    for (int i = 0; i < 60 * 60 && play != Play::Done; ++i) {
+      driver.Frame();
+      tryPlay();
+      if (play == Play::Loading) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    driver.Advance(0.5);
+  }
   if (o.script) driver.RunScript(*o.script);
   if (o.headless) {
     driver.Advance(o.runFor.value_or(o.script ? 0.0 : 1.0));
@@ -289,6 +360,7 @@ int Run(const Options& o) {
     while (app->PumpEvents(engine.input()) && !device.QuitRequested()) {
       double started = real.Now();
       engine.Frame();
+      if (play != Play::None && play != Play::Done) tryPlay();
       if (end >= 0 && engine.unscaledTime() >= end) break;
       // Without vertical sync the loop would spin: keep to the frame rate.
       double left = frame - (real.Now() - started);

@@ -46,4 +46,21 @@ std::string CrossId::FileName() const {
   return l + "_" + s + "_" + std::to_string(Id);
 }
 
+std::optional<CrossId> CrossIdFromFileName(std::string_view name) {
+  const size_t first = name.find('_');
+  const size_t last = name.rfind('_');
+  if (first == std::string_view::npos || first == last) return std::nullopt;
+  const std::optional<Language> language = ParseLanguage(name.substr(0, first));
+  const std::optional<Stage> stage = ParseStage(name.substr(first + 1, last - first - 1));
+  const std::string_view digits = name.substr(last + 1);
+  if (!language || *language == Language::NONE || !stage || digits.empty() || digits.size() > 4)
+    return std::nullopt;
+  int32_t id = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    id = id * 10 + (c - '0');
+  }
+  return CrossId(*language, *stage, id);
+}
+
 }  // namespace strilka

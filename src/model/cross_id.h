@@ -45,6 +45,9 @@ struct CrossId {
   friend bool operator==(const CrossId&, const CrossId&) = default;
 };
 
+// The identifier a file name such as "UA_Easy_0" names; none for any other text.
+std::optional<CrossId> CrossIdFromFileName(std::string_view name);
+
 }  // namespace strilka
 
 template <>

@@ -17,11 +17,15 @@
 #include "shell/placeholder.h"
 #include "shell/pool.h"
 #include "shell/screens/bonus.h"
+#include "shell/screens/credits_popup.h"
 #include "shell/screens/file_load_popup.h"
+#include "shell/screens/input_screen.h"
 #include "shell/screens/localization.h"
 #include "shell/screens/navigation.h"
+#include "shell/screens/playground.h"
 #include "shell/screens/popups.h"
 #include "shell/screens/store.h"
+#include "shell/screens/win_popup.h"
 
 namespace strilka {
 
@@ -79,6 +83,14 @@ void RegisterAllComponents() {
     R::Add<InfoPopup>("InfoPopup");
     R::Add<ActionPopup>("ActionPopup");
     R::Add<FileLoadPopup>("FileLoadPopup");
+    R::Add<WinPopup>("WinPopup");
+    R::Add<RatePopup>("RatePopup");
+    R::Add<CreditsPopup>("CreditsPopup");
+    R::Add<Playground>("Playground");
+    R::Add<InputScreen>("InputScreen");
+    R::Add<InputLetterItem>("InputLetterItem");
+    R::Add<KeyItem>("KeyItem");
+    R::Add<Keyboard>("Keyboard");
     R::Add<StoreScreen>("StoreScreen");
     R::Add<StoreItem>("StoreItem");
     R::Add<BonusPopup>("BonusPopup");

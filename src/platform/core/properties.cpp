@@ -52,6 +52,7 @@ const char* KindWord(PropKind k) {
     case PropKind::NodeRef:
     case PropKind::ComponentRef:
       return "reference to";
+    case PropKind::NodeRefs:
     case PropKind::ComponentRefs:
       return "references to";
     case PropKind::Texts:

@@ -40,6 +40,7 @@ enum class PropKind {
   Color,
   Enum,
   NodeRef,
+  NodeRefs,
   ComponentRef,
   ComponentRefs,
   Texts,
@@ -415,6 +416,28 @@ class Props {
       f.write = [caccess](const void* owner, Json& out) {
         const Node* target = caccess(owner);
         props::WritePaths(*static_cast<const Component*>(owner), {target}, false, out);
+      };
+    } else if constexpr (std::is_same_v<V, std::vector<Node*>>) {
+      f.info.name = name;
+      f.info.kind = PropKind::NodeRefs;
+      f.info.refKind = "Node";
+      f.read = [access, key](void* owner, const Json& j, const ReadSite& site) {
+        std::vector<std::string> paths;
+        std::string problem;
+        if (!props::ReadPaths(j, paths, problem)) return site.Problem(key + " of " + site.owner + problem);
+        std::vector<Node*>* slots = &access(owner);
+        slots->clear();
+        for (const std::string& path : paths) {
+          props::Refer(site, key, path, "", [slots](Node* n) {
+            slots->push_back(n);
+            return true;
+          });
+        }
+      };
+      f.write = [caccess](const void* owner, Json& out) {
+        const std::vector<Node*>& targets = caccess(owner);
+        std::vector<const Node*> nodes(targets.begin(), targets.end());
+        props::WritePaths(*static_cast<const Component*>(owner), nodes, true, out);
       };
     } else if constexpr (Traits<V>::kRef) {
       using U = typename Traits<V>::Element;

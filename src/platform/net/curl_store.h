@@ -39,6 +39,10 @@ class CurlFileStore : public FileStore {
   std::unique_ptr<WorkerPool> workers_;
 };
 
+// Posts a JSON text to an http(s) address and waits for the answer (at most `seconds`); false on any
+// failure. Blocks: for worker threads.
+bool CurlPostJson(const std::string& url, const std::string& body, long seconds = 10);
+
 class CurlProbe : public ConnectionProbe {
  public:
   // An http(s) address answered within `seconds`; a file:// address is online when its folder is readable.

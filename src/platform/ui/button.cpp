@@ -36,6 +36,7 @@ void Button::Update() {
 
 void Button::OnPointerDown(PointerEvent&) {
   pressed_ = IsInteractable();
+  if (pressed_) onDown.Invoke();
 }
 void Button::OnPointerUp(PointerEvent&) {
   pressed_ = false;

@@ -14,6 +14,7 @@ class Graphic;
 class Button : public Component, public PointerHandler {
  public:
   Event onClick;
+  Event onDown;  // pressed, before any release
   bool interactable = true;
   Graphic* target = nullptr;
   Rgba normalColor{1, 1, 1, 1}, highlightedColor{0.96f, 0.96f, 0.96f, 1},

@@ -33,6 +33,7 @@ void LayoutGroup::DeclareProperties(Props<LayoutGroup>& p) {
   p.Add("controlChildWidth", &LayoutGroup::controlChildWidth);
   p.Add("controlChildHeight", &LayoutGroup::controlChildHeight);
   p.Add("fitContent", &LayoutGroup::fitContent);
+  p.Add("expandChildren", &LayoutGroup::expandChildren);
   p.Enum("childAlignment", &LayoutGroup::childAlignment, AlignNames());
 }
 
@@ -106,8 +107,14 @@ void LayoutGroup::LayoutChildren() {
   }
   float along = vertical ? paddingTop + (innerH - total) * AlignY(childAlignment) * (fitContent ? 0 : 1)
                          : paddingLeft + (innerW - total) * AlignX(childAlignment) * (fitContent ? 0 : 1);
+  const float shared = kids.empty()
+                           ? 0
+                           : ((vertical ? innerH : innerW) - spacing * static_cast<float>(kids.size() - 1)) /
+                                 static_cast<float>(kids.size());
+  if (expandChildren && !fitContent) along = vertical ? paddingTop : paddingLeft;
   for (Node* k : kids) {
     Vec2 size = sizeOf(k);
+    if (expandChildren && !fitContent) (vertical ? size.y : size.x) = std::max(0.0f, shared);
     if (vertical) {
       float w = controlChildWidth ? innerW : size.x;
       float left = paddingLeft + (innerW - w) * AlignX(childAlignment);

@@ -21,6 +21,8 @@ class LayoutGroup : public Component {
   bool startVertical = false;
   int rows = 0;
   bool controlChildWidth = false, controlChildHeight = false;
+  // Row or column: the children share the length along the axis equally (a keyboard's keys).
+  bool expandChildren = false;
   // Along the group's axis, the node grows to hold its children (a list's content).
   bool fitContent = false;
   TextAlign childAlignment = TextAlign::TopLeft;

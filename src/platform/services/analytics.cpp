@@ -1,0 +1,84 @@
+#include "platform/services/analytics.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+#include "platform/services/tasks.h"
+
+namespace strilka {
+namespace {
+Analytics* instance = nullptr;
+}  // namespace
+
+void Analytics::SetInstance(Analytics* analytics) {
+  instance = analytics;
+}
+
+Analytics* Analytics::Instance() {
+  return instance;
+}
+
+JsonLinesAnalytics::JsonLinesAnalytics(std::string folder, Post post, uintmax_t maxBytes)
+    : now([] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+      }),
+      folder_(std::move(folder)),
+      post_(std::move(post)),
+      maxBytes_(maxBytes) {
+  // One poster: lines reach the endpoint in the order they happened.
+  if (post_) poster_ = std::make_unique<WorkerPool>(1);
+}
+
+JsonLinesAnalytics::~JsonLinesAnalytics() = default;
+
+void JsonLinesAnalytics::LogEvent(const std::string& name,
+                                  const std::vector<AnalyticsParameter>& parameters) {
+  nlohmann::ordered_json line;
+  line["event"] = name;
+  line["time"] = now();
+  nlohmann::ordered_json params = nlohmann::ordered_json::object();
+  for (const AnalyticsParameter& p : parameters) {
+    if (const auto* text = std::get_if<std::string>(&p.value))
+      params[p.name] = *text;
+    else
+      params[p.name] = std::get<int64_t>(p.value);
+  }
+  line["parameters"] = std::move(params);
+  // Texts from outside (a crossword's words) may hold anything: never let a bad byte throw here.
+  const std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+
+  std::lock_guard lock(mutex_);
+  namespace fs = std::filesystem;
+  const fs::path file = fs::path(folder_) / "analytics.jsonl";
+  std::error_code ec;
+  if (fs::file_size(file, ec) >= maxBytes_ && !ec)
+    fs::rename(file, fs::path(folder_) / "analytics.1.jsonl", ec);
+  if (FILE* f = std::fopen(file.c_str(), "ab")) {
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
+                    std::fputc('\n', f) != EOF && std::fflush(f) == 0;
+    std::fclose(f);
+    if (!ok) Log::W("[Analytics] cannot write " + file.string());
+  } else {
+    Log::W("[Analytics] cannot open " + file.string());
+  }
+  if (post_) poster_->Submit([post = post_, text] { post(text); });
+}
+
+std::string RecordingAnalytics::Event::Text() const {
+  std::string s = name;
+  for (const AnalyticsParameter& p : parameters) {
+    s += " " + p.name + "=";
+    if (const auto* text = std::get_if<std::string>(&p.value))
+      s += *text;
+    else
+      s += std::to_string(std::get<int64_t>(p.value));
+  }
+  return s;
+}
+
+}  // namespace strilka
