@@ -54,7 +54,6 @@ void CachedData::SelectCrossword(const CrossId& crossId) {
   if (!Crosswords.contains(crossId)) CacheCrossword(crossId);
   crossSet_ = Crosswords[crossId];
   Progress::SelectCrossword(crossId, crossSet_->Crossword);
-  dropped_.reset();
 }
 
 void CachedData::UncacheCrossword(const CrossId& crossId) {

@@ -48,7 +48,8 @@ struct CachedData {
   static void CacheCrossword(const CrossId& crossId);
   static void TryLoad(const CrossId& target);
   static inline std::shared_ptr<Entry> crossSet_;
-  // What the player data may still point at after the current entry was dropped.
+  // The current entry dropped last: the play screen's board and the player data may still point into it
+  // until they are given the next crossword.
   static inline std::shared_ptr<Entry> dropped_;
   static inline std::mutex infoLock_;
   static inline std::shared_ptr<const std::vector<InfoElement>> info_ =
