@@ -48,6 +48,7 @@
 #include "shell/placeholder.h"
 #include "shell/screens/localization.h"
 #include "shell/screens/navigation.h"
+#include "shell/screens/playground.h"
 #include "shell/screens/win_popup.h"
 
 namespace {
@@ -63,7 +64,7 @@ constexpr const char* kHelp =
     "  --screenshot FILE    write a PNG of the last frame when stopping\n"
     "  --script FILE        play input steps: tap NODE/PATH, tap \"TEXT\", expect \"TEXT\",\n"
     "                       expect-screen TYPE, type TEXT, key back, swipe left|right|up|down,\n"
-    "                       wait SECONDS, shot FILE.png\n"
+    "                       wait SECONDS, shot FILE.png, clue N (the play screen's N-th clue)\n"
     "  --fps N              frames per second (default 60)\n"
     "  --play CROSSWORD     open a crossword on the play screen once the game is up, e.g. UA_Easy_0\n"
     "                       (downloaded first when it is not on the device)\n"
@@ -337,6 +338,7 @@ int Run(const Options& o) {
       if (*downloaded < 0) throw std::runtime_error("the crossword could not be downloaded");
       // A crossword is played in its own language, with its keyboard.
       if (Progress::Language != o.play->Language) Progress::SelectLanguage(o.play->Language);
+      if (ColorManager* colors = ColorManager::Instance()) colors->SetMidIndex(o.play->StageId());
       CachedData::SelectCrossword(*o.play);
       if (menu) menu->OpenScreen(ScreenType::Playground, true);
     } catch (const std::exception& e) {
@@ -351,6 +353,21 @@ int Run(const Options& o) {
     }
     driver.Advance(0.5);
   }
+  // "clue N": a tap on the crossword's N-th clue, whatever it shows.
+  driver.onStep = [](const std::string& verb, const std::string& arg) {
+    if (verb != "clue") return false;
+    Playground* play = Playground::Instance();
+    const Crossword* crossword = CachedData::Crossword();
+    int n = 0;
+    auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
+    if (ec != std::errc() || end != arg.data() + arg.size() || !play || !crossword || n < 1 ||
+        n > static_cast<int>(crossword->words.size()))
+      throw std::runtime_error(
+          "clue: needs the number of a clue of the crossword on the play screen, not \"" + arg + "\"");
+    const Word& word = crossword->words[static_cast<size_t>(n - 1)];
+    play->board->OnCellQuestion(word.question.position, &word);
+    return true;
+  };
   if (o.script) driver.RunScript(*o.script);
   if (o.headless) {
     driver.Advance(o.runFor.value_or(o.script ? 0.0 : 1.0));

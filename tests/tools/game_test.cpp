@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 
@@ -118,6 +120,60 @@ TEST(Game, OptionMistakes) {
     EXPECT_TRUE(r.err.starts_with("strilka: ")) << r.err;
   }
 }
+
+// A player solves a sample crossword from the play screen to the win popup by typing every missing
+// letter, in each language and at two sizes; the shots are kept for looking at and the phone's are
+// compared with their references.
+struct PlayCase {
+  const char* crossword;
+  const char* size;
+  std::vector<const char*> references;  // shots with a reference: play, input, win
+};
+
+class ScriptedPlay : public ::testing::TestWithParam<PlayCase> {};
+
+TEST_P(ScriptedPlay, SolvesTheCrosswordToTheWinPopup) {
+  const PlayCase& c = GetParam();
+  TempDir tmp;
+  const std::string fixtures = STRILKA_FIXTURES_DIR;
+  std::string script = testing::ReadFile(fixtures + "/play_" + c.crossword + ".txt");
+  for (size_t at; (at = script.find("@OUT@")) != std::string::npos;)
+    script.replace(at, 5, tmp.path().string());
+  testing::WriteFile(tmp / "play.txt", script);
+  auto r = Game(std::string("--headless --size ") + c.size + " --play " + c.crossword + " --script " +
+                Quote(tmp / "play.txt") + " --data-dir " + Quote(tmp / "data"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("strilka:"), std::string::npos) << r.err;
+  for (const char* shot : {"play", "input", "win"}) {
+    const std::string name = std::string(c.crossword) + "_" + shot + ".png";
+    const std::string kept = (std::filesystem::temp_directory_path() /
+                              ("strilka-" + std::string(c.crossword) + "_" + shot + "_" + c.size + ".png"))
+                                 .string();
+    std::filesystem::copy_file(tmp / name, kept, std::filesystem::copy_options::overwrite_existing);
+    if (std::find_if(c.references.begin(), c.references.end(),
+                     [&](const char* s) { return std::string(s) == shot; }) == c.references.end())
+      continue;
+    const std::string reference =
+        fixtures + "/" + std::string(c.crossword) + "_" + shot + "_" + c.size + ".png";
+    png::Image got = png::Decode(files::ReadBytes(tmp / name));
+    if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(got));
+    png::Image expected = png::Decode(files::ReadBytes(reference));
+    EXPECT_LT(testing::MeanDifference(got, expected), 2.0) << name;
+    EXPECT_LT(testing::LargestTileDifference(got, expected), 24.0) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, ScriptedPlay,
+                         ::testing::Values(PlayCase{"UA_Easy_1", "540x960", {"play", "input"}},
+                                           PlayCase{"EN_Normal_0", "540x960", {"input", "win"}},
+                                           PlayCase{"RU_Hard_0", "540x960", {"input"}},
+                                           PlayCase{"UA_Easy_1", "1080x1920", {}}),
+                         [](const ::testing::TestParamInfo<PlayCase>& info) {
+                           std::string n = std::string(info.param.crossword) + "_" + info.param.size;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
 
 }  // namespace
 }  // namespace strilka

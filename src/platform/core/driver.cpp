@@ -205,6 +205,8 @@ void Driver::RunLine(const std::string& raw) {
   } else if (verb == "shot") {
     if (arg.empty()) throw std::runtime_error("shot: needs a file name");
     Screenshot(arg);
+  } else if (onStep && onStep(verb, arg)) {
+    // a step of the program's own
   } else {
     throw std::runtime_error("unknown step \"" + verb +
                              "\" (tap, expect, expect-screen, type, key, swipe, wait, shot)");

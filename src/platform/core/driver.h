@@ -35,6 +35,8 @@ class Driver {
   void RunLine(const std::string& line);
   // The name of the screen shown now (the program's navigation answers; empty: no navigation).
   std::function<std::string()> currentScreen;
+  // Steps of the program's own (the game's "clue N"): true when it knew the step; throws for a wrong one.
+  std::function<bool(const std::string& verb, const std::string& argument)> onStep;
   void RunScript(const std::string& file);
 
  private:

@@ -302,7 +302,9 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
             oneColour ? c : Mix(c, end, (static_cast<float>(j) + 0.5f) / static_cast<float>(bands));
         const int s0 = static_cast<int>(edge(0, static_cast<float>(srcLength), j));
         const int s1 = std::max(s0 + 1, static_cast<int>(edge(0, static_cast<float>(srcLength), j + 1)));
-        const float d0 = edge(from, length, j), d1 = edge(from, length, j + 1);
+        // Whole pixels on the screen too: bands that start part-way into a pixel leave a row out.
+        const float d0 = std::round(edge(from, length, j)), d1 = std::round(edge(from, length, j + 1));
+        if (d1 <= d0) continue;
         const SDL_Rect part =
             rows ? SDL_Rect{src.x, src.y + s0, src.w, s1 - s0} : SDL_Rect{src.x + s0, src.y, s1 - s0, src.h};
         const SDL_FRect to =
