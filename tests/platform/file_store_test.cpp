@@ -5,11 +5,14 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "platform/net/curl_store.h"
+#include "platform/services/analytics.h"
 #include "support/test_support.h"
 
 namespace strilka {
@@ -168,6 +171,52 @@ TEST(Downloads, AFileBucketAndTheProbes) {
   Server server;
   EXPECT_TRUE(CurlProbe(server.Url() + "/Crosswords/ok.bytes").Online());
   EXPECT_FALSE(CurlProbe("http://127.0.0.1:1/", 2).Online());
+}
+
+// Analytics lines reach an endpoint in order, on a worker: a server that takes its time holds up nothing.
+TEST(Downloads, AnalyticsLinesArePostedInOrderWithoutWaitingForTheServer) {
+  httplib::Server http;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> bodies;
+  bool open = false;
+  http.Post("/events", [&](const httplib::Request& q, httplib::Response& r) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return open; });
+    bodies.push_back(q.body);
+    changed.notify_all();
+    r.status = 204;
+  });
+  const int port = http.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { http.listen_after_bind(); });
+  testing::TempDir tmp;
+  {
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/events";
+    JsonLinesAnalytics analytics(tmp.path().string(),
+                                 [url](const std::string& line) { CurlPostJson(url, line); });
+    analytics.now = [] { return int64_t{7}; };
+    // The server answers nothing until both events are logged: logging never waits for it.
+    analytics.LogEvent("Opened", {{"CrossId", std::string("UA_Easy_0")}});
+    analytics.LogEvent("Hint_Letter", {{"CrossId", std::string("UA_Easy_0")}, {"LetterId", int64_t{2}}});
+    {
+      std::lock_guard lock(mutex);
+      open = true;
+    }
+    changed.notify_all();
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return bodies.size() == 2; });
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0], R"({"event":"Opened","time":7,"parameters":{"CrossId":"UA_Easy_0"}})");
+    EXPECT_EQ(bodies[1],
+              R"({"event":"Hint_Letter","time":7,"parameters":{"CrossId":"UA_Easy_0","LetterId":2}})");
+  }
+  EXPECT_EQ(testing::ReadFile(tmp / "analytics.jsonl"),
+            R"({"event":"Opened","time":7,"parameters":{"CrossId":"UA_Easy_0"}})"
+            "\n"
+            R"({"event":"Hint_Letter","time":7,"parameters":{"CrossId":"UA_Easy_0","LetterId":2}})"
+            "\n");
+  http.stop();
+  thread.join();
 }
 
 }  // namespace

@@ -348,6 +348,7 @@ TEST_F(Play, NextLeadsToTheFollowingCrosswordOrBackWhenItsFileIsMissing) {
   Progress::SelectLanguage(Language::UA);
   Open(kUa0);
   Ground().OnNext();
+  Ground().OnNext();  // a second tap while the first is under way
   host->Advance(1.0);
   EXPECT_EQ(CachedData::CrosswordId, kUa1);
   EXPECT_EQ(Menu().Current(), ScreenType::Playground);

@@ -34,7 +34,10 @@ JsonLinesAnalytics::JsonLinesAnalytics(std::string folder, Post post, uintmax_t 
   if (post_) poster_ = std::make_unique<WorkerPool>(1);
 }
 
-JsonLinesAnalytics::~JsonLinesAnalytics() = default;
+// Lines not yet posted are dropped: the program never waits on its way out for a slow endpoint.
+JsonLinesAnalytics::~JsonLinesAnalytics() {
+  *closing_ = true;
+}
 
 void JsonLinesAnalytics::LogEvent(const std::string& name,
                                   const std::vector<AnalyticsParameter>& parameters) {
@@ -66,7 +69,11 @@ void JsonLinesAnalytics::LogEvent(const std::string& name,
   } else {
     Log::W("[Analytics] cannot open " + file.string());
   }
-  if (post_) poster_->Submit([post = post_, text] { post(text); });
+  if (post_) {
+    poster_->Submit([post = post_, text, closing = closing_] {
+      if (!*closing) post(text);
+    });
+  }
 }
 
 std::string RecordingAnalytics::Event::Text() const {

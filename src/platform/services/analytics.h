@@ -3,6 +3,7 @@
 // Analytics: named events with parameters, kept as JSON lines in the data folder and, when an endpoint
 // is configured, posted there on a worker without ever holding up play.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,7 @@ class JsonLinesAnalytics : public Analytics {
   Post post_;
   uintmax_t maxBytes_;
   std::mutex mutex_;
+  std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<WorkerPool> poster_;
 };
 
