@@ -170,9 +170,14 @@ TEST_F(Play, OnlyTheRightLettersAreKeptAndTheLastOneClosesWordEntry) {
   EXPECT_EQ(Lamps(), lamps);
   EXPECT_FALSE(Progress::CheckSolved(Input().word.letters));
 
-  // Swiping up clears what was typed; a revealed letter stays where it is and takes no key.
-  Input().ClearInput();
+  // Swiping left clears the letter before the selection; swiping up clears what was typed; a revealed
+  // letter stays where it is and takes no key.
+  host->driver->Swipe("left");
+  EXPECT_EQ(Slots(), u"ХХ ");
+  EXPECT_EQ(Input().selectedLetterId, 2);
+  host->driver->Swipe("up");
   EXPECT_EQ(Slots(), u"   ");
+  EXPECT_EQ(Menu().Current(), ScreenType::Input) << "neither swipe goes back";
   Input().SelectLetter(1);
   Input().BuyLetter();
   EXPECT_EQ(Slots(), u" І ");
