@@ -5,14 +5,6 @@
 namespace strilka {
 namespace {
 
-const std::vector<std::pair<const char*, EasingFunction>>& EasingNames() {
-  static const std::vector<std::pair<const char*, EasingFunction>> names = {
-      {"Liniar", EasingFunction::Liniar},     {"QuadIn", EasingFunction::QuadIn},
-      {"QuadOut", EasingFunction::QuadOut},   {"CubicIn", EasingFunction::CubicIn},
-      {"CubicOut", EasingFunction::CubicOut}, {"JumpSin", EasingFunction::JumpSin}};
-  return names;
-}
-
 // The settings every animation item has: its easing and whether it starts from the other end state.
 template <class T>
 void DeclareItem(Props<T>& p) {

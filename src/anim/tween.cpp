@@ -3,6 +3,14 @@
 #include "platform/ui/widgets.h"
 
 namespace strilka {
+
+const std::vector<std::pair<const char*, EasingFunction>>& EasingNames() {
+  static const std::vector<std::pair<const char*, EasingFunction>> names = {
+      {"Liniar", EasingFunction::Liniar},     {"QuadIn", EasingFunction::QuadIn},
+      {"QuadOut", EasingFunction::QuadOut},   {"CubicIn", EasingFunction::CubicIn},
+      {"CubicOut", EasingFunction::CubicOut}, {"JumpSin", EasingFunction::JumpSin}};
+  return names;
+}
 namespace {
 
 bool Differ(Vec2 a, Vec2 b) {

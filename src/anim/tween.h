@@ -43,6 +43,9 @@ enum class EasingFunction : int32_t {
   JumpSin = 5
 };
 
+// The easings by the names files use.
+const std::vector<std::pair<const char*, EasingFunction>>& EasingNames();
+
 struct MathHelper {
   // `t` is not clamped; an unknown function gives a.
   static float LerpWithFunction(float a, float b, float t, EasingFunction function) {

@@ -69,10 +69,11 @@ void CachedData::AddLevelItemsToRefresh(const CrossId& crossId) {
 
 namespace {
 
-// Solved already, or its file is here.
+// Solved already, its file is here, or the stage list has no such crossword (nothing to download).
 bool Skipped(const CrossId& target) {
   return UserData::Progress::HasSolved(target) ||
-         Loader::Exists(Loader::PathType::Crosswords, Loader::PatternType::bytes, target.FileName());
+         Loader::Exists(Loader::PathType::Crosswords, Loader::PatternType::bytes, target.FileName()) ||
+         target.Id >= CachedData::GetInfo(target.Language).stageInfo[static_cast<size_t>(target.StageId())];
 }
 
 }  // namespace

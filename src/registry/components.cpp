@@ -20,7 +20,9 @@
 #include "shell/screens/credits_popup.h"
 #include "shell/screens/file_load_popup.h"
 #include "shell/screens/input_screen.h"
+#include "shell/screens/levels.h"
 #include "shell/screens/localization.h"
+#include "shell/screens/main_screen.h"
 #include "shell/screens/navigation.h"
 #include "shell/screens/playground.h"
 #include "shell/screens/popups.h"
@@ -87,6 +89,11 @@ void RegisterAllComponents() {
     R::Add<RatePopup>("RatePopup");
     R::Add<CreditsPopup>("CreditsPopup");
     R::Add<Playground>("Playground");
+    R::Add<MainScreen>("MainScreen");
+    R::Add<LevelsScreen>("LevelsScreen");
+    R::Add<LevelItem>("LevelItem");
+    R::Add<DraggedList>("DraggedList");
+    R::Add<DraggedListItem>("DraggedListItem");
     R::Add<InputScreen>("InputScreen");
     R::Add<InputLetterItem>("InputLetterItem");
     R::Add<KeyItem>("KeyItem");

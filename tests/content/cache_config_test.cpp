@@ -107,6 +107,10 @@ TEST_F(Fresh, BackgroundDownloadsTargetWhatComesNextUnlessSolvedOrHere) {
        {{Language::UA, Stage::Hard, 3}, {Language::UA, Stage::Normal, 4}}},
       {"the last of Extra", {Language::UA, Stage::Extra, 3}, true, {}},
       {"the last of Easy", {Language::UA, Stage::Easy, 4}, true, {{Language::UA, Stage::Normal, 4}}},
+      {"a next stage with fewer crosswords",
+       {Language::UA, Stage::Hard, 8},
+       true,
+       {{Language::UA, Stage::Hard, 9}}},
       {"auto-load off", {Language::UA, Stage::Normal, 3}, false, {}},
       {"solved and present", {Language::UA, Stage::Easy, 0}, true, {}},
   };

@@ -17,6 +17,7 @@
 #include "platform/base/text.h"
 #include "platform/fake/recording_device.h"
 #include "platform/fake/scripted_ads.h"
+#include "platform/net/curl_store.h"
 #include "platform/services/analytics.h"
 #include "platform/services/preferences.h"
 #include "platform/services/review.h"
@@ -27,7 +28,9 @@
 #include "shell/containers.h"
 #include "shell/invoker.h"
 #include "shell/screens/credits_popup.h"
+#include "shell/screens/file_load_popup.h"
 #include "shell/screens/input_screen.h"
+#include "shell/screens/levels.h"
 #include "shell/screens/localization.h"
 #include "shell/screens/playground.h"
 #include "shell/screens/popups.h"
@@ -480,6 +483,156 @@ TEST_F(Play, APlayedCrosswordLeavesItsAnalyticsLines) {
     small.LogEvent("Opened", {{"CrossId", std::string("UA_Easy_0")}});
   EXPECT_TRUE(std::filesystem::exists(folder / "analytics.1.jsonl"));
   EXPECT_LT(std::filesystem::file_size(folder / "analytics.jsonl"), 200u);
+}
+
+// The level list.
+
+struct Levels : Play {
+  LevelsScreen& Screen() { return *Menu().GetScreen<LevelsScreen>(ScreenType::Levels); }
+  LevelItem& Item(int stage, int id) { return *Screen().levelItems.at(stage).at(static_cast<size_t>(id)); }
+  void Show() {
+    Menu().OpenScreen(ScreenType::Levels, true);
+    host->Advance(1.0);
+  }
+  // The downloader against the bundled bucket (or another), with the engine's own frame queue.
+  void Bucket(const std::string& bucket) {
+    StorageHelper::SetServices(
+        std::make_shared<CurlFileStore>(bucket), std::make_shared<CurlProbe>(bucket, 2), bucket,
+        [this](std::function<void()> fn) { host->engine->mainThread().Post(std::move(fn)); });
+    StorageHelper::Init();
+    FramesUntil([] { return StorageHelper::Inited(); });
+  }
+  bool FramesUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 4000 && !done(); ++i) {
+      host->Advance(1.0 / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+};
+
+TEST_F(Levels, OnlyTheFirstIsOpenUntilItsPredecessorIsSolved) {
+  Progress::SelectLanguage(Language::UA);
+  CachedData::SetInfo({InfoElement(Language::UA, {6, 2, 2, 2})});
+  Show();
+  ASSERT_EQ(Screen().levelItems.at(0).size(), 6u);
+  EXPECT_FALSE(Item(0, 0).Locked());
+  EXPECT_TRUE(Item(0, 1).Locked());
+  EXPECT_FALSE(Item(0, 1).button->interactable) << "a locked item refuses taps";
+  for (int i = 0; i < 4; ++i)
+    UserData::Progress::MarkSolved(CrossId(Language::UA, Stage::Easy, i));
+  for (int i = 3; i < 6; ++i)
+    Item(0, i).SubInit();
+  EXPECT_FALSE(Item(0, 4).Locked()) << "solving the highest opens the next";
+  EXPECT_TRUE(Item(0, 5).Locked());
+  EXPECT_TRUE(Item(0, 3).imSolved->node().activeSelf());
+  EXPECT_EQ(Item(0, 5).textScore->text(), "--/--");
+
+  // A tap on a locked item changes nothing.
+  Item(0, 5).OnClick();  // as the button would, were it not refusing
+  host->driver->Tap("Canvas/Menu/Levels/View/Carousel/Easy/Content/LevelItem");
+  host->Advance(0.3);
+  EXPECT_EQ(Menu().Current(), ScreenType::Levels);
+}
+
+TEST_F(Levels, PagesScrollToThePlayersPlace) {
+  struct Case {
+    int n, solved, row;
+  };
+  for (const Case c : {Case{4, 3, 0}, Case{30, 10, 8}, Case{30, 29, 26}, Case{30, 0, 0}, Case{5, 5, 1}})
+    EXPECT_EQ(LevelsScreen::ScrollRow(c.n, c.solved), c.row) << c.n << " " << c.solved;
+  Progress::SelectLanguage(Language::UA);
+  CachedData::SetInfo({InfoElement(Language::UA, {30, 4, 2, 2})});
+  for (int i = 0; i < 10; ++i)
+    UserData::Progress::MarkSolved(CrossId(Language::UA, Stage::Easy, i));
+  Show();
+  EXPECT_FLOAT_EQ(Screen().draggedItems[0]->Content->rect.anchoredPosition.y, 2720);
+  EXPECT_FLOAT_EQ(Screen().draggedItems[1]->Content->rect.anchoredPosition.y, 0) << "4 items never scroll";
+}
+
+TEST_F(Levels, AMissingFileIsAskedForDownloadedWithItsPercentageAndThenPlayed) {
+  Bucket("file://" + std::string(STRILKA_CONTENT_DIR));
+  std::filesystem::remove(data.Content("Crosswords/UA_Easy_1.bytes"));
+  UserData::Progress::MarkSolved(kUa0);
+  Progress::SelectLanguage(Language::UA);
+  CachedData::SetInfo({InfoElement(Language::UA, {2, 1, 0, 1})});
+  Show();
+  LevelItem& item = Item(0, 1);
+  EXPECT_EQ(item.imFile->sprite, Source::Icons().Get("Cloud"));
+  item.OnClick();
+  PopupManager& popups = *PopupManager::Instance();
+  ASSERT_TRUE(popups.Opened()) << "the download question";
+  popups.Get<FileLoadPopup>()->OnConfirm();
+  float progress = 0;
+  EXPECT_TRUE(StorageHelper::OnLoad(kUa1, progress));
+  EXPECT_TRUE(item.textLoadProgress->node().activeSelf()) << "the percentage shows";
+  // While it downloads, the file button does nothing.
+  item.OnLoadClick();
+  EXPECT_FALSE(popups.Opened());
+  ASSERT_TRUE(FramesUntil([&] { return !StorageHelper::OnLoad(kUa1, progress); }));
+  host->Advance(1.0);
+  EXPECT_FALSE(item.textLoadProgress->node().activeSelf());
+  EXPECT_EQ(item.imFile->sprite, Source::Icons().Get("MemoryCart"));
+  item.OnClick();
+  host->Advance(0.5);
+  EXPECT_EQ(Menu().Current(), ScreenType::Playground);
+  EXPECT_EQ(CachedData::CrosswordId, kUa1);
+}
+
+TEST_F(Levels, ADamagedFileIsDeletedBeforePlayAndAnOfflineDownloadSaysSoFirst) {
+  testing::WriteFile(data.Content("Crosswords/UA_Easy_1.bytes"), "not a crossword");
+  UserData::Progress::MarkSolved(kUa0);
+  Progress::SelectLanguage(Language::UA);
+  CachedData::SetInfo({InfoElement(Language::UA, {2, 1, 0, 1})});
+  Show();
+  EXPECT_FALSE(std::filesystem::exists(data.Content("Crosswords/UA_Easy_1.bytes"))) << "checked when shown";
+  EXPECT_EQ(Item(0, 1).imFile->sprite, Source::Icons().Get("Cloud"));
+
+  Bucket("http://127.0.0.1:1");
+  std::vector<std::string> opened;
+  Invoker::Instance()->Unregister("PopupManager", "Open.Info", "NoConnection");
+  Invoker::Instance()->Unregister("PopupManager", "Open.Info", "Fail");
+  Invoker::Instance()->Register([&] { opened.push_back("NoConnection"); }, "PopupManager", "Open.Info",
+                                "NoConnection");
+  Invoker::Instance()->Register([&] { opened.push_back("Fail"); }, "PopupManager", "Open.Info", "Fail");
+  Item(0, 1).OnLoadClick();  // no file: the download starts without a question
+  ASSERT_TRUE(FramesUntil([&] { return opened.size() >= 2; }));
+  EXPECT_EQ(opened, (std::vector<std::string>{"NoConnection", "Fail"}));
+}
+
+TEST_F(Levels, TheCarouselWrapsBothWaysAndSnapsBackBelowItsThreshold) {
+  Show();
+  DraggedList& list = *host->At("Canvas/Menu/Levels/View/Carousel").GetComponent<DraggedList>();
+  const int start = list.midIndex;
+  list.Swap(false);
+  host->Advance(1.0);
+  EXPECT_EQ(list.midIndex, list.Wrap(start - 1));
+  EXPECT_EQ(ColorManager::Instance()->Index(), list.midIndex) << "the theme follows the page";
+  EXPECT_EQ(Preferences::Instance().GetInt("StageKey"), list.midIndex);
+  for (int i = 0; i < 4; ++i) {
+    list.Swap(true);
+    host->Advance(1.0);
+  }
+  EXPECT_EQ(list.midIndex, list.Wrap(start - 1)) << "four pages on, the same page again";
+  EXPECT_EQ(list.Wrap(4), 0);
+  EXPECT_EQ(list.Wrap(-1), 3);
+
+  const int before = list.midIndex;
+  list.Release(-0.3f);  // under the threshold: back
+  host->Advance(1.0);
+  EXPECT_EQ(list.midIndex, before);
+  list.Release(-0.5f);  // past it: on to the next
+  host->Advance(1.0);
+  EXPECT_EQ(list.midIndex, list.Wrap(before + 1));
+  list.Release(0.5f);
+  host->Advance(1.0);
+  EXPECT_EQ(list.midIndex, before);
+  EXPECT_FALSE(list.Animating());
+
+  // A middle page at rest, its neighbours at their sides.
+  EXPECT_FLOAT_EQ(list.itemMid->node().rect.anchoredPosition.x, 0);
+  EXPECT_GT(list.itemRight->node().rect.anchoredPosition.x, 0);
+  EXPECT_LT(list.itemLeft->node().rect.anchoredPosition.x, 0);
 }
 
 }  // namespace

@@ -58,18 +58,17 @@ TEST(Game, HeadlessRunWritesTheScreen) {
 
 TEST(Game, ScriptsPlayTheirSteps) {
   TempDir tmp;
-  testing::WriteFile(
-      tmp / "steps.txt",
-      "# a player's visit\nwait 0.5\ntap Canvas/Menu/Main/Panel/Button\nswipe up\nwait 1\nshot " +
-          (tmp / "mid.png") + "\nkey back\ntype abc\n");
+  testing::WriteFile(tmp / "steps.txt",
+                     "# a player's visit\nwait 0.5\ntap Canvas/Menu/Main/Play\nswipe up\nwait 1\nshot " +
+                         (tmp / "mid.png") + "\nkey back\ntype abc\n");
   auto r = Game("--headless --size 360x640 --script " + Quote(tmp / "steps.txt") + " --data-dir " +
                 Quote(tmp / "data"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(png::Decode(files::ReadBytes(tmp / "mid.png")).width, 360u);
 
-  // By what a person reads: the button's label, then the counter the press changed.
+  // By what a person reads: the button's label, then the stage the level list opens on.
   testing::WriteFile(tmp / "read.txt",
-                     "wait 0.5\ntap \"Грати\"\nwait 0.5\nexpect \"Натиснуто: 1\"\nexpect \"Нічого\"\n");
+                     "wait 0.5\ntap \"Play\"\nwait 0.5\nexpect \"EASY\"\nexpect \"Нічого\"\n");
   auto read = Game("--headless --script " + Quote(tmp / "read.txt") + " --data-dir " + Quote(tmp / "data"));
   EXPECT_EQ(read.exitCode, 1);
   EXPECT_NE(read.err.find("read.txt:5: expect: nothing shown reads \"Нічого\""), std::string::npos)
