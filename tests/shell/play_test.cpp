@@ -31,6 +31,9 @@
 #include "shell/screens/file_load_popup.h"
 #include "shell/screens/input_screen.h"
 #include "shell/screens/levels.h"
+#include "shell/screens/main_screen.h"
+#include "shell/screens/bonus.h"
+#include "shell/moving_string.h"
 #include "shell/screens/localization.h"
 #include "shell/screens/playground.h"
 #include "shell/screens/popups.h"
@@ -633,6 +636,42 @@ TEST_F(Levels, TheCarouselWrapsBothWaysAndSnapsBackBelowItsThreshold) {
   EXPECT_FLOAT_EQ(list.itemMid->node().rect.anchoredPosition.x, 0);
   EXPECT_GT(list.itemRight->node().rect.anchoredPosition.x, 0);
   EXPECT_LT(list.itemLeft->node().rect.anchoredPosition.x, 0);
+}
+
+// The main screen.
+
+TEST_F(Play, TheMainScreenGlowsForABonusAndFollowsTheLanguageAndTheMusic) {
+  MainScreen& main = *Menu().GetScreen<MainScreen>(ScreenType::Main);
+  ASSERT_EQ(Menu().Current(), ScreenType::Main);
+  // A bonus time in the past glows at once; collecting it turns the glow off.
+  UserData::Time::NextBonusTime = 0;
+  host->Advance(0.1);
+  EXPECT_TRUE(main.BonusGlows());
+  main.Bonus();
+  host->Advance(0.5);
+  BonusPopup& bonus = *PopupManager::Instance()->Get<BonusPopup>();
+  bonus.Collect();
+  bonus.Exit();
+  host->Advance(0.5);
+  EXPECT_FALSE(main.BonusGlows());
+
+  // The language in use again changes nothing; another one swaps the titles.
+  const int before = main.langIndex;
+  Progress::SelectLanguage(static_cast<Language>(before + 1));
+  EXPECT_EQ(main.langIndex, before);
+  Progress::SelectLanguage(Language::RU);
+  host->Advance(0.5);
+  EXPECT_EQ(main.langIndex, 2);
+  EXPECT_TRUE(main.animsTitle[2]->node().activeSelf());
+  EXPECT_EQ(main.animsTitle[0]->node().activeSelf(), before == 2);
+
+  // With the music off the band is hidden.
+  Settings::Music().SetValue(false);
+  Menu().OpenScreen(ScreenType::Levels, true);
+  host->Advance(0.5);
+  Menu().Back();
+  host->Advance(0.5);
+  EXPECT_FALSE(main.movingString->node().activeSelf());
 }
 
 }  // namespace
