@@ -21,7 +21,11 @@ float ScrollRect::Offset() const {
 
 float ScrollRect::MaxOffset() const {
   if (!content) return 0;
-  return std::max(0.0f, content->rect.Size().y - node().rect.Size().y);
+  // From the content's own settings, so that a height changed this frame counts before the layout runs.
+  const RectTransform& r = content->rect;
+  const float parent = content->parent() ? content->parent()->rect.rect.height : node().rect.Size().y;
+  const float height = (r.anchorMax.y - r.anchorMin.y) * parent + r.sizeDelta.y;
+  return std::max(0.0f, height - node().rect.Size().y);
 }
 
 void ScrollRect::OnBeginDrag(PointerEvent& e) {

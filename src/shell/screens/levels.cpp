@@ -485,11 +485,10 @@ void LevelsScreen::Build() {
   const Language language = Progress::Language;
   const InfoElement info = CachedData::GetInfo(language);
   for (int s = 0; s < kStageCount; ++s) {
-    std::vector<LevelItem*>& list = levelItems[s];
-    list.clear();
     DraggedListItem* page =
         static_cast<size_t>(s) < draggedItems.size() ? draggedItems[static_cast<size_t>(s)] : nullptr;
     Node* content = page ? page->Content : nullptr;
+    levelItems[s].clear();
     if (!content) continue;
     std::vector<Node*> children;
     for (const auto& child : content->children())
@@ -501,25 +500,67 @@ void LevelsScreen::Build() {
         engine().Destroy(*child);
     }
     const int count = std::clamp(info.stageInfo[static_cast<size_t>(s)], 0, 10000);
-    for (int id = 0; id < count; ++id) {
-      LevelItem* item = PoolOf<LevelItem>::Get(content);
-      if (!item) break;
-      item->node().SetActive(true);
-      item->Init(CrossId(language, static_cast<Stage>(s), id),
-                 [this](const CrossId& c) { OnLevelSelect(c); });
-      list.push_back(item);
-    }
+    levelItems[s].assign(static_cast<size_t>(count), nullptr);
+    // The page is as tall as all its rows; only the rows in view get items.
+    content->rect.sizeDelta.y = count > 0 ? kPaddingTop + static_cast<float>(count) * kRowHeight -
+                                                (kRowHeight - kItemHeight) + kPaddingBottom
+                                          : 0;
+    Materialise(s);
   }
   refreshPosY = true;
 }
 
-void LevelsScreen::RefreshList() {
-  if (!inited && levelItems.empty()) return;
-  for (auto& [stage, list] : levelItems) {
-    for (LevelItem* item : list) {
-      if (item) PoolOf<LevelItem>::Set(*item, true);
+void LevelsScreen::Release(int stage) {
+  for (LevelItem*& item : levelItems[stage]) {
+    if (item) PoolOf<LevelItem>::Set(*item, true);
+    item = nullptr;
+  }
+}
+
+void LevelsScreen::Materialise(int stage) {
+  if (static_cast<size_t>(stage) >= draggedItems.size() || !draggedItems[static_cast<size_t>(stage)]) return;
+  DraggedListItem* page = draggedItems[static_cast<size_t>(stage)];
+  Node* content = page->Content;
+  std::vector<LevelItem*>& list = levelItems[stage];
+  if (!content || list.empty()) return;
+  const float offset = content->rect.anchoredPosition.y;
+  const float view = std::max(page->node().rect.rect.height, kRowHeight);
+  const int n = static_cast<int>(list.size());
+  const int first = std::clamp(static_cast<int>(std::floor((offset - kPaddingTop) / kRowHeight)) - 1, 0, n);
+  const int last =
+      std::clamp(static_cast<int>(std::ceil((offset + view - kPaddingTop) / kRowHeight)) + 1, 0, n);
+  for (int id = 0; id < n; ++id) {
+    LevelItem*& item = list[static_cast<size_t>(id)];
+    const bool wanted = id >= first && id < last;
+    if (!wanted && item) {
+      PoolOf<LevelItem>::Set(*item, true);
+      item = nullptr;
+    } else if (wanted && !item) {
+      item = PoolOf<LevelItem>::Get(content);
+      if (!item) return;
+      RectTransform& r = item->node().rect;
+      r.anchorMin = r.anchorMax = {0.5f, 1};
+      r.pivot = {0.5f, 1};
+      r.anchoredPosition = {0, -(kPaddingTop + static_cast<float>(id) * kRowHeight)};
+      item->node().SetActive(true);
+      item->Init(CrossId(Progress::Language, static_cast<Stage>(stage), id),
+                 [this](const CrossId& c) { OnLevelSelect(c); });
     }
   }
+}
+
+void LevelsScreen::Update() {
+  if (!inited) return;
+  for (int s = 0; s < kStageCount && static_cast<size_t>(s) < draggedItems.size(); ++s) {
+    DraggedListItem* page = draggedItems[static_cast<size_t>(s)];
+    if (page && page->node().activeSelf()) Materialise(s);
+  }
+}
+
+void LevelsScreen::RefreshList() {
+  if (!inited && levelItems.empty()) return;
+  for (auto& [stage, list] : levelItems)
+    Release(stage);
   levelItems.clear();
   Build();
   if (shows) RefreshPosY();
@@ -553,8 +594,6 @@ void LevelsScreen::RefreshPosY() {
     if (!page || !page->Content) continue;
     const int n = info.stageInfo[static_cast<size_t>(s)];
     const int k = UserData::Progress::SolvedPerStage[static_cast<int>(language)][s];
-    // Its height first: the scroll view would pull a content it thinks empty back to the top.
-    if (auto* layout = page->Content->GetComponent<LayoutGroup>()) layout->ForceRebuild();
     page->Content->rect.anchoredPosition = {0,
                                             n > 4 ? static_cast<float>(ScrollRow(n, k)) * kRowHeight : 0.0f};
   }

@@ -136,9 +136,12 @@ class LevelsScreen : public BaseScreen {
  public:
   std::vector<DraggedListItem*> draggedItems;  // one page per stage
   Text* textStage = nullptr;                   // the name of the stage in the middle
+  // Item i of a stage for crossword i; only the rows in view (and one either side) have an item, the
+  // others are null, so that a stage of hundreds costs what its visible rows cost.
   std::map<int, std::vector<LevelItem*>> levelItems;
   bool refreshPosY = false;
   static constexpr float kRowHeight = 340;
+  static constexpr float kPaddingTop = 30, kPaddingBottom = 60, kItemHeight = 300;
 
   ScreenType type() const override { return ScreenType::Levels; }
   void Init() override;
@@ -151,10 +154,14 @@ class LevelsScreen : public BaseScreen {
   void OnLevelSelect(const CrossId& crossId);
   // The row a page of `n` items is scrolled to with `solved` crosswords of its stage solved.
   static int ScrollRow(int n, int solved);
+  void Update() override;
+  // Gives the rows of page `stage` that are in view their items, and takes them from rows out of view.
+  void Materialise(int stage);
   static void DeclareProperties(Props<LevelsScreen>& p);
 
  private:
   void Build();
+  void Release(int stage);
   int infoSubscription_ = 0;
 };
 
