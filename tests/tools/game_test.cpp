@@ -174,5 +174,71 @@ INSTANTIATE_TEST_SUITE_P(Samples, ScriptedPlay,
                            return n;
                          });
 
+// From the main screen to the level list, round all four stage pages by swiping, a download from the
+// bucket (nginx when the suite runs beside it) with its percentage, and the crossword on the play screen;
+// the main screen and each page are kept for looking at, the Ukrainian ones against references.
+struct LevelsCase {
+  const char* language;  // LANG
+  int languageKey;       // the stored content language
+  int downloadPage;      // pages to the right of Easy
+  const char* page;
+  bool references;
+};
+
+class MainToLevels : public ::testing::TestWithParam<LevelsCase> {};
+
+TEST_P(MainToLevels, RoundTheStagesToADownloadAndPlay) {
+  const LevelsCase& c = GetParam();
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "data");
+  testing::WriteFile(
+      tmp / "data/preferences.json",
+      "{\"LanguageKey\":{\"i\":" + std::to_string(c.languageKey) + "},\"StageKey\":{\"i\":0}}");
+  const std::string out = tmp.path().string();
+  std::string script =
+      "wait 1\nexpect-screen Main\nshot " + out + "/main.png\ntap Canvas/Menu/Main/Play\nwait 1\n";
+  script += "expect-screen Levels\n";
+  for (int page = 0; page < 4; ++page) {
+    script +=
+        "shot " + out + "/page" + std::to_string(page) + ".png\nswipe left\nwait 1\nexpect-screen Levels\n";
+  }
+  for (int i = 0; i < c.downloadPage; ++i)
+    script += "tap Canvas/Menu/Levels/Header/Right\nwait 1\n";
+  const std::string item = std::string("Canvas/Menu/Levels/View/Carousel/") + c.page + "/Content/LevelItem";
+  script +=
+      "tap " + item + "\nwait 0.5\ntap Canvas/Popups/FileLoad/Yes\nshot " + out + "/loading.png\nwait 2\n";
+  script += "tap " + item + "\nwait 1\nexpect-screen Playground\n";
+  testing::WriteFile(tmp / "levels.txt", script);
+  const char* nginx = std::getenv("STRILKA_NGINX_URL");
+  const std::string bucket = nginx ? std::string(" --set storage.bucket=") + nginx : "";
+  auto r = testing::RunCommand(
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LANG=" + std::string(c.language) +
+      " LC_ALL= " + Quote(STRILKA_GAME_BIN) + " --headless" + bucket + " --script " +
+      Quote(tmp / "levels.txt") + " --data-dir " + Quote(tmp / "data"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* shot : {"main", "page0", "page1", "page2", "page3", "loading"}) {
+    const std::string lang = std::string(c.language).substr(0, 2);
+    const std::string kept =
+        (std::filesystem::temp_directory_path() / ("strilka-levels_" + lang + "_" + shot + ".png")).string();
+    std::filesystem::copy_file(tmp / (std::string(shot) + ".png"), kept,
+                               std::filesystem::copy_options::overwrite_existing);
+    if (!c.references || std::string(shot) == "loading") continue;
+    const std::string reference = std::string(STRILKA_FIXTURES_DIR) + "/levels_" + shot + "_540x960.png";
+    png::Image got = png::Decode(files::ReadBytes(tmp / (std::string(shot) + ".png")));
+    if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(got));
+    png::Image expected = png::Decode(files::ReadBytes(reference));
+    EXPECT_LT(testing::MeanDifference(got, expected), 2.0) << shot;
+    EXPECT_LT(testing::LargestTileDifference(got, expected), 24.0) << shot;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MainToLevels,
+                         ::testing::Values(LevelsCase{"uk_UA.UTF-8", 1, 1, "Normal", true},
+                                           LevelsCase{"en_US.UTF-8", 2, 1, "Normal", false},
+                                           LevelsCase{"ru_RU.UTF-8", 3, 2, "Hard", false}),
+                         [](const ::testing::TestParamInfo<LevelsCase>& info) {
+                           return std::string(info.param.language).substr(0, 2);
+                         });
+
 }  // namespace
 }  // namespace strilka
