@@ -531,6 +531,11 @@ TEST_F(Levels, OnlyTheFirstIsOpenUntilItsPredecessorIsSolved) {
   EXPECT_TRUE(Item(0, 3).imSolved->node().activeSelf());
   EXPECT_EQ(Item(0, 5).textScore->text(), "--/--");
 
+  // New stage sizes from remote configuration rebuild the pages.
+  CachedData::SetInfo({InfoElement(Language::UA, {9, 2, 2, 2})});
+  EXPECT_EQ(Screen().levelItems.at(0).size(), 9u);
+  EXPECT_FALSE(Item(0, 4).Locked());
+
   // A tap on a locked item changes nothing.
   Item(0, 5).OnClick();  // as the button would, were it not refusing
   host->driver->Tap("Canvas/Menu/Levels/View/Carousel/Easy/Content/LevelItem");
@@ -631,6 +636,14 @@ TEST_F(Levels, TheCarouselWrapsBothWaysAndSnapsBackBelowItsThreshold) {
   host->Advance(1.0);
   EXPECT_EQ(list.midIndex, before);
   EXPECT_FALSE(list.Animating());
+
+  // The arrow keys of a desktop turn the pages too.
+  host->driver->PressKey(Key::Right);
+  host->Advance(1.0);
+  EXPECT_EQ(list.midIndex, list.Wrap(before + 1));
+  host->driver->PressKey(Key::Left);
+  host->Advance(1.0);
+  EXPECT_EQ(list.midIndex, before);
 
   // A middle page at rest, its neighbours at their sides.
   EXPECT_FLOAT_EQ(list.itemMid->node().rect.anchoredPosition.x, 0);
