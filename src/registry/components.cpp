@@ -26,6 +26,7 @@
 #include "shell/screens/navigation.h"
 #include "shell/screens/playground.h"
 #include "shell/screens/popups.h"
+#include "shell/screens/settings_screen.h"
 #include "shell/screens/store.h"
 #include "shell/screens/win_popup.h"
 
@@ -90,6 +91,8 @@ void RegisterAllComponents() {
     R::Add<CreditsPopup>("CreditsPopup");
     R::Add<Playground>("Playground");
     R::Add<MainScreen>("MainScreen");
+    R::Add<SettingScreen>("SettingScreen");
+    R::Add<LanguageSelectPopup>("LanguageSelectPopup");
     R::Add<LevelsScreen>("LevelsScreen");
     R::Add<LevelItem>("LevelItem");
     R::Add<DraggedList>("DraggedList");

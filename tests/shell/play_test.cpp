@@ -23,20 +23,22 @@
 #include "platform/services/review.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
+#include "platform/ui/toggle.h"
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "shell/containers.h"
 #include "shell/invoker.h"
+#include "shell/moving_string.h"
+#include "shell/screens/bonus.h"
 #include "shell/screens/credits_popup.h"
 #include "shell/screens/file_load_popup.h"
 #include "shell/screens/input_screen.h"
 #include "shell/screens/levels.h"
-#include "shell/screens/main_screen.h"
-#include "shell/screens/bonus.h"
-#include "shell/moving_string.h"
 #include "shell/screens/localization.h"
+#include "shell/screens/main_screen.h"
 #include "shell/screens/playground.h"
 #include "shell/screens/popups.h"
+#include "shell/screens/settings_screen.h"
 #include "shell/screens/win_popup.h"
 #include "shell/settings.h"
 #include "support/test_host.h"
@@ -685,6 +687,58 @@ TEST_F(Play, TheMainScreenGlowsForABonusAndFollowsTheLanguageAndTheMusic) {
   Menu().Back();
   host->Advance(0.5);
   EXPECT_FALSE(main.movingString->node().activeSelf());
+}
+
+// The settings screen and the language picker.
+
+TEST_F(Play, EachSwitchWritesItsSettingAndThePickerChangesTheLanguageOnlyWhenAnotherIsChosen) {
+  Menu().OpenScreen(ScreenType::Settings, true);
+  host->Advance(0.5);
+  SettingScreen& screen = *Menu().GetScreen<SettingScreen>(ScreenType::Settings);
+  EXPECT_EQ(screen.testContainer, nullptr) << "no developer panel unless the run asks for it";
+  struct Case {
+    Toggle* toggle;
+    SettingItem<bool>& setting;
+    const char* key;
+  };
+  for (const Case& c : {Case{screen.toggleVibro, Settings::Vibro(), "SetKey_Vibro"},
+                        Case{screen.toggleSound, Settings::Sound(), "SetKey_Sound"},
+                        Case{screen.toggleMusic, Settings::Music(), "SetKey_Music"},
+                        Case{screen.toggleLoad, Settings::AutoLoad(), "SetKey_AutoLoad"},
+                        Case{screen.toggleDelete, Settings::AutoDelete(), "SetKey_AutoDelete"},
+                        Case{screen.toggleLSkip, Settings::LSkip(), "SetKey_LSkip"}}) {
+    SCOPED_TRACE(c.key);
+    ASSERT_NE(c.toggle, nullptr);
+    EXPECT_EQ(c.toggle->isOn(), c.setting.Value());
+    const bool was = c.setting.Value();
+    c.toggle->SetIsOn(!was);
+    EXPECT_EQ(c.setting.Value(), !was);
+    EXPECT_EQ(Preferences::Instance().GetInt(c.key, -1), was ? 0 : 1);
+  }
+  Menu().Back();
+  host->Advance(0.5);
+
+  PopupManager& popups = *PopupManager::Instance();
+  Settings::AutoLoad().SetValue(true);
+  Progress::SelectLanguage(Language::UA);
+  int changes = 0;
+  const int id = Progress::OnSelectLanguege.Add([&] { ++changes; });
+  auto* picker = popups.Open<LanguageSelectPopup>(3);
+  ASSERT_NE(picker, nullptr);
+  picker->SelectLanguage(Language::UA);
+  host->Advance(0.5);
+  EXPECT_EQ(changes, 0) << "the language in use only closes the picker";
+  EXPECT_FALSE(popups.Opened());
+  CachedData::LevelItemsToRefresh.clear();
+  picker = popups.Open<LanguageSelectPopup>(3);
+  picker->SelectLanguage(Language::RU);
+  host->Advance(0.5);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(Progress::Language, Language::RU);
+  EXPECT_EQ(Preferences::Instance().GetInt("LanguageKey"), 3);
+  EXPECT_EQ(CachedData::LevelItemsToRefresh, std::vector<CrossId>{CrossId(Language::RU, Stage::Easy, 0)})
+      << "closing asks for the language's first crossword";
+  Progress::OnSelectLanguege.Remove(id);
 }
 
 }  // namespace

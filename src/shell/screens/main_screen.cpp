@@ -14,6 +14,7 @@
 #include "shell/moving_string.h"
 #include "shell/screens/bonus.h"
 #include "shell/screens/popups.h"
+#include "shell/screens/settings_screen.h"
 #include "shell/settings.h"
 
 namespace strilka {
@@ -33,10 +34,7 @@ void MainScreen::DeclareProperties(Props<MainScreen>& p) {
 
 void MainScreen::Init() {
   if (buttonPlay) buttonPlay->onClick.Add([this] { Play(); });
-  if (buttonLanguage) {
-    buttonLanguage->onClick.Add([this] { Lanuage(); });
-    buttonLanguage->node().SetActive(static_cast<bool>(openLanguagePicker));
-  }
+  if (buttonLanguage) buttonLanguage->onClick.Add([this] { Lanuage(); });
   if (buttonBonus) buttonBonus->onClick.Add([this] { Bonus(); });
   const int language = static_cast<int>(Progress::Language);
   if (textLanguage) textLanguage->SetText(std::string(LanguageName(Progress::Language)));
@@ -110,7 +108,7 @@ void MainScreen::Play() {
 }
 
 void MainScreen::Lanuage() {
-  if (openLanguagePicker) openLanguagePicker();
+  if (PopupManager* popups = PopupManager::Instance()) popups->Open<LanguageSelectPopup>(3);
   AudioManager::Play("click3", 1);
   Vibro::TapPopVibrate();
 }

@@ -28,9 +28,6 @@ class MainScreen : public BaseScreen {
   MovingString* movingString = nullptr;
   int langIndex = 0;
 
-  // Opens the language picker; until the program has one, the language button is not shown.
-  static inline std::function<void()> openLanguagePicker;
-
   ScreenType type() const override { return ScreenType::Main; }
   void Init() override;
   void OnShow() override;
