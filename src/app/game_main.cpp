@@ -31,6 +31,7 @@
 #include "platform/services/analytics.h"
 #include "platform/services/audio.h"
 #include "platform/services/build_settings.h"
+#include "platform/services/cloud_save.h"
 #include "platform/services/config_service.h"
 #include "platform/services/device.h"
 #include "platform/services/files.h"
@@ -40,6 +41,7 @@
 #include "platform/ui/ad_overlay.h"
 #include "platform/ui/audio_player.h"
 #include "platform/ui/widgets.h"
+#include "playerdata/cloud_sync.h"
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "registry/components.h"
@@ -232,24 +234,12 @@ int Run(const Options& o) {
   TextHelper::SetClipboard([&device](const std::string& text) { device.SetClipboard(text); });
   Vibro::SetService(&vibration);
 
-  // Until the start-up routine runs in these scenes, the player's data and language are settled here:
-  // the language stored, or the device's (Ukrainian, Russian, English otherwise).
-  for (auto type : {Loader::PathType::Root, Loader::PathType::Crosswords, Loader::PathType::Images}) {
-    std::filesystem::create_directories(
-        std::filesystem::path(Loader::FullPath(type, Loader::PatternType::bytes, "x")).parent_path());
-  }
-  UserData::LoadData();
-  {
-    const int stored = prefs.GetInt("LanguageKey", 0);
-    Language language = stored >= 1 && stored <= 3 ? static_cast<Language>(stored) : Language::EN;
-    if (stored < 1 || stored > 3) {
-      const std::vector<std::string> preferred = device.PreferredLanguages();
-      const std::string first = preferred.empty() ? "" : preferred.front();
-      if (first == "uk") language = Language::UA;
-      if (first == "ru") language = Language::RU;
-    }
-    Progress::SelectLanguage(language);
-  }
+  // The cloud save: a sync folder beside the data folder, for a file-sync tool to carry between devices.
+  FolderCloudSave cloud(CloudSave::DefaultSyncFolder(), CloudSave::DeviceId(), true);
+  CloudSave::SetService(&cloud);
+  struct UnsetCloud {
+    ~UnsetCloud() { CloudSave::SetService(nullptr); }
+  } unsetCloud;
 
   // Content: the stage sizes and remote values first, then the file store. An empty bucket address is
   // the bundled bucket; an empty probe address asks the bucket itself.
@@ -280,14 +270,12 @@ int Run(const Options& o) {
   } unsetContent;
   RemoteConfig::SetServices(&remoteConfig, files::ReadText(o.assets + "/init/Info_Init.json"), receivers,
                             toMain);
-  RemoteConfig::Init();
   std::string bucket = settings.Get("storage.bucket");
   if (bucket.empty()) bucket = "file://" + std::string(STRILKA_CONTENT_DIR);
   std::string probe = settings.Get("storage.probe");
   if (probe.empty()) probe = bucket;
   StorageHelper::SetServices(std::make_shared<CurlFileStore>(bucket), std::make_shared<CurlProbe>(probe),
                              bucket, toMain);
-  StorageHelper::Init();
 
   // Analytics: a line per event in the data folder, and to the endpoint when one is set.
   JsonLinesAnalytics::Post post;
@@ -304,9 +292,8 @@ int Run(const Options& o) {
   Analytics::SetInstance(&analytics);
   ReviewService::SetInstance(&review);
 
+  // The start scene's start-up loads the player's data, starts the services and brings the main scene.
   engine.LoadScene(0, false);
-  // Until the start-up routine runs in this scene, the ads start as soon as the invoker is there.
-  AdsManager::Initialize();
 
   Driver driver(engine, o.headless ? &manual : nullptr, 1.0 / o.fps);
   driver.currentScreen = [] {
@@ -345,6 +332,15 @@ int Run(const Options& o) {
       std::cerr << "strilka: --play " << o.play->FileName() << ": " << e.what() << "\n";
     }
   };
+  // A headless run plays its steps from the main screen, however long start-up took.
+  if (o.headless && (o.script || o.play)) {
+    for (int i = 0; i < 60 * 60; ++i) {
+      MenuManager* menu = MenuManager::Instance();
+      if (menu && menu->Current() == ScreenType::Main) break;
+      driver.Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
   if (o.play && o.headless) {
     for (int i = 0; i < 60 * 60 && play != Play::Done; ++i) {
       driver.Frame();

@@ -19,6 +19,7 @@
 #include "shell/screens/bonus.h"
 #include "shell/screens/credits_popup.h"
 #include "shell/screens/file_load_popup.h"
+#include "shell/screens/init_it.h"
 #include "shell/screens/input_screen.h"
 #include "shell/screens/levels.h"
 #include "shell/screens/localization.h"
@@ -91,6 +92,7 @@ void RegisterAllComponents() {
     R::Add<CreditsPopup>("CreditsPopup");
     R::Add<Playground>("Playground");
     R::Add<MainScreen>("MainScreen");
+    R::Add<InitIt>("InitIt");
     R::Add<SettingScreen>("SettingScreen");
     R::Add<LanguageSelectPopup>("LanguageSelectPopup");
     R::Add<LevelsScreen>("LevelsScreen");

@@ -32,6 +32,7 @@
 #include "shell/screens/bonus.h"
 #include "shell/screens/credits_popup.h"
 #include "shell/screens/file_load_popup.h"
+#include "shell/screens/init_it.h"
 #include "shell/screens/input_screen.h"
 #include "shell/screens/levels.h"
 #include "shell/screens/localization.h"
@@ -739,6 +740,44 @@ TEST_F(Play, EachSwitchWritesItsSettingAndThePickerChangesTheLanguageOnlyWhenAno
   EXPECT_EQ(CachedData::LevelItemsToRefresh, std::vector<CrossId>{CrossId(Language::RU, Stage::Easy, 0)})
       << "closing asks for the language's first crossword";
   Progress::OnSelectLanguege.Remove(id);
+}
+
+// Start-up.
+
+TEST_F(Play, AFirstStartTakesTheDevicesLanguageAndAStoredOneWins) {
+  struct Case {
+    std::vector<std::string> device;
+    int expected;
+  };
+  for (const Case& c : {Case{{"uk", "en"}, 1}, Case{{"ru"}, 3}, Case{{"de", "uk"}, 2}, Case{{}, 2}})
+    EXPECT_EQ(InitIt::ChooseLanguage(c.device), c.expected) << (c.device.empty() ? "none" : c.device[0]);
+  Preferences::Instance().SetInt("LanguageKey", 3);
+  EXPECT_EQ(InitIt::ChooseLanguage({"uk"}), 3);
+}
+
+TEST_F(Play, FinishedFilesGoOnlyWhenAskedAndTheHighestOfEachStageStays) {
+  std::vector<CrossId> files;
+  for (int n = 0; n < 7; ++n)
+    files.emplace_back(Language::UA, Stage::Easy, n);
+  for (int n = 0; n < 5; ++n)
+    files.emplace_back(Language::EN, Stage::Normal, n);
+  for (const CrossId& id : files)
+    testing::WriteFile(data.Content("Crosswords/" + id.FileName() + ".bytes"), "x");
+  for (int32_t hash : {1000005, 1000002, 2010003})
+    UserData::Progress::MarkSolved(CrossId(hash));
+  auto present = [&] {
+    std::vector<std::string> out;
+    for (const CrossId& id : files) {
+      if (std::filesystem::exists(data.Content("Crosswords/" + id.FileName() + ".bytes")))
+        out.push_back(id.FileName());
+    }
+    return out;
+  };
+  InitIt::TryDeleteSolved();
+  EXPECT_EQ(present().size(), files.size()) << "off by default";
+  Settings::AutoDelete().SetValue(true);
+  InitIt::TryDeleteSolved();
+  EXPECT_EQ(present(), (std::vector<std::string>{"UA_Easy_5", "UA_Easy_6", "EN_Normal_3", "EN_Normal_4"}));
 }
 
 }  // namespace

@@ -73,11 +73,11 @@ TEST(Game, ScriptsPlayTheirSteps) {
   EXPECT_EQ(read.exitCode, 1);
   EXPECT_NE(read.err.find("read.txt:5: expect: nothing shown reads \"Нічого\""), std::string::npos)
       << read.err;
-  // One line, besides the debug channel of a debug build.
+  // One line of the program's own, besides what the services log on the way.
   std::istringstream lines(read.err);
   int reported = 0;
   for (std::string line; std::getline(lines, line);)
-    reported += line.rfind("[D] ", 0) != 0;
+    reported += line.rfind("strilka:", 0) == 0;
   EXPECT_EQ(reported, 1) << read.err;
 
   testing::WriteFile(tmp / "bad.txt", "wait 0.1\njump high\n");
