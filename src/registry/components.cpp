@@ -24,6 +24,7 @@
 #include "shell/screens/levels.h"
 #include "shell/screens/localization.h"
 #include "shell/screens/main_screen.h"
+#include "shell/screens/message_manager.h"
 #include "shell/screens/navigation.h"
 #include "shell/screens/playground.h"
 #include "shell/screens/popups.h"
@@ -93,6 +94,7 @@ void RegisterAllComponents() {
     R::Add<Playground>("Playground");
     R::Add<MainScreen>("MainScreen");
     R::Add<InitIt>("InitIt");
+    R::Add<MessageManager>("MessageManager");
     R::Add<SettingScreen>("SettingScreen");
     R::Add<LanguageSelectPopup>("LanguageSelectPopup");
     R::Add<LevelsScreen>("LevelsScreen");

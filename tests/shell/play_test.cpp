@@ -37,6 +37,7 @@
 #include "shell/screens/levels.h"
 #include "shell/screens/localization.h"
 #include "shell/screens/main_screen.h"
+#include "shell/screens/message_manager.h"
 #include "shell/screens/playground.h"
 #include "shell/screens/popups.h"
 #include "shell/screens/settings_screen.h"
@@ -67,6 +68,7 @@ struct Play : ::testing::Test {
     Settings::Reset();
     Settings::AutoLoad().SetValue(false);  // no downloads here
     Settings::LSkip().SetValue(true);
+    Settings::Tutor().SetValue(7);  // the first-visit hints were seen
     UserData::LoadData();
     CachedData::Reset();
     Analytics::SetInstance(&analytics);
@@ -778,6 +780,31 @@ TEST_F(Play, FinishedFilesGoOnlyWhenAskedAndTheHighestOfEachStageStays) {
   Settings::AutoDelete().SetValue(true);
   InitIt::TryDeleteSolved();
   EXPECT_EQ(present(), (std::vector<std::string>{"UA_Easy_5", "UA_Easy_6", "EN_Normal_3", "EN_Normal_4"}));
+}
+
+// First-visit hints.
+
+TEST_F(Play, EachHintShowsOnceAndTheirBitsCombine) {
+  Settings::Tutor().SetValue(0);
+  MessageManager& hint = *MessageManager::Instance();
+  Menu().OpenScreen(ScreenType::Levels, true);
+  host->Advance(1.0);
+  ASSERT_TRUE(hint.Showing());
+  for (Node* panel : hint.goTutor)
+    EXPECT_EQ(panel->activeSelf(), panel->name == "FILE") << panel->name;
+  EXPECT_EQ(hint.textFILE->text(), TextHelper::Localize("TUTOR.FILE"));
+  EXPECT_EQ(Preferences::Instance().GetInt("SetKey_Tutor"), 1) << "recorded as soon as it shows";
+  hint.button->onClick.Invoke();
+  host->Advance(1.0);
+  EXPECT_FALSE(hint.Showing());
+  Menu().Back();
+  host->Advance(0.5);
+  Menu().OpenScreen(ScreenType::Levels, true);
+  host->Advance(1.0);
+  EXPECT_FALSE(hint.Showing()) << "once per installation";
+  MessageManager::Offer(TutorId::CROSS);
+  MessageManager::Offer(TutorId::INPUT);
+  EXPECT_EQ(Settings::Tutor().Value(), 7);
 }
 
 }  // namespace

@@ -139,6 +139,9 @@ TEST_P(ScriptedPlay, SolvesTheCrosswordToTheWinPopup) {
   for (size_t at; (at = script.find("@OUT@")) != std::string::npos;)
     script.replace(at, 5, tmp.path().string());
   testing::WriteFile(tmp / "play.txt", script);
+  // The first-visit hints were seen.
+  std::filesystem::create_directories(tmp / "data");
+  testing::WriteFile(tmp / "data/preferences.json", "{\"SetKey_Tutor\":{\"i\":7}}");
   auto r = Game(std::string("--headless --size ") + c.size + " --play " + c.crossword + " --script " +
                 Quote(tmp / "play.txt") + " --data-dir " + Quote(tmp / "data"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -191,9 +194,9 @@ TEST_P(MainToLevels, RoundTheStagesToADownloadAndPlay) {
   const LevelsCase& c = GetParam();
   TempDir tmp;
   std::filesystem::create_directories(tmp / "data");
-  testing::WriteFile(
-      tmp / "data/preferences.json",
-      "{\"LanguageKey\":{\"i\":" + std::to_string(c.languageKey) + "},\"StageKey\":{\"i\":0}}");
+  testing::WriteFile(tmp / "data/preferences.json",
+                     "{\"LanguageKey\":{\"i\":" + std::to_string(c.languageKey) +
+                         "},\"StageKey\":{\"i\":0},\"SetKey_Tutor\":{\"i\":7}}");
   const std::string out = tmp.path().string();
   std::string script =
       "wait 1\nexpect-screen Main\nshot " + out + "/main.png\ntap Canvas/Menu/Main/Play\nwait 1\n";

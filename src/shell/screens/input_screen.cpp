@@ -23,6 +23,7 @@
 #include "shell/audio_manager.h"
 #include "shell/invoker.h"
 #include "shell/screens/credits_popup.h"
+#include "shell/screens/message_manager.h"
 #include "shell/screens/playground.h"
 #include "shell/screens/popups.h"
 #include "shell/settings.h"
@@ -210,6 +211,7 @@ void InputScreen::OnShow() {
   for (size_t i = 0; i < buyTexts.size(); ++i) {
     if (buyTexts[i]) buyTexts[i]->node().SetActive(static_cast<int>(i) / 2 + 1 == language);
   }
+  MessageManager::Offer(TutorId::INPUT);
   if (MenuManager* menu = MenuManager::Instance(); menu && menu->swipeController) {
     swipeUp_ = menu->swipeController->SwipeUp.Add([this] { ClearInput(); });
     swipeLeft_ = menu->swipeController->SwipeLeft.Add([this] { ClearLetter(); });
@@ -453,6 +455,7 @@ void InputScreen::BuyWord() {
 void InputScreen::Update() {
   if (!shows || !taking_) return;
   if (PopupManager* popups = PopupManager::Instance(); popups && popups->Opened()) return;
+  if (MessageManager* hint = MessageManager::Instance(); hint && hint->Showing()) return;
   if (MenuManager* menu = MenuManager::Instance(); menu && menu->Current() != ScreenType::Input) return;
   const Input& in = engine().input();
   const int language = static_cast<int>(Progress::Language);

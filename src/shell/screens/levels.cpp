@@ -26,6 +26,7 @@
 #include "shell/containers.h"
 #include "shell/invoker.h"
 #include "shell/screens/file_load_popup.h"
+#include "shell/screens/message_manager.h"
 #include "shell/screens/popups.h"
 
 namespace strilka {
@@ -584,6 +585,7 @@ void LevelsScreen::OnShow() {
   }
   CachedData::LevelItemsToRefresh.clear();
   if (refreshPosY) RefreshPosY();
+  MessageManager::Offer(TutorId::FILE);
 }
 
 void LevelsScreen::RefreshPosY() {

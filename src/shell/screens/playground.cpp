@@ -19,6 +19,7 @@
 #include "shell/audio_manager.h"
 #include "shell/invoker.h"
 #include "shell/screens/input_screen.h"
+#include "shell/screens/message_manager.h"
 #include "shell/screens/popups.h"
 #include "shell/screens/win_popup.h"
 
@@ -103,6 +104,7 @@ void Playground::OnShow() {
   if (textScore) textScore->SetText(Progress::CrosswordScore.Text());
   solved = Progress::CrosswordSolved;
   LogEvent::CrossOpened();
+  MessageManager::Offer(TutorId::CROSS);
 }
 
 void Playground::OnHide() {
