@@ -1,5 +1,7 @@
 // strilka: the game.
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -48,12 +50,15 @@
 #include "shell/audio_manager.h"
 #include "shell/containers.h"
 #include "shell/placeholder.h"
+#include "shell/screens/init_it.h"
 #include "shell/screens/localization.h"
 #include "shell/screens/navigation.h"
 #include "shell/screens/playground.h"
 #include "shell/screens/win_popup.h"
 
 namespace {
+
+const auto kStarted = std::chrono::steady_clock::now();
 
 constexpr const char* kHelp =
     "usage: strilka [options]\n"
@@ -68,6 +73,8 @@ constexpr const char* kHelp =
     "                       expect-screen TYPE, type TEXT, key back, swipe left|right|up|down,\n"
     "                       wait SECONDS, shot FILE.png, clue N (the play screen's N-th clue)\n"
     "  --fps N              frames per second (default 60)\n"
+    "  --report-startup     headless: print the time from the start to the first frame of the main\n"
+    "                       screen that takes input, and the peak memory, then stop\n"
     "  --play CROSSWORD     open a crossword on the play screen once the game is up, e.g. UA_Easy_0\n"
     "                       (downloaded first when it is not on the device)\n"
     "  --set KEY=VALUE      change a build setting of assets/settings.json (repeatable; also\n"
@@ -84,6 +91,7 @@ struct Options {
   int fps = 60;
   std::vector<std::string> settings;  // key=value, in order
   std::optional<strilka::CrossId> play;
+  bool reportStartup = false;
 };
 
 struct UsageError : std::runtime_error {
@@ -132,6 +140,9 @@ Options Parse(int argc, char** argv) {
       o.script = value();
     } else if (a == "--set") {
       o.settings.push_back(value());
+    } else if (a == "--report-startup") {
+      o.reportStartup = true;
+      o.headless = true;
     } else if (a == "--play") {
       const std::string name = value();
       std::optional<strilka::CrossId> id = strilka::CrossIdFromFileName(name);
@@ -333,13 +344,24 @@ int Run(const Options& o) {
     }
   };
   // A headless run plays its steps from the main screen, however long start-up took.
-  if (o.headless && (o.script || o.play)) {
+  if (o.headless && (o.script || o.play || o.reportStartup)) {
     for (int i = 0; i < 60 * 60; ++i) {
       MenuManager* menu = MenuManager::Instance();
-      if (menu && menu->Current() == ScreenType::Main) break;
+      if (menu && menu->Current() == ScreenType::Main && InitIt::Initited &&
+          !(menu->block && menu->block->activeSelf()))
+        break;
       driver.Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::yield();
     }
+  }
+  if (o.reportStartup) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kStarted).count();
+    std::cout << "startup_ms=" << ms << " peak_rss_mb=" << static_cast<double>(usage.ru_maxrss) / 1024
+              << "\n";
+    return 0;
   }
   if (o.play && o.headless) {
     for (int i = 0; i < 60 * 60 && play != Play::Done; ++i) {

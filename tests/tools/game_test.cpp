@@ -56,6 +56,14 @@ TEST(Game, HeadlessRunWritesTheScreen) {
   EXPECT_GT(lit, image.rgba.size() / 8);
 }
 
+TEST(Game, AColdStartReportsItsTimeToTheMainScreen) {
+  TempDir tmp;
+  auto r = Game("--report-startup --data-dir " + Quote(tmp / "data"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("startup_ms=", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(" peak_rss_mb="), std::string::npos) << r.out;
+}
+
 TEST(Game, ScriptsPlayTheirSteps) {
   TempDir tmp;
   testing::WriteFile(tmp / "steps.txt",
