@@ -7,7 +7,7 @@ RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test release bench fuzz tsan format clean
+.PHONY: all deps configure build run test release bench fuzz tsan format clean install
 
 all: build
 
@@ -54,6 +54,11 @@ tsan: deps
 	build/tsan/tests/economy_test --gtest_filter='Ads.*'
 	build/tsan/tests/gameplay_test --gtest_filter='Board.IsShownBeforeItsPictures*'
 	build/tsan/tests/content_test --gtest_filter='StorageHelper.*:Remote.*'
+
+# make install PREFIX=/usr/local (default); DESTDIR=/tmp/x stages it under that folder.
+PREFIX ?= /usr/local
+install: release
+	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

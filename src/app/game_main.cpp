@@ -80,13 +80,24 @@ constexpr const char* kHelp =
     "  --set KEY=VALUE      change a build setting of assets/settings.json (repeatable; also\n"
     "                       STRILKA_SET=\"key=value;key=value\" in the environment, which --set overrides)\n";
 
+// An installed game keeps its data in <prefix>/share/strilka beside <prefix>/bin; a build uses its trees.
+std::string Installed(const char* part, const char* built) {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path share = exe.parent_path().parent_path() / "share" / "strilka";
+    if (std::filesystem::exists(share / "assets" / "settings.json", ec)) return (share / part).string();
+  }
+  return built;
+}
+
 struct Options {
   bool headless = false;
   int width = 540, height = 960;
   std::optional<std::string> dataDir, script, screenshot;
-  std::string assets = STRILKA_ASSETS_DIR;
-  std::string art = STRILKA_ART_DIR;
-  std::string sounds = STRILKA_SOUNDS_DIR;
+  std::string assets = Installed("assets", STRILKA_ASSETS_DIR);
+  std::string art = Installed("art", STRILKA_ART_DIR);
+  std::string sounds = Installed("sounds", STRILKA_SOUNDS_DIR);
   std::optional<double> runFor;
   int fps = 60;
   std::vector<std::string> settings;  // key=value, in order
@@ -282,7 +293,7 @@ int Run(const Options& o) {
   RemoteConfig::SetServices(&remoteConfig, files::ReadText(o.assets + "/init/Info_Init.json"), receivers,
                             toMain);
   std::string bucket = settings.Get("storage.bucket");
-  if (bucket.empty()) bucket = "file://" + std::string(STRILKA_CONTENT_DIR);
+  if (bucket.empty()) bucket = "file://" + Installed("content", STRILKA_CONTENT_DIR);
   std::string probe = settings.Get("storage.probe");
   if (probe.empty()) probe = bucket;
   StorageHelper::SetServices(std::make_shared<CurlFileStore>(bucket), std::make_shared<CurlProbe>(probe),
