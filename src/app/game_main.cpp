@@ -257,7 +257,10 @@ int Run(const Options& o) {
   Vibro::SetService(&vibration);
 
   // The cloud save: a sync folder beside the data folder, for a file-sync tool to carry between devices.
-  FolderCloudSave cloud(CloudSave::DefaultSyncFolder(), CloudSave::DeviceId(), true);
+  // Another folder (the build setting cloud.folder) is someone else's: it is never made here.
+  const std::string syncFolder = settings.Get("cloud.folder");
+  FolderCloudSave cloud(syncFolder.empty() ? CloudSave::DefaultSyncFolder() : syncFolder,
+                        CloudSave::DeviceId(), syncFolder.empty());
   CloudSave::SetService(&cloud);
   struct UnsetCloud {
     ~UnsetCloud() { CloudSave::SetService(nullptr); }

@@ -251,5 +251,60 @@ INSTANTIATE_TEST_SUITE_P(Languages, MainToLevels,
                            return std::string(info.param.language).substr(0, 2);
                          });
 
+// The whole game from a cold start: the level list, a crossword solved with a letter and a word bought,
+// the win reward, the next crossword begun; a second start finds it all again, and a second device
+// sharing the sync folder finds the solved crossword and the lamps.
+TEST(Game, FromAColdStartToASecondDevice) {
+  TempDir tmp;
+  const std::string out = tmp.path().string();
+  const char* nginx = std::getenv("STRILKA_NGINX_URL");
+  const std::string bucket = nginx ? std::string(" --set storage.bucket=") + nginx : "";
+  auto run = [&](const std::string& device, const std::string& script, const std::string& extra) {
+    std::filesystem::create_directories(tmp / device);
+    if (!std::filesystem::exists(tmp / (device + "/preferences.json")))
+      testing::WriteFile(tmp / (device + "/preferences.json"),
+                         "{\"LanguageKey\":{\"i\":1},\"SetKey_Tutor\":{\"i\":7}}");
+    testing::WriteFile(tmp / "script.txt", script);
+    return testing::RunCommand(
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LANG=uk_UA.UTF-8 LC_ALL= " +
+        Quote(STRILKA_GAME_BIN) + " --headless" + bucket + extra + " --script " + Quote(tmp / "script.txt") +
+        " --data-dir " + Quote(tmp / device));
+  };
+  auto first =
+      run("a",
+          "tap Canvas/Menu/Main/Play\nwait 1\nexpect-screen Levels\n"
+          "tap Canvas/Menu/Levels/View/Carousel/Easy/Content/LevelItem\nwait 1\nexpect-screen Playground\n"
+          "clue 1\nwait 0.6\ntap Canvas/Menu/Input/BuyLetter\nwait 0.3\ntype ІТ\nwait 1.5\n"
+          "clue 2\nwait 0.6\ntap Canvas/Menu/Input/BuyWord\nwait 3.5\nexpect \"x3\"\nshot " +
+              out +
+              "/win.png\ntap Canvas/Popups/Win/Next\nwait 2\nexpect-screen Playground\n"
+              "clue 3\nwait 0.6\ntype ДІМ\nwait 1.5\nexpect \"1/9\"\nshot " +
+              out + "/next.png\n",
+          "");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  // 10 lamps, 1 for the letter, 3 for the word, 3 won.
+  auto again =
+      run("a",
+          "expect \"x9\"\ntap Canvas/Menu/Main/Play\nwait 1\nexpect \"2/2\"\nexpect \"1/9\"\nshot " + out +
+              "/again.png\ntap \"1/9\"\nwait 1\nexpect-screen Playground\nexpect \"Д\"\nexpect \"М\"\n",
+          "");
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  auto second = run("b", "expect \"x9\"\ntap Canvas/Menu/Main/Play\nwait 1\nshot " + out + "/device2.png\n",
+                    " --set cloud.folder=" + Quote(tmp / "a-sync"));
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  for (const char* shot : {"win", "next", "again", "device2"}) {
+    const std::string name = out + "/" + shot + ".png";
+    std::filesystem::copy_file(
+        name, (std::filesystem::temp_directory_path() / ("strilka-e2e_" + std::string(shot) + ".png")),
+        std::filesystem::copy_options::overwrite_existing);
+    const std::string reference = std::string(STRILKA_FIXTURES_DIR) + "/e2e_" + shot + "_540x960.png";
+    png::Image got = png::Decode(files::ReadBytes(name));
+    if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(got));
+    png::Image expected = png::Decode(files::ReadBytes(reference));
+    EXPECT_LT(testing::MeanDifference(got, expected), 2.0) << shot;
+    EXPECT_LT(testing::LargestTileDifference(got, expected), 24.0) << shot;
+  }
+}
+
 }  // namespace
 }  // namespace strilka
