@@ -7,7 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "bench/bench_support.h"
+#include "bench/main_scene.h"
 #include "content/cached_data.h"
 #include "platform/core/clock.h"
 #include "platform/core/engine.h"
@@ -28,42 +28,11 @@
 namespace strilka {
 namespace {
 
-struct Fixture {
-  std::string data = (std::filesystem::temp_directory_path() / "strilka-levels-bench").string();
-  ManualClock clock;
-  RecordingPainter painter{Vec2{1080, 1920}};
-  TtfFonts fonts{std::string(STRILKA_ASSETS_DIR) + "/fonts/DejaVuSans.ttf",
-                 std::string(STRILKA_ASSETS_DIR) + "/fonts/DejaVuSans-Bold.ttf"};
-  FileSprites sprites{
-      std::vector<std::string>{std::string(STRILKA_ASSETS_DIR) + "/sprites", STRILKA_ART_DIR}};
-  SceneLibrary library{STRILKA_ASSETS_DIR, {"Init", "Main"}};
-  Preferences prefs{""};
-  std::unique_ptr<Engine> engine;
-
-  Fixture() {
-    std::filesystem::remove_all(data);
-    files::SetDataFolder(data);
-    std::filesystem::create_directories(data + "/Content/Crosswords");
-    Preferences::SetInstance(&prefs);
-    Settings::AutoLoad().SetValue(false);
-    RegisterAllComponents();
-    Source::SetAssets(STRILKA_ASSETS_DIR);
-    Localization::Install();
-    UserData::LoadData();
+struct Fixture : bench::MainScene {
+  Fixture() : MainScene("strilka-levels-bench", std::make_unique<RecordingPainter>(Vec2{1080, 1920})) {
     Progress::SelectLanguage(Language::UA);
-    engine = std::make_unique<Engine>(clock, painter, fonts);
-    engine->SetSprites(&sprites);
-    engine->SetSceneLibrary(&library);
-    engine->LoadScene(1, false);
-    Frames(60);
     MenuManager::Instance()->OpenScreen(ScreenType::Levels, true);
     Frames(60);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      clock.Advance(1.0 / 60);
-      engine->Frame();
-    }
   }
 };
 

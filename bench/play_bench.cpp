@@ -10,7 +10,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "bench/bench_support.h"
+#include "bench/main_scene.h"
 #include "content/cached_data.h"
 #include "model/res_helper.h"
 #include "platform/core/clock.h"
@@ -70,60 +70,21 @@ Crossword MakeCrossword() {
   return Crossword(kId.FileName(), {12, 16}, std::move(words));
 }
 
-struct Fixture {
-  std::string data = (std::filesystem::temp_directory_path() / "strilka-play-bench").string();
-  ManualClock clock;
-  std::unique_ptr<Painter> painter;
-  TtfFonts fonts{std::string(STRILKA_ASSETS_DIR) + "/fonts/DejaVuSans.ttf",
-                 std::string(STRILKA_ASSETS_DIR) + "/fonts/DejaVuSans-Bold.ttf"};
-  FileSprites sprites{
-      std::vector<std::string>{std::string(STRILKA_ASSETS_DIR) + "/sprites", STRILKA_ART_DIR}};
-  SceneLibrary library{STRILKA_ASSETS_DIR, {"Init", "Main"}};
-  Preferences prefs{""};
-  std::unique_ptr<Engine> engine;
-
-  explicit Fixture(bool software) {
-    if (software)
-      painter = std::make_unique<SdlPainter>(1080, 1920);
-    else
-      painter = std::make_unique<RecordingPainter>(Vec2{1080, 1920});
-    std::filesystem::remove_all(data);
-    files::SetDataFolder(data);
-    std::filesystem::create_directories(data + "/Content/Crosswords");
-    Preferences::SetInstance(&prefs);
-    Settings::AutoLoad().SetValue(false);
-    RegisterAllComponents();
-    Source::SetAssets(STRILKA_ASSETS_DIR);
-    Localization::Install();
-    UserData::LoadData();
-    UserData::Currency::SyncCurrency(100000);
-    ResHelper::SaveCrossword(kId.FileName(), MakeCrossword(),
-                             {Illustration("pic0", 1), Illustration("pic1", 2), Illustration("pic2", 3)});
-    engine = std::make_unique<Engine>(clock, *painter, fonts);
-    engine->SetSprites(&sprites);
-    engine->SetSceneLibrary(&library);
-    engine->LoadScene(1, false);
-    Frames(60);
+struct Fixture : bench::MainScene {
+  explicit Fixture(bool software)
+      : MainScene("strilka-play-bench",
+                  software ? std::unique_ptr<Painter>(std::make_unique<SdlPainter>(1080, 1920))
+                           : std::make_unique<RecordingPainter>(Vec2{1080, 1920}),
+                  [] {
+                    UserData::Currency::SyncCurrency(100000);
+                    ResHelper::SaveCrossword(
+                        kId.FileName(), MakeCrossword(),
+                        {Illustration("pic0", 1), Illustration("pic1", 2), Illustration("pic2", 3)});
+                  }) {
     Progress::SelectLanguage(Language::UA);
     CachedData::SelectCrossword(kId);
     MenuManager::Instance()->OpenScreen(ScreenType::Playground, true);
     Frames(60);
-  }
-  ~Fixture() {
-    engine.reset();
-    std::filesystem::remove_all(data);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      clock.Advance(1.0 / 60);
-      engine->Frame();
-    }
-  }
-  double TimedFrame() {
-    clock.Advance(1.0 / 60);
-    const auto start = std::chrono::steady_clock::now();
-    engine->Frame();
-    return bench::Seconds(std::chrono::steady_clock::now() - start);
   }
 };
 
