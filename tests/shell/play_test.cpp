@@ -17,6 +17,7 @@
 #include "platform/base/text.h"
 #include "platform/fake/recording_device.h"
 #include "platform/fake/scripted_ads.h"
+#include "platform/formats/picture.h"
 #include "platform/net/curl_store.h"
 #include "platform/services/analytics.h"
 #include "platform/services/preferences.h"
@@ -456,6 +457,14 @@ TEST_F(Play, TheCreditsShowThePicturesFieldsAndOpenOnlyAWebAddress) {
     credits.Exit();
     host->Advance(0.5);
   }
+  // A picture twice as wide as the frame's shape fills its width and half the height that goes with it.
+  const Vec2 frame = credits.baseRectSize;
+  const auto wide = static_cast<uint32_t>(frame.x / 5), high = static_cast<uint32_t>(frame.y / 10);
+  Picture picture{"p", wide, high, std::vector<uint8_t>(size_t{wide} * high * 4, 255)};
+  ASSERT_NE(popups.Open<CreditsPopup>(1), nullptr);
+  credits.Set(&picture, word);
+  EXPECT_NEAR(credits.contentTr->rect.sizeDelta.x, frame.x, 1);
+  EXPECT_NEAR(credits.contentTr->rect.sizeDelta.y, frame.y / 2, 1);
 }
 
 TEST_F(Play, APlayedCrosswordLeavesItsAnalyticsLines) {

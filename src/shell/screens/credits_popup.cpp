@@ -51,10 +51,14 @@ void CreditsPopup::Open() {
 }
 
 void CreditsPopup::Set(const Picture* picture, const Word& word) {
+  // The frame takes the picture's shape; the picture fills the frame.
   if (contentImage && picture && picture->width > 0 && picture->height > 0) {
     contentImage->SetPicture(*picture);
-    contentImage->node().rect.sizeDelta = InputScreen::Fit(
-        baseRectSize, static_cast<float>(picture->width) / static_cast<float>(picture->height));
+    if (contentTr)
+      contentTr->rect.sizeDelta = InputScreen::Fit(
+          baseRectSize, static_cast<float>(picture->width) / static_cast<float>(picture->height));
+  } else if (contentTr) {
+    contentTr->rect.sizeDelta = baseRectSize;
   }
   info = TextHelper::GetImageInfoFromContent(word.question.content);
   auto group = [this](size_t i) { return info.size() > i ? info[i] : std::string(); };
