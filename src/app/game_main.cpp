@@ -25,6 +25,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/file_sprites.h"
 #include "platform/core/scene_file.h"
+#include "platform/formats/png.h"
 #include "platform/net/curl_store.h"
 #include "platform/sdl/sdl_app.h"
 #include "platform/sdl/sdl_audio.h"
@@ -191,6 +192,12 @@ int Run(const Options& o) {
     std::cerr << "strilka: no display to open a window on (" << e.what()
               << "); run with --headless to draw offscreen\n";
     return 2;
+  }
+  try {
+    png::Image icon = png::Decode(files::ReadBytes(o.art + "/app_icon.png"));
+    app->SetIcon(Picture{"app_icon", icon.width, icon.height, std::move(icon.rgba)});
+  } catch (const std::exception& e) {
+    Log::W(std::string("no window icon: ") + e.what());
   }
   TtfFonts fonts(o.assets + "/fonts/DejaVuSans.ttf", o.assets + "/fonts/DejaVuSans-Bold.ttf");
   FileSprites sprites(std::vector<std::string>{o.assets + "/sprites", o.art});

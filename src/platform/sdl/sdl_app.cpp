@@ -29,8 +29,20 @@ SdlApp::SdlApp(bool headless, int width, int height, const std::string& title) {
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) throw NoDisplay(SDL_GetError());
+  // Below a quarter of a phone screen nothing can be read.
+  SDL_SetWindowMinimumSize(window_, 270, 480);
   painter_ = std::make_unique<SdlPainter>(window_);
   SDL_StartTextInput();
+}
+
+void SdlApp::SetIcon(const Picture& icon) {
+  if (!window_ || !icon.HasPixels()) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(icon.rgba.data()), static_cast<int>(icon.width), static_cast<int>(icon.height), 32,
+      static_cast<int>(icon.width * 4), SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return;
+  SDL_SetWindowIcon(window_, surface);
+  SDL_FreeSurface(surface);
 }
 
 SdlApp::~SdlApp() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/input.h"
+#include "platform/formats/picture.h"
 #include "platform/sdl/sdl_painter.h"
 
 struct SDL_Window;
@@ -27,6 +28,8 @@ class SdlApp {
   };
 
   SdlPainter& painter() { return *painter_; }
+  // The window's icon (nothing when headless or when the picture has no pixels).
+  void SetIcon(const Picture& icon);
   // Moves this frame's events into `input`; false once the window was closed.
   bool PumpEvents(Input& input);
 
