@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, ScriptedPlay,
 // the main screen and each page are kept for looking at, the Ukrainian ones against references.
 struct LevelsCase {
   const char* language;  // LANG
-  int languageKey;       // the stored content language
+  const char* pick;      // the language picked on the main screen, after a start in Ukrainian
   int downloadPage;      // pages to the right of Easy
   const char* page;
   bool references;
@@ -203,11 +203,12 @@ TEST_P(MainToLevels, RoundTheStagesToADownloadAndPlay) {
   TempDir tmp;
   std::filesystem::create_directories(tmp / "data");
   testing::WriteFile(tmp / "data/preferences.json",
-                     "{\"LanguageKey\":{\"i\":" + std::to_string(c.languageKey) +
-                         "},\"StageKey\":{\"i\":0},\"SetKey_Tutor\":{\"i\":7}}");
+                     "{\"LanguageKey\":{\"i\":1},\"StageKey\":{\"i\":0},\"SetKey_Tutor\":{\"i\":7}}");
   const std::string out = tmp.path().string();
-  std::string script =
-      "wait 1\nexpect-screen Main\nshot " + out + "/main.png\ntap Canvas/Menu/Main/Play\nwait 1\n";
+  std::string script = "wait 1\nexpect-screen Main\n";
+  if (*c.pick)
+    script += "tap Canvas/Menu/Main/Language\nwait 0.5\ntap \"" + std::string(c.pick) + "\"\nwait 1\n";
+  script += "shot " + out + "/main.png\ntap Canvas/Menu/Main/Play\nwait 1\n";
   script += "expect-screen Levels\n";
   for (int page = 0; page < 4; ++page) {
     script +=
@@ -244,9 +245,9 @@ TEST_P(MainToLevels, RoundTheStagesToADownloadAndPlay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MainToLevels,
-                         ::testing::Values(LevelsCase{"uk_UA.UTF-8", 1, 1, "Normal", true},
-                                           LevelsCase{"en_US.UTF-8", 2, 1, "Normal", false},
-                                           LevelsCase{"ru_RU.UTF-8", 3, 2, "Hard", false}),
+                         ::testing::Values(LevelsCase{"uk_UA.UTF-8", "", 1, "Normal", true},
+                                           LevelsCase{"en_US.UTF-8", "English", 1, "Normal", false},
+                                           LevelsCase{"ru_RU.UTF-8", "Русский", 2, "Hard", false}),
                          [](const ::testing::TestParamInfo<LevelsCase>& info) {
                            return std::string(info.param.language).substr(0, 2);
                          });
