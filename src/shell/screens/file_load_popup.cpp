@@ -1,6 +1,5 @@
 #include "shell/screens/file_load_popup.h"
 
-#include <cctype>
 #include <string>
 
 #include "anim/anim_seq.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/text.h"
 #include "shell/audio_manager.h"
 #include "shell/containers.h"
+#include "shell/screens/localization.h"
 
 namespace strilka {
 
@@ -39,12 +39,7 @@ void FileLoadPopup::Set(bool load, const CrossId& crossId, std::function<void()>
     if (ColorManager* colors = ColorManager::Instance())
       imLevel->SetGradient(colors->GetGradientPreset(crossId.StageId()).Get("level"));
   }
-  if (textStage) {
-    std::string id(StageName(crossId.Stage));
-    for (char& c : id)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    textStage->SetText(TextHelper::Localize(id));
-  }
+  if (textStage) textStage->SetText(Localization::StageTitle(crossId.Stage));
   onConfirm_ = std::move(action);
 }
 

@@ -1,7 +1,6 @@
 #include "shell/screens/levels.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "anim/anim_manager.h"
@@ -26,6 +25,7 @@
 #include "shell/containers.h"
 #include "shell/invoker.h"
 #include "shell/screens/file_load_popup.h"
+#include "shell/screens/localization.h"
 #include "shell/screens/message_manager.h"
 #include "shell/screens/popups.h"
 
@@ -461,10 +461,7 @@ void LevelsScreen::OnLanguageChange() {
 void LevelsScreen::OnColorChange() {
   ColorManager* colors = ColorManager::Instance();
   if (!textStage || !colors) return;
-  std::string id(StageName(static_cast<Stage>(colors->Index())));
-  for (char& c : id)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  textStage->SetText(TextHelper::Localize(id));
+  textStage->SetText(Localization::StageTitle(static_cast<Stage>(colors->Index())));
 }
 
 int LevelsScreen::ScrollRow(int n, int solved) {

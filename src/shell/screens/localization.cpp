@@ -1,5 +1,6 @@
 #include "shell/screens/localization.h"
 
+#include <cctype>
 #include <mutex>
 #include <set>
 
@@ -61,6 +62,13 @@ void LocalizeText::OnDestroy() {
 
 void LocalizeText::Refresh() {
   if (text) text->SetText(TextHelper::Localize(id));
+}
+
+std::string Localization::StageTitle(Stage stage) {
+  std::string id(StageName(stage));
+  for (char& c : id)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return TextHelper::Localize(id);
 }
 
 }  // namespace strilka

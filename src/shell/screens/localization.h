@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/cross_id.h"
 #include "platform/core/node.h"
 
 namespace strilka {
@@ -18,6 +19,8 @@ struct Localization {
   static std::string Localize(std::string_view id);
   // Makes TextHelper::Localize answer through Localize, and the clipboard go to the device.
   static void Install();
+  // A stage's name as the screens show it: the text of its id in capitals ("EASY", "NORMAL", …).
+  static std::string StageTitle(Stage stage);
 };
 
 class LocalizeText : public Component {

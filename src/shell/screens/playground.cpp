@@ -1,7 +1,5 @@
 #include "shell/screens/playground.h"
 
-#include <cctype>
-
 #include "anim/anim_manager.h"
 #include "anim/tween.h"
 #include "content/cached_data.h"
@@ -19,22 +17,12 @@
 #include "shell/audio_manager.h"
 #include "shell/invoker.h"
 #include "shell/screens/input_screen.h"
+#include "shell/screens/localization.h"
 #include "shell/screens/message_manager.h"
 #include "shell/screens/popups.h"
 #include "shell/screens/win_popup.h"
 
 namespace strilka {
-namespace {
-
-std::string StageTitle(Stage stage) {
-  std::string id(StageName(stage));
-  for (char& c : id)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return TextHelper::Localize(id);
-}
-
-}  // namespace
-
 void Playground::DeclareProperties(Props<Playground>& p) {
   p.Base<Component>();
   p.Add("board", &Playground::board);
@@ -100,7 +88,8 @@ void Playground::OnShow() {
   lastCrosswordId = CachedData::CrosswordId;
   CachedData::ShouldUpdateBoard = false;
   if (textCrossId)
-    textCrossId->SetText(StageTitle(lastCrosswordId.Stage) + " " + std::to_string(lastCrosswordId.Id + 1));
+    textCrossId->SetText(Localization::StageTitle(lastCrosswordId.Stage) + " " +
+                         std::to_string(lastCrosswordId.Id + 1));
   if (textScore) textScore->SetText(Progress::CrosswordScore.Text());
   solved = Progress::CrosswordSolved;
   LogEvent::CrossOpened();
