@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/base/log.h"
@@ -207,6 +208,23 @@ TEST(NodeTree, PathsSiblingsAndActivity) {
   EXPECT_EQ(host.engine->Find("D/B"), &b);
 }
 
+TEST_F(Journal, APartAndItsWholeDestroyedInOneFrameEachEndOnce) {
+  TestHost host;
+  Scene& s = host.engine->CreateScene("S", 0);
+  for (bool parentFirst : {true, false}) {
+    Node& parent = s.root->AddChild("P");
+    Node& child = parent.AddChild("C");
+    child.AddComponent<Probe>();
+    host.Frame();
+    lines.clear();
+    host.engine->Destroy(parentFirst ? parent : child);
+    host.engine->Destroy(parentFirst ? child : parent);
+    host.Frame();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "OnDestroy"), 1) << parentFirst;
+    EXPECT_EQ(host.engine->Find("P"), nullptr);
+  }
+}
+
 TEST(NodeTree, ObjectsThatSurviveSceneLoads) {
   TestHost host;
   host.engine->LoadScene(0, false);
@@ -237,6 +255,26 @@ TEST_F(Journal, AnObjectMovedToThePersistentHolderWhileWakingIsEnabled) {
   EXPECT_EQ(host.engine->persistentRoot().Child("Manager") != nullptr, true);
   EXPECT_EQ(lines, (std::vector<std::string>{"Keeper Awake", "Awake", "Awake", "Keeper OnEnable", "OnEnable",
                                              "OnEnable"}));
+}
+
+// As single managers expect: a scene that replaces the open one wakes after the old one has ended.
+TEST_F(Journal, AReplacingSceneWakesAfterTheOneItReplacesHasEnded) {
+  ComponentRegistry::Register("Probe", [] { return std::make_unique<Probe>(); });
+  testing::TempDir tmp;
+  std::filesystem::create_directories(tmp / "scenes");
+  testing::WriteFile(tmp / "scenes/A.json", R"({"nodes":[{"name":"M","components":[{"type":"Probe"}]}]})");
+  SceneLibrary library(tmp.path().string(), {"A"});
+  TestHost host;
+  host.engine->SetSceneLibrary(&library);
+  host.engine->LoadScene(0, false);
+  host.Frame();
+  lines.clear();
+  host.engine->LoadSceneAsync(0, false);
+  host.Frame();
+  auto ended = std::find(lines.begin(), lines.end(), "OnDestroy");
+  ASSERT_NE(ended, lines.end());
+  EXPECT_LT(ended - lines.begin(), std::find(lines.begin(), lines.end(), "Awake") - lines.begin());
+  EXPECT_EQ(host.engine->scenes().size(), 1u);
 }
 
 TEST(Layout, AnchorsPivotAndSize) {

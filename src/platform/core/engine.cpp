@@ -337,6 +337,13 @@ void Engine::ProcessSceneOperations() {
   pending_.clear();
   for (auto& p : work) {
     if (p.load) {
+      // A scene that replaces the open ones finds them gone, as their single managers are: the new
+      // ones must not meet the old ones' instances in their Awake.
+      if (!p.additive) {
+        for (auto& s : scenes_)
+          Destroy(*s->root);
+        DestroyMarked();
+      }
       LoadScene(p.buildIndex, p.additive);
     } else if (Scene* s = FindScene(p.buildIndex)) {
       Destroy(*s->root);
@@ -373,14 +380,17 @@ void Engine::NoteMoved(Node& node) {
 void Engine::Destroy(Node& node) {
   if (node.destroyed()) return;
   node.MarkDestroyed();
-  toDestroy_.push_back(&node);
+  toDestroy_.push_back(node.Weak());
 }
 
 void Engine::DestroyMarked() {
   while (!toDestroy_.empty()) {
-    std::vector<Node*> batch = std::move(toDestroy_);
+    std::vector<WeakNode> batch = std::move(toDestroy_);
     toDestroy_.clear();
-    for (Node* n : batch) {
+    for (const WeakNode& weak : batch) {
+      // A node destroyed with its parent, earlier in the batch, is gone already.
+      Node* n = weak.get();
+      if (!n) continue;
       PointerTracking& t = *pointer_;
       if (IsInside(t.pressNode, n) || IsInside(NodeOf(t.downHandler), n) ||
           IsInside(NodeOf(t.dragHandler), n) || IsInside(NodeOf(t.clickHandler), n)) {

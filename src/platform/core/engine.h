@@ -157,7 +157,7 @@ class Engine {
 
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::unique_ptr<Node> persistent_;
-  std::vector<Node*> toDestroy_;
+  std::vector<WeakNode> toDestroy_;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
 
   struct PointerTracking;
