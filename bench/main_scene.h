@@ -20,6 +20,7 @@
 #include "playerdata/user_data.h"
 #include "registry/components.h"
 #include "shell/containers.h"
+#include "shell/screens/init_it.h"
 #include "shell/screens/localization.h"
 #include "shell/settings.h"
 
@@ -53,6 +54,7 @@ struct MainScene {
     engine = std::make_unique<Engine>(clock, *painter, fonts);
     engine->SetSprites(&sprites);
     engine->SetSceneLibrary(&library);
+    InitIt::Initited = true;  // as after the start scene
     engine->LoadScene(1, false);
     Frames(60);
   }

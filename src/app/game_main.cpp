@@ -41,6 +41,7 @@
 #include "platform/services/preferences.h"
 #include "platform/services/review.h"
 #include "platform/services/simulated_ads.h"
+#include "platform/services/social.h"
 #include "platform/ui/ad_overlay.h"
 #include "platform/ui/audio_player.h"
 #include "platform/ui/widgets.h"
@@ -315,14 +316,17 @@ int Run(const Options& o) {
     post = [endpoint](const std::string& line) { CurlPostJson(endpoint, line); };
   JsonLinesAnalytics analytics(files::DataFolder(), post);
   NoReviewService review;
+  LocalSocialService social;
   struct UnsetServices {
     ~UnsetServices() {
       Analytics::SetInstance(nullptr);
       ReviewService::SetInstance(nullptr);
+      SocialService::SetInstance(nullptr);
     }
   } unsetServices;
   Analytics::SetInstance(&analytics);
   ReviewService::SetInstance(&review);
+  SocialService::SetInstance(&social);
 
   // The start scene's start-up loads the player's data, starts the services and brings the main scene.
   engine.LoadScene(0, false);

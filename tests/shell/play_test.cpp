@@ -22,6 +22,7 @@
 #include "platform/services/analytics.h"
 #include "platform/services/preferences.h"
 #include "platform/services/review.h"
+#include "platform/services/social.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
@@ -86,6 +87,7 @@ struct Play : ::testing::Test {
     }
     host = std::make_unique<testing::TestHost>();
     host->engine->device = &device;
+    InitIt::Initited = true;  // as after the start scene
     host->engine->LoadScene(1, false);
     host->Advance(1.0);
   }
@@ -789,6 +791,35 @@ TEST_F(Play, FinishedFilesGoOnlyWhenAskedAndTheHighestOfEachStageStays) {
   Settings::AutoDelete().SetValue(true);
   InitIt::TryDeleteSolved();
   EXPECT_EQ(present(), (std::vector<std::string>{"UA_Easy_5", "UA_Easy_6", "EN_Normal_3", "EN_Normal_4"}));
+}
+
+TEST_F(Play, TheMainScenesStartupComponentFindsTheWorkDoneAndGoes) {
+  EXPECT_EQ(host->engine->Find("Startup"), nullptr);
+  EXPECT_NE(host->engine->Find("Managers"), nullptr) << "only its own object goes";
+  EXPECT_EQ(Menu().Current(), ScreenType::Main);
+}
+
+TEST(Startup, TheSocialServiceIsActivatedOnceInitialisedAndAFailureIsOnlyLogged) {
+  struct Case {
+    bool initialized, succeeds;
+    int inits, activations;
+  };
+  for (const Case& c : {Case{true, true, 0, 1}, Case{false, true, 1, 1}, Case{false, false, 1, 0}}) {
+    FakeSocialService social;
+    social.initialized = c.initialized;
+    social.initSucceeds = c.succeeds;
+    SocialService::SetInstance(&social);
+    testing::CapturedLog log;
+    InitIt::StartSocial();
+    EXPECT_EQ(social.activations, c.initialized ? 1 : 0) << "not waited for";
+    if (!c.initialized) social.Complete();
+    EXPECT_EQ(social.inits, c.inits);
+    EXPECT_EQ(social.activations, c.activations);
+    EXPECT_EQ(log.Text().find("[InitIt] the social service failed to initialise") != std::string::npos,
+              !c.succeeds);
+    SocialService::SetInstance(nullptr);
+  }
+  InitIt::StartSocial();  // none set up: nothing to do
 }
 
 // First-visit hints.

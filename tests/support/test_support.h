@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/log.h"
 #include "platform/formats/png.h"
 #include "platform/services/files.h"
 
@@ -52,6 +53,25 @@ class DataFolder : public TempDir {
   }
   ~DataFolder() { files::SetDataFolder(""); }
   std::string Content(const std::string& rel = "") const { return (path() / "Content" / rel).string(); }
+};
+
+// Everything both log channels say while it lives, the debug channel switched on.
+class CapturedLog {
+ public:
+  CapturedLog() : wasEnabled_(Log::Enabled()) {
+    Log::SetEnabled(true);
+    old_ = Log::SetSink([this](LogLevel, std::string_view m) { (text_ += m) += '\n'; });
+  }
+  ~CapturedLog() {
+    Log::SetSink(old_);
+    Log::SetEnabled(wasEnabled_);
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  bool wasEnabled_;
+  LogSink old_;
+  std::string text_;
 };
 
 struct CommandResult {

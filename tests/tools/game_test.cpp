@@ -64,6 +64,25 @@ TEST(Game, AColdStartReportsItsTimeToTheMainScreen) {
   EXPECT_NE(r.out.find(" peak_rss_mb="), std::string::npos) << r.out;
 }
 
+// The developer panel's reset: the cloud save emptied and the whole start-up run again inside the main
+// scene, which ends on the main screen as a cold start does.
+TEST(Game, TheDevelopersResetRunsTheStartupAgainInTheMainScene) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "data");
+  testing::WriteFile(tmp / "data/preferences.json", "{\"SetKey_Tutor\":{\"i\":7}}");
+  testing::WriteFile(
+      tmp / "reset.txt",
+      "wait 0.5\ntap Canvas/Menu/Top/Settings\nwait 1\nexpect-screen Settings\n"
+      "tap Canvas/Menu/Settings/Panel/Test/Reset\nwait 3\nexpect-screen Main\nexpect \"x10\"\n");
+  auto r = Game("--headless --set developer=1 --script " + Quote(tmp / "reset.txt") + " --data-dir " +
+                Quote(tmp / "data"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  size_t loads = 0;
+  for (size_t at = 0; (at = r.err.find("OnCloudLoadComplete", at)) != std::string::npos; ++at)
+    ++loads;
+  EXPECT_EQ(loads, 2u) << r.err;
+}
+
 TEST(Game, ScriptsPlayTheirSteps) {
   TempDir tmp;
   testing::WriteFile(tmp / "steps.txt",

@@ -14,6 +14,7 @@
 #include "platform/services/device.h"
 #include "platform/services/files.h"
 #include "platform/services/preferences.h"
+#include "platform/services/social.h"
 #include "platform/ui/image.h"
 #include "playerdata/cloud_sync.h"
 #include "playerdata/progress.h"
@@ -72,7 +73,7 @@ Routine InitIt::InitCor() {
   RemoteConfig::Init();
   StorageHelper::Init();
   CloudSave::Initialize();
-  // The social service has nothing to offer on a desktop: nothing to start.
+  StartSocial();
   const double until = engine().unscaledTime() + maxWait;
   while (!(StorageHelper::Inited() && CloudSave::Initialized && CloudSave::Loaded)) {
     if (engine().unscaledTime() >= until) {
@@ -113,6 +114,21 @@ Routine InitIt::LoadMainCor() {
     animSeq->PlayAnim(PlayAnimType::Out, done);
   else
     done();
+}
+
+void InitIt::StartSocial() {
+  SocialService* social = SocialService::Instance();
+  if (!social) return;
+  if (social->IsInitialized()) {
+    social->ActivateApp();
+    return;
+  }
+  social->Init([social] {
+    if (social->IsInitialized())
+      social->ActivateApp();
+    else
+      Log::D("[InitIt] the social service failed to initialise");
+  });
 }
 
 void InitIt::TryDeleteSolved() {

@@ -29,6 +29,8 @@ class InitIt : public Component {
   void Awake() override;
   void FixedUpdate() override;
   static void TryDeleteSolved();
+  // Initialises the social service when it is not yet, and reports the app as activated; not waited for.
+  static void StartSocial();
   // The language of a first start: the stored one, else the device's (uk, ru; English otherwise).
   static int ChooseLanguage(const std::vector<std::string>& preferred);
   static void DeclareProperties(Props<InitIt>& p);

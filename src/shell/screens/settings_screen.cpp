@@ -15,6 +15,7 @@
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "shell/audio_manager.h"
+#include "shell/screens/init_it.h"
 #include "shell/screens/win_popup.h"
 #include "shell/settings.h"
 
@@ -57,6 +58,8 @@ void SettingScreen::Init() {
     if (bResetProgress) {
       bResetProgress->onClick.Add([e] {
         CloudSave::DeleteCloudData();
+        // The main scene's own start-up component runs the whole start-up again.
+        InitIt::Initited = false;
         e->LoadSceneAsync(1, false);
       });
     }
