@@ -55,30 +55,38 @@ bool SdlApp::PumpEvents(Input& input) {
   bool open = true;
   SDL_Event e;
   // The renderer may have more pixels than the window has points (high-density screens).
+  // The game's rectangle may sit between bars (a window not shaped like a phone).
   float sx = 1, sy = 1;
+  Vec2 origin{0, 0};
   if (window_) {
-    int ww = 0, wh = 0;
+    int ww = 0, wh = 0, pw = 0, ph = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    Vec2 out = painter_->OutputSize();
-    if (ww > 0 && wh > 0) sx = out.x / static_cast<float>(ww), sy = out.y / static_cast<float>(wh);
+    SDL_GetRendererOutputSize(SDL_GetRenderer(window_), &pw, &ph);
+    if (ww > 0 && wh > 0)
+      sx = static_cast<float>(pw) / static_cast<float>(ww),
+      sy = static_cast<float>(ph) / static_cast<float>(wh);
+    origin = painter_->ViewportOrigin();
   }
+  auto at = [&](int x, int y) {
+    return Vec2{static_cast<float>(x) * sx - origin.x, static_cast<float>(y) * sy - origin.y};
+  };
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
         open = false;
         break;
       case SDL_MOUSEMOTION:
-        input.MovePointer({static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy});
+        input.MovePointer(at(e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
-          input.MovePointer({static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy});
+          input.MovePointer(at(e.button.x, e.button.y));
           input.PressPointer();
         }
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT) {
-          input.MovePointer({static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy});
+          input.MovePointer(at(e.button.x, e.button.y));
           input.ReleasePointer();
         }
         break;
