@@ -326,5 +326,86 @@ TEST(Game, FromAColdStartToASecondDevice) {
   }
 }
 
+// The same from the language picker, for the other two languages: a device that starts in Ukrainian,
+// the language picked, a crossword of the language downloaded and solved, the reward; the next start and
+// a second device sharing the sync folder find the language, the lamps and the solved mark.
+struct PickedCase {
+  const char* pick;       // the picker's label
+  const char* crossword;  // its play script in the fixtures
+  const char* page;       // the stage page
+  int rightTaps;          // from Easy to it
+  const char* lamps;      // 10 and the reward
+  const char* button;     // the main screen's language button
+};
+
+class ColdStartFromThePicker : public ::testing::TestWithParam<PickedCase> {};
+
+TEST_P(ColdStartFromThePicker, PlaysAWinAndFindsItAgainOnASecondDevice) {
+  const PickedCase& c = GetParam();
+  TempDir tmp;
+  const std::string out = tmp.path().string();
+  const char* nginx = std::getenv("STRILKA_NGINX_URL");
+  const std::string bucket = nginx ? std::string(" --set storage.bucket=") + nginx : "";
+  auto run = [&](const std::string& device, const std::string& script, const std::string& extra) {
+    std::filesystem::create_directories(tmp / device);
+    if (!std::filesystem::exists(tmp / (device + "/preferences.json")))
+      testing::WriteFile(tmp / (device + "/preferences.json"), "{\"SetKey_Tutor\":{\"i\":7}}");
+    testing::WriteFile(tmp / "script.txt", script);
+    return testing::RunCommand(
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LANG=uk_UA.UTF-8 LC_ALL= " +
+        Quote(STRILKA_GAME_BIN) + " --headless" + bucket + extra + " --script " + Quote(tmp / "script.txt") +
+        " --data-dir " + Quote(tmp / device));
+  };
+  const std::string pick =
+      "tap Canvas/Menu/Main/Language\nwait 0.5\ntap \"" + std::string(c.pick) + "\"\nwait 1\n";
+  const std::string levels = "tap Canvas/Menu/Main/Play\nwait 1\nexpect-screen Levels\n";
+  std::string toPage = levels;
+  for (int i = 0; i < c.rightTaps; ++i)
+    toPage += "tap Canvas/Menu/Levels/Header/Right\nwait 1\n";
+  const std::string item = std::string("Canvas/Menu/Levels/View/Carousel/") + c.page + "/Content/LevelItem";
+  std::string play;
+  std::istringstream lines(
+      testing::ReadFile(std::string(STRILKA_FIXTURES_DIR) + "/play_" + c.crossword + ".txt"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("#", 0) != 0 && line.rfind("shot", 0) != 0) play += line + "\n";
+  }
+  auto first = run("a",
+                   "wait 1\nexpect-screen Main\n" + pick + toPage + "tap " + item +
+                       "\nwait 0.5\ntap Canvas/Popups/FileLoad/Yes\nwait 2\ntap " + item + "\nwait 1\n" +
+                       play + "wait 3\nexpect \"" + c.lamps + "\"\nshot " + out +
+                       "/win.png\ntap Canvas/Popups/Win/Next\nwait 2\nexpect-screen Levels\n",
+                   "");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  auto again = run("a",
+                   "wait 1\nexpect \"" + std::string(c.lamps) + "\"\nexpect \"" + c.button + "\"\n" + levels +
+                       "expect \"9/9\"\nshot " + out + "/again.png\n",
+                   "");
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  auto second = run(
+      "b",
+      "wait 1\nexpect \"" + std::string(c.lamps) + "\"\n" + pick + toPage + "shot " + out + "/device2.png\n",
+      " --set cloud.folder=" + Quote(tmp / "a-sync"));
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  for (const char* shot : {"win", "again", "device2"}) {
+    const std::string name = out + "/" + shot + ".png";
+    const std::string tag = std::string(c.crossword).substr(0, 2) + "_" + shot;
+    std::filesystem::copy_file(name, std::filesystem::temp_directory_path() / ("strilka-e2e_" + tag + ".png"),
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string reference = std::string(STRILKA_FIXTURES_DIR) + "/e2e_" + tag + "_540x960.png";
+    png::Image got = png::Decode(files::ReadBytes(name));
+    if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(got));
+    png::Image expected = png::Decode(files::ReadBytes(reference));
+    EXPECT_LT(testing::MeanDifference(got, expected), 2.0) << tag;
+    EXPECT_LT(testing::LargestTileDifference(got, expected), 24.0) << tag;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ColdStartFromThePicker,
+                         ::testing::Values(PickedCase{"English", "EN_Normal_0", "Normal", 1, "x13", "EN"},
+                                           PickedCase{"Русский", "RU_Hard_0", "Hard", 2, "x14", "RU"}),
+                         [](const ::testing::TestParamInfo<PickedCase>& info) {
+                           return std::string(info.param.crossword).substr(0, 2);
+                         });
+
 }  // namespace
 }  // namespace strilka
