@@ -30,6 +30,7 @@
 #include "tools/cli/bucket.h"
 #include "tools/cli/scene_tools.h"
 #include "tools/cli/texts.h"
+#include "tools/cli/words.h"
 
 namespace strilka::cli {
 namespace {
@@ -63,6 +64,13 @@ constexpr const char* kMainHelp =
     "                                    write the interface texts as such a table\n"
     "  bucket check [DIR] [--info FILE]  check a crossword bucket against the built-in stage list\n"
     "  bucket serve [DIR] --port N       serve a bucket over HTTP on 127.0.0.1\n"
+    "  words find PATTERN --lang L [--kind base|noun|most] [--used MIN,MAX]\n"
+    "                                    the list's words that fit a pattern ('.' an open cell)\n"
+    "  words used WORD --lang L          how often a word is an answer in existing crosswords\n"
+    "  words letters|flat|range|sort IN.txt -o OUT.txt …\n"
+    "  words nouns IN.txt... -o OUT.txt --lang L\n"
+    "  words used-list DIR -o OUT.txt --lang L\n"
+    "                                    the steps that prepare the word lists (see words CMD --help)\n"
     "\n"
     "--data-dir DIR uses DIR instead of the per-user data folder.\n"
     "Every command takes --help.\n";
@@ -673,7 +681,7 @@ struct Command {
 };
 
 std::vector<Command> Commands() {
-  return {
+  std::vector<Command> commands = {
       {{"crossword", "inspect"},
        kInspectHelp,
        {},
@@ -765,6 +773,14 @@ std::vector<Command> Commands() {
        {"--point"},
        [](const Args& a, std::ostream&, std::ostream&) { return Scale(a); }},
   };
+  for (const WordsCommand& w : WordsCommands()) {
+    const std::string name = w.name;
+    commands.push_back({{"words", name}, w.help, w.valueOptions, w.flags,
+                        [name](const Args& a, std::ostream& out, std::ostream& err) {
+                          return RunWords(name, a, out, err);
+                        }});
+  }
+  return commands;
 }
 
 }  // namespace
