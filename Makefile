@@ -7,7 +7,7 @@ RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test release bench fuzz tsan format clean install
+.PHONY: all deps configure build run test release bench fuzz tsan format clean install wordlists
 
 all: build
 
@@ -59,6 +59,10 @@ tsan: deps
 PREFIX ?= /usr/local
 install: release
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+
+# The word lists of the generator, WordFinder/words_<LANG>_<kind>.txt, from Debian's dictionaries.
+wordlists: build
+	scripts/make-wordlists $(DEBUG_DIR)/src/app/strilka-tools
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

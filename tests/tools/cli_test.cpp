@@ -623,5 +623,54 @@ TEST(ToolsHostile, PicturesDecodeWithinABudgetOnAFewThreads) {
       std::all_of(pictures.begin(), pictures.end(), [](const auto& p) { return p.second.HasPixels(); }));
 }
 
+// The word lists from the command line: the project's lists answer patterns in each language, and the
+// preparing steps say what is wrong in one line and write nothing.
+TEST(Words, PatternsFindRealWordsAndMistakesAreOneLine) {
+  struct Case {
+    const char* pattern;
+    const char* lang;
+    const char* word;  // one of the answers
+  };
+  for (const Case& c : {Case{".о.а", "UA", "мова"}, Case{"ВО.А", "RU", "вода"}, Case{"s.f.", "EN", "sofa"}}) {
+    auto r = Tools(std::string("words find '") + c.pattern + "' --lang " + c.lang + " --kind most");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(("\n" + r.out).find(std::string("\n") + c.word + "\n"), std::string::npos) << r.out;
+  }
+  auto used = Tools("words used ДІМ --lang UA");
+  EXPECT_EQ(used.exitCode, 0);
+  EXPECT_GT(std::stoi(used.out), 0) << "an answer of the bundled crosswords";
+
+  TempDir tmp;
+  testing::WriteFile(tmp / "in.txt", "b\na\n");
+  struct Mistake {
+    std::string args;
+    int exitCode;
+    const char* says;
+  };
+  for (const Mistake& m : {
+           Mistake{"words sort " + Quote(tmp / "none.txt") + " -o " + Quote(tmp / "out.txt") + " --lang EN",
+                   1, "cannot read"},
+           Mistake{
+               "words sort " + Quote(tmp / "in.txt") + " -o " + Quote(tmp / "no/such/out.txt") + " --lang EN",
+               1, "cannot"},
+           Mistake{"words range " + Quote(tmp / "in.txt") + " -o " + Quote(tmp / "out.txt") +
+                       " --from 00G1 --to 7A",
+                   1, "not a hexadecimal code"},
+           Mistake{"words sort " + Quote(tmp / "in.txt") + " -o " + Quote(tmp / "out.txt") + " --lang DE", 2,
+                   "--lang must be UA, EN or RU"},
+           Mistake{"words find ... --lang UA --kind some", 2, "--kind must be base, noun or most"},
+       }) {
+    auto r = Tools(m.args);
+    EXPECT_EQ(r.exitCode, m.exitCode) << m.args;
+    EXPECT_NE(r.err.find(m.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(tmp / "out.txt"));
+  }
+  auto sorted = Tools("words sort " + Quote(tmp / "in.txt") + " -o " + Quote(tmp / "out.txt") + " --lang EN");
+  ASSERT_EQ(sorted.exitCode, 0) << sorted.err;
+  EXPECT_EQ(testing::ReadFile(tmp / "out.txt"), "a\nb\n");
+  EXPECT_EQ(sorted.err, "") << "no bar when standard error is not a terminal";
+}
+
 }  // namespace
 }  // namespace strilka

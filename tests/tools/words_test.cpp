@@ -43,7 +43,8 @@ struct Lists : ::testing::Test {
   void Write(const std::string& kind, const std::string& text) {
     testing::WriteFile(tmp / ("WordFinder/words_UA_" + kind + ".txt"), text);
   }
-  Words Select(const std::u16string& pattern, WordFilterType type = WordFilterType::all, Vec2i used = {0, 100}) {
+  Words Select(const std::u16string& pattern, WordFilterType type = WordFilterType::all,
+               Vec2i used = {0, 100}) {
     WordFilter f{Language::UA, type, used};
     Words scanned = Utf8(find.Select(pattern, f));
     find.useIndex = false;
@@ -73,7 +74,7 @@ TEST_F(Lists, PatternsFindTheirWordsInTheListsOrder) {
       {u"...", WordFilterType::all, {2, 2}, {"кіт"}},
       {u"...", WordFilterType::all, {5, 100}, {"кіт", "дім", "ліс", "Кит", "сир"}},
       {u"....", WordFilterType::all, {0, 100}, {"коза"}},
-      {u"c..", WordFilterType::all, {0, 100}, {}},  // a Latin c is not the Cyrillic с
+      {u"c..", WordFilterType::all, {0, 100}, {}},               // a Latin c is not the Cyrillic с
       {u"................", WordFilterType::all, {0, 100}, {}},  // past the longest length
       {u"щонайдовшесловоз", WordFilterType::all, {0, 100}, {}},
   };
@@ -143,7 +144,8 @@ TEST(WordIndex, AgreesWithTheScanOnRandomPatternsOverARealList) {
 
 TEST(WordSteps, EachStepKeepsWhatItShould) {
   ProcessHooks quiet;
-  EXPECT_EQ(LettersOnly({"м'ясо", "пів-години", "abc1", "two words", "Київ"}, quiet), (Words{"мясо", "Київ"}));
+  EXPECT_EQ(LettersOnly({"м'ясо", "пів-години", "abc1", "two words", "Київ"}, quiet),
+            (Words{"мясо", "Київ"}));
   EXPECT_EQ(Nouns({{"кіт /n 12 xx", " дім /n", "бігти /v", "cat noun", "it's noun", "a-b /n"}, {"ніч /n"}},
                   Language::EN, quiet),
             (Words{"cat", "its", "кіт", "ніч"}));
@@ -161,7 +163,8 @@ TEST(WordSteps, EachStepKeepsWhatItShould) {
   ASSERT_FALSE(once.empty());
   const Words twice = UsedAnswers({crossword, crossword}, Language::UA, quiet);
   EXPECT_EQ(twice.size(), 2 * once.size()) << "an answer of two crosswords is listed twice";
-  EXPECT_EQ(std::count(twice.begin(), twice.end(), once[0]), 2 * std::count(once.begin(), once.end(), once[0]));
+  EXPECT_EQ(std::count(twice.begin(), twice.end(), once[0]),
+            2 * std::count(once.begin(), once.end(), once[0]));
   for (const std::string& w : once)
     EXPECT_EQ(w, LowerUtf8(w));
 }

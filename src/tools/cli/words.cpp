@@ -74,7 +74,8 @@ std::string OutPath(const Args& a) {
 
 std::string ReadInput(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("cannot read " + path + ": no such file");
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw std::runtime_error("cannot read " + path + ": no such file");
   return files::ReadText(path);
 }
 
@@ -129,7 +130,8 @@ int Process(const std::string& name, const Args& a, std::ostream& err) {
     asset.language = ParseLanguage(a);
     std::vector<std::string> paths;
     std::error_code ec;
-    if (!std::filesystem::is_directory(in[0], ec)) throw std::runtime_error("cannot read " + in[0] + ": no such folder");
+    if (!std::filesystem::is_directory(in[0], ec))
+      throw std::runtime_error("cannot read " + in[0] + ": no such folder");
     for (const auto& e : std::filesystem::recursive_directory_iterator(in[0])) {
       if (e.is_regular_file() && e.path().extension() == ".bytes") paths.push_back(e.path().string());
     }
@@ -179,8 +181,8 @@ const std::vector<WordsCommand>& WordsCommands() {
 
 int RunWords(const std::string& name, const Args& a, std::ostream& out, std::ostream& err) {
   if (name == "find" || name == "used") {
-    a.ExpectPositionals(1, std::string("strilka-tools words ") + name + (name == "find" ? " PATTERN" : " WORD") +
-                               " --lang L");
+    a.ExpectPositionals(1, std::string("strilka-tools words ") + name +
+                               (name == "find" ? " PATTERN" : " WORD") + " --lang L");
     const Language language = ParseLanguage(a);
     WordFilter filter;
     filter.language = language;

@@ -95,16 +95,17 @@ void WordFind::LoadWordSet(Language language, WData& data) {
   data = WData{};
   const size_t buckets = static_cast<size_t>(std::max(0, maxWordLength)) + 1;
   const std::string root = folder.empty() ? Loader::ContentRoot() : folder + "/";
-  auto read = [&](std::string_view kind, const std::function<void(std::u16string&&)>& take) {
+  auto read = [&](std::string_view kind, const std::function<void(std::u16string &&)>& take) {
     const std::string name = FileName(language, kind);
     LineStats stats;
     // A missing list is an empty one.
-    ReadLines(root + name, kMaxLineBytes,
-              [&](std::string_view line) {
-                std::u16string word = text::Utf8ToUtf16(line);
-                if (word.size() < buckets) take(std::move(word));
-              },
-              stats);
+    ReadLines(
+        root + name, kMaxLineBytes,
+        [&](std::string_view line) {
+          std::u16string word = text::Utf8ToUtf16(line);
+          if (word.size() < buckets) take(std::move(word));
+        },
+        stats);
     if (stats.bad > 0) {
       warnings.push_back(name + ": " + std::to_string(stats.bad) + " of " + std::to_string(stats.lines) +
                          " lines skipped (not UTF-8, a NUL byte, or over " + std::to_string(kMaxLineBytes) +
@@ -116,7 +117,8 @@ void WordFind::LoadWordSet(Language language, WData& data) {
     std::string_view kind;
     Buckets* words;
   };
-  for (const List& list : {List{"base", &data.wordsAll}, List{"noun", &data.wordsNoun}, List{"most", &data.wordsMost}}) {
+  for (const List& list :
+       {List{"base", &data.wordsAll}, List{"noun", &data.wordsNoun}, List{"most", &data.wordsMost}}) {
     list.words->assign(buckets, {});
     read(list.kind, [&](std::u16string&& w) { (*list.words)[w.size()].push_back(std::move(w)); });
   }
@@ -149,8 +151,8 @@ int WordFind::UsedTimes(std::u16string_view word, const WordFilter& filter) cons
   return it == uses.end() ? 0 : it->second;
 }
 
-void WordFind::SelectInto(std::u16string_view pattern, const WordFilter& filter, std::vector<std::u16string>& out,
-                          bool indexed) const {
+void WordFind::SelectInto(std::u16string_view pattern, const WordFilter& filter,
+                          std::vector<std::u16string>& out, bool indexed) const {
   out.clear();
   auto [ok, data] = TryGetWData(filter.language);
   if (!ok || !data->loaded) return;
@@ -163,7 +165,8 @@ void WordFind::SelectInto(std::u16string_view pattern, const WordFilter& filter,
   };
   if (indexed) {
     std::vector<uint32_t> hits;
-    data->index[static_cast<size_t>(filter.type) <= 2 ? static_cast<size_t>(filter.type) : 0].Match(lowered, hits);
+    data->index[static_cast<size_t>(filter.type) <= 2 ? static_cast<size_t>(filter.type) : 0].Match(lowered,
+                                                                                                    hits);
     for (uint32_t i : hits)
       take(words[n][i]);
     return;

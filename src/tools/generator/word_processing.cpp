@@ -97,8 +97,8 @@ std::vector<std::string> Flat(const std::vector<std::string>& lines, const Proce
   return out;
 }
 
-std::vector<std::string> InRange(const std::vector<std::string>& lines, const std::vector<std::string>& charInterval,
-                                 const ProcessHooks& hooks) {
+std::vector<std::string> InRange(const std::vector<std::string>& lines,
+                                 const std::vector<std::string>& charInterval, const ProcessHooks& hooks) {
   if (charInterval.size() < 2) throw std::invalid_argument("charInterval needs two hexadecimal codes");
   auto hex = [](const std::string& s) {
     unsigned value = 0;
@@ -129,7 +129,8 @@ std::vector<std::string> InRange(const std::vector<std::string>& lines, const st
   return out;
 }
 
-std::vector<std::string> Sorted(std::vector<std::string> lines, Language language, const ProcessHooks& hooks) {
+std::vector<std::string> Sorted(std::vector<std::string> lines, Language language,
+                                const ProcessHooks& hooks) {
   // The alphabetical pass and the stable pass by length are one call; both lines are still logged.
   SortWords(lines, language);
   Log(hooks, "Finish : sort1");
@@ -247,7 +248,8 @@ WordFinderAsset::Job WordFinderAsset::Process4Async() {
 }
 
 WordFinderAsset::Job WordFinderAsset::Process5Async(std::vector<std::string> paths) {
-  if (paths.empty()) paths = Loader::GetFilePaths(Loader::PathType::Root, Loader::PatternType::bytes, loadDir);
+  if (paths.empty())
+    paths = Loader::GetFilePaths(Loader::PathType::Root, Loader::PatternType::bytes, loadDir);
   return Start(
       [paths = std::move(paths), h = hooks, l = language] {
         std::string joined = JoinLines(UsedAnswers(paths, l, h));

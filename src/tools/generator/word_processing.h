@@ -29,8 +29,8 @@ std::vector<std::string> Nouns(const std::vector<std::vector<std::string>>& text
                                const ProcessHooks& hooks);
 std::vector<std::string> Flat(const std::vector<std::string>& lines, const ProcessHooks& hooks);
 // Throws std::invalid_argument for an interval that is not two hexadecimal numbers.
-std::vector<std::string> InRange(const std::vector<std::string>& lines, const std::vector<std::string>& charInterval,
-                                 const ProcessHooks& hooks);
+std::vector<std::string> InRange(const std::vector<std::string>& lines,
+                                 const std::vector<std::string>& charInterval, const ProcessHooks& hooks);
 std::vector<std::string> Sorted(std::vector<std::string> lines, Language language, const ProcessHooks& hooks);
 // Every answer of the crossword files, lower case, once per use; throws on a damaged file.
 std::vector<std::string> UsedAnswers(const std::vector<std::string>& paths, Language language,

@@ -90,8 +90,8 @@ void SortWords(std::vector<std::string>& words, Language language) {
     words[i] = std::move(keyed[i].word);
 }
 
-bool ReadLines(const std::string& path, size_t maxLineBytes, const std::function<void(std::string_view)>& onLine,
-               LineStats& stats) {
+bool ReadLines(const std::string& path, size_t maxLineBytes,
+               const std::function<void(std::string_view)>& onLine, LineStats& stats) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string line;

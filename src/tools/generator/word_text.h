@@ -35,8 +35,8 @@ void SortWords(std::vector<std::string>& words, Language language);
 struct LineStats {
   size_t lines = 0, bad = 0;
 };
-bool ReadLines(const std::string& path, size_t maxLineBytes, const std::function<void(std::string_view)>& onLine,
-               LineStats& stats);
+bool ReadLines(const std::string& path, size_t maxLineBytes,
+               const std::function<void(std::string_view)>& onLine, LineStats& stats);
 std::vector<std::string> SplitLines(std::string_view text);
 
 }  // namespace strilka::Generator
