@@ -1,5 +1,6 @@
 #include "tools/generator/word_find.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "model/loader.h"
@@ -153,7 +154,13 @@ int WordFind::UsedTimes(std::u16string_view word, const WordFilter& filter) cons
 
 void WordFind::SelectInto(std::u16string_view pattern, const WordFilter& filter,
                           std::vector<std::u16string>& out, bool indexed) const {
-  out.clear();
+  // The list's strings are reused from call to call: no allocation per word found.
+  size_t count = 0;
+  struct Trim {
+    std::vector<std::u16string>& out;
+    size_t& count;
+    ~Trim() { out.resize(count); }
+  } trim{out, count};
   auto [ok, data] = TryGetWData(filter.language);
   if (!ok || !data->loaded) return;
   const Buckets& words = data->GetWords(filter.type);
@@ -161,12 +168,18 @@ void WordFind::SelectInto(std::u16string_view pattern, const WordFilter& filter,
   if (n > static_cast<size_t>(maxWordLength) || n >= words.size()) return;
   const std::u16string lowered = Lower(pattern);
   auto take = [&](const std::u16string& word) {
-    if (UseAccepted(filter.wasUsed.y >= 100 ? 0 : UsedTimes(word, filter), filter)) out.push_back(word);
+    if (filter.wasUsed.y < 100 && !UseAccepted(UsedTimes(word, filter), filter)) return;
+    if (count < out.size())
+      out[count].assign(word);
+    else
+      out.push_back(word);
+    ++count;
   };
-  if (indexed) {
-    std::vector<uint32_t> hits;
-    data->index[static_cast<size_t>(filter.type) <= 2 ? static_cast<size_t>(filter.type) : 0].Match(lowered,
-                                                                                                    hits);
+  const bool open = std::all_of(lowered.begin(), lowered.end(), [](char16_t c) { return c == GenData::DOT; });
+  if (indexed && !open) {
+    thread_local std::vector<uint32_t> hits;
+    const size_t kind = filter.type == WordFilterType::most ? 2 : filter.type == WordFilterType::noun ? 1 : 0;
+    data->index[kind].Match(lowered, hits);
     for (uint32_t i : hits)
       take(words[n][i]);
     return;
