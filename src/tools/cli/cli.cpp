@@ -28,6 +28,7 @@
 #include "tools/cli/args.h"
 #include "tools/cli/board_view.h"
 #include "tools/cli/bucket.h"
+#include "tools/cli/generate.h"
 #include "tools/cli/scene_tools.h"
 #include "tools/cli/texts.h"
 #include "tools/cli/words.h"
@@ -71,6 +72,8 @@ constexpr const char* kMainHelp =
     "  words nouns IN.txt... -o OUT.txt --lang L\n"
     "  words used-list DIR -o OUT.txt --lang L\n"
     "                                    the steps that prepare the word lists (see words CMD --help)\n"
+    "  generate layout --stage STAGE [--seed S] [--count N]\n"
+    "                                    arrow-word layouts of a stage's board\n"
     "\n"
     "--data-dir DIR uses DIR instead of the per-user data folder.\n"
     "Every command takes --help.\n";
@@ -773,9 +776,24 @@ std::vector<Command> Commands() {
        {"--point"},
        [](const Args& a, std::ostream&, std::ostream&) { return Scale(a); }},
   };
+  commands.push_back(
+      {{"generate", "layout"},
+       kGenerateLayoutHelp,
+       {"--stage", "--seed", "--count"},
+       {},
+       [](const Args& a, std::ostream& out, std::ostream&) { return GenerateLayout(a, out); }});
+  commands.push_back(
+      {{"generate", "fill"},
+       kGenerateFillHelp,
+       {"--lang", "--stage", "--seed", "--kind", "--lists"},
+       {},
+       [](const Args& a, std::ostream& out, std::ostream& err) { return GenerateFill(a, out, err); }});
   for (const WordsCommand& w : WordsCommands()) {
     const std::string name = w.name;
-    commands.push_back({{"words", name}, w.help, w.valueOptions, w.flags,
+    commands.push_back({{"words", name},
+                        w.help,
+                        w.valueOptions,
+                        w.flags,
                         [name](const Args& a, std::ostream& out, std::ostream& err) {
                           return RunWords(name, a, out, err);
                         }});

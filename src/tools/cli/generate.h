@@ -1,0 +1,16 @@
+#pragma once
+
+// `strilka-tools generate …`: arrow-word layouts and their fill from the word lists.
+
+#include <ostream>
+
+#include "tools/cli/args.h"
+
+namespace strilka::cli {
+
+extern const char* const kGenerateLayoutHelp;
+int GenerateLayout(const Args& args, std::ostream& out);
+extern const char* const kGenerateFillHelp;
+int GenerateFill(const Args& args, std::ostream& out, std::ostream& err);
+
+}  // namespace strilka::cli
