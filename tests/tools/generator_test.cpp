@@ -8,7 +8,11 @@
 #include <set>
 
 #include "model/crossword.h"
+#include "platform/base/text.h"
+#include "support/test_support.h"
 #include "tools/generator/autofill.h"
+#include "tools/generator/clues.h"
+#include "tools/generator/crossword_maker.h"
 #include "tools/generator/layout.h"
 
 namespace strilka::Generator {
@@ -133,6 +137,85 @@ TEST_F(Fill, AnUnfillableLayoutIsReportedWithinItsLimit) {
   EXPECT_GE(stats.attempts, 1);
   options.filter.language = Language::NONE;
   EXPECT_FALSE(AutoFill(*layout, Words(), options));
+}
+
+TEST(Clues, AClueNeverHoldsItsAnswerOrItsStem) {
+  struct Case {
+    std::u16string answer, clue;
+    bool holds;
+  };
+  for (const Case& c : {Case{u"кіт", u"Свійська тварина", false}, Case{u"кіт", u"Великий кіт", true},
+                        Case{u"потяг", u"Потягнути", true}, Case{u"вода", u"Водяна пара", true},
+                        Case{u"sun", u"The star", false}, Case{u"sunflower", u"Sun", true},
+                        Case{u"hen", u"Chicken", false}, Case{u"ДІМ", u"дім", true}}) {
+    EXPECT_EQ(ClueHoldsAnswer(c.answer, c.clue), c.holds)
+        << text::Utf16ToUtf8(c.answer) << " / " << text::Utf16ToUtf8(c.clue);
+  }
+  // The lexicons of the project keep the rule on every line.
+  for (const char* lang : {"UA", "EN", "RU"}) {
+    ClueLexicon lexicon;
+    lexicon.Load(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + lang + ".tsv");
+    EXPECT_GT(lexicon.size(), 3000u) << lang;
+    EXPECT_EQ(lexicon.skipped, 0u) << lang;
+  }
+}
+
+// A crossword put together from a filled layout keeps every rule; each fault is named.
+TEST_F(Fill, AMadeCrosswordIsCheckedForEveryRule) {
+  const auto layout = MakeLayout(Crossword::sizes[0], 3);
+  FillOptions options;
+  options.filter = {Language::UA, WordFilterType::noun, {0, 100}};
+  options.seed = 3;
+  const auto answers = AutoFill(*layout, Words(), options);
+  ASSERT_TRUE(answers);
+  testing::TempDir tmp;
+  std::string tsv = "answer\tclue\tsource\n";
+  for (const auto& a : *answers)
+    tsv += text::Utf16ToUtf8(a) + "\tЗагадка\ttest\n";
+  testing::WriteFile(tmp / "UA.tsv", tsv);
+  ClueLexicon clues;
+  clues.Load(tmp / "UA.tsv");
+  Crossword made;
+  made.name = "UA_Easy_5";
+  made.size = layout->size;
+  for (size_t s = 0; s < answers->size(); ++s) {
+    std::vector<Letter> letters;
+    for (size_t k = 0; k < layout->slots[s].cells.size(); ++k)
+      letters.emplace_back(layout->slots[s].cells[k], Upper((*answers)[s])[k]);
+    made.words.emplace_back(Question(layout->slots[s].clue, {1, 1}, Question::Type::Text, "Загадка"),
+                            letters);
+  }
+  EXPECT_EQ(CheckCrossword(made, Words(), clues), "");
+  struct Case {
+    const char* name;
+    std::function<void(Crossword&)> breakIt;
+    const char* problem;
+  };
+  for (const Case& c : {
+           Case{"a clue naming its answer",
+                [](Crossword& x) { x.words[0].question.content = text::Utf16ToUtf8(x.words[0].Value()); },
+                "gives"},
+           Case{"an empty clue", [](Crossword& x) { x.words[1].question.content.clear(); },
+                "has an empty clue"},
+           Case{"an answer twice", [](Crossword& x) { x.words.push_back(x.words[0]); }, "is an answer twice"},
+           Case{"a word not in the list",
+                [](Crossword& x) {
+                  for (Letter& l : x.words[2].letters)
+                    l.value = u'Ъ';
+                },
+                "is not in the word list"},
+           Case{"a clue moved away",
+                [](Crossword& x) {
+                  x.words[3].question.position = {8, 11};
+                },
+                "is not a clue cell"},
+           Case{"a misnamed file", [](Crossword& x) { x.name = "Puzzle"; }, "is not a crossword's name"},
+       }) {
+    Crossword broken = made;
+    c.breakIt(broken);
+    const std::string problems = CheckCrossword(broken, Words(), clues);
+    EXPECT_NE(problems.find(c.problem), std::string::npos) << c.name << ":\n" << problems;
+  }
 }
 
 }  // namespace

@@ -74,6 +74,10 @@ constexpr const char* kMainHelp =
     "                                    the steps that prepare the word lists (see words CMD --help)\n"
     "  generate layout --stage STAGE [--seed S] [--count N]\n"
     "                                    arrow-word layouts of a stage's board\n"
+    "  generate fill --lang L --stage STAGE [--seed S]\n"
+    "                                    a layout filled from the word lists\n"
+    "  generate --lang L --stage STAGE --number N -o FILE.bytes\n"
+    "                                    a whole crossword, clued from the lexicon\n"
     "\n"
     "--data-dir DIR uses DIR instead of the per-user data folder.\n"
     "Every command takes --help.\n";
@@ -788,6 +792,13 @@ std::vector<Command> Commands() {
        {"--lang", "--stage", "--seed", "--kind", "--lists"},
        {},
        [](const Args& a, std::ostream& out, std::ostream& err) { return GenerateFill(a, out, err); }});
+  // After the two above: "generate" alone is the whole crossword.
+  commands.push_back(
+      {{"generate"},
+       kGenerateHelp,
+       {"--lang", "--stage", "--number", "--seed", "-o", "--lists", "--clues"},
+       {},
+       [](const Args& a, std::ostream& out, std::ostream& err) { return Generate(a, out, err); }});
   for (const WordsCommand& w : WordsCommands()) {
     const std::string name = w.name;
     commands.push_back({{"words", name},

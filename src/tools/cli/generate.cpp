@@ -2,9 +2,12 @@
 
 #include <chrono>
 
+#include "model/converter.h"
 #include "model/crossword.h"
 #include "platform/base/text.h"
+#include "platform/services/files.h"
 #include "tools/generator/autofill.h"
+#include "tools/generator/crossword_maker.h"
 #include "tools/generator/layout.h"
 
 namespace strilka::cli {
@@ -23,6 +26,15 @@ const char* const kGenerateFillHelp =
     "\n"
     "Makes a layout of the stage's board and fills every answer from the word list (default: nouns), the\n"
     "least used words first; prints the filled board and the answers.\n";
+
+const char* const kGenerateHelp =
+    "usage: strilka-tools generate --lang UA|EN|RU --stage STAGE --number N [--seed S] -o FILE.bytes\n"
+    "                              [--lists DIR] [--clues FILE.tsv]\n"
+    "\n"
+    "Makes a whole crossword: a layout of the stage's board, filled with nouns that the clue lexicon\n"
+    "(default: content-src/clues/<LANG>.tsv) has clues for, and a clue for every answer. The file is\n"
+    "named as the bucket wants it (LANG_Stage_N.bytes). Prints what it made; exits 1 when no layout\n"
+    "could be filled.\n";
 
 namespace {
 
@@ -118,6 +130,49 @@ int GenerateFill(const Args& a, std::ostream& out, std::ostream& err) {
         << text::Utf16ToUtf8((*answers)[s]) << "\n";
   out << stats.attempts << " attempts, " << stats.nodes << " steps, "
       << static_cast<int>(stats.seconds * 1000) << " ms\n";
+  return 0;
+}
+
+int Generate(const Args& a, std::ostream& out, std::ostream& err) {
+  a.ExpectPositionals(0, "strilka-tools generate --lang L --stage STAGE --number N -o FILE.bytes");
+  MakeOptions o;
+  const std::string lang = a.Required("--lang");
+  const auto language = ParseLanguage(lang);
+  if (!language || *language == Language::NONE) throw UsageError("--lang must be UA, EN or RU");
+  o.language = *language;
+  o.stage = ParseStage(a);
+  o.number = ParseInt(a.Required("--number"), "--number", 0, 9999);
+  o.seed = static_cast<uint64_t>(ParseInt(a.Value("--seed").value_or("1"), "--seed", 0, 1 << 30));
+  const std::string outPath = a.Required("-o");
+  WordFind find;
+  find.folder = a.Value("--lists").value_or(STRILKA_WORDS_DIR);
+  find.LoadWordSet(o.language, o.language == Language::UA   ? find.wDataUA
+                               : o.language == Language::EN ? find.wDataEN
+                                                            : find.wDataRU);
+  ClueLexicon clues;
+  clues.Load(
+      a.Value("--clues").value_or(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + lang + ".tsv"));
+  MakeReport report;
+  const auto crossword = MakeCrossword(o, find, clues, &report);
+  if (!crossword) {
+    err << "error: no layout of " << report.layoutsTried << " could be filled ("
+        << static_cast<int>(report.seconds) << " s)\n";
+    return 1;
+  }
+  const std::string problems = CheckCrossword(*crossword, find, clues);
+  if (!problems.empty()) {
+    err << "error: the crossword made breaks its rules:\n" << problems;
+    return 1;
+  }
+  Cross cross;
+  cross.version = 1;
+  cross.text = {Converter::ToJson(*crossword)};
+  files::WriteAtomic(outPath, Converter::ToBytes(cross));
+  out << crossword->name << ": " << crossword->words.size() << " answers, "
+      << static_cast<int>(report.letterShare * 100 + 0.5) << " % letters, " << report.layoutsTried
+      << " layouts tried, " << static_cast<int>(report.seconds * 1000) << " ms\n";
+  for (const Word& w : crossword->words)
+    out << "  " << text::Utf16ToUtf8(w.Value()) << " — " << w.question.content << "\n";
   return 0;
 }
 

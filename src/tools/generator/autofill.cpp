@@ -169,6 +169,7 @@ std::optional<std::vector<std::u16string>> AutoFill(const Layout& layout, const 
   const Buckets& list = data->GetWords(options.filter.type);
   // The words that may be answers, grouped by how often they are already used: the least used first.
   struct Entry {
+    bool later;  // not among the preferred words
     int used;
     uint64_t noise;
     const std::u16string* word;
@@ -183,7 +184,7 @@ std::optional<std::vector<std::u16string>> AutoFill(const Layout& layout, const 
       if (f.wasUsed.y < 100 && (used < f.wasUsed.x || used > f.wasUsed.y)) continue;
       if (options.allowed && !options.allowed(w)) continue;
       if (!seen.insert(Lower(w)).second) continue;
-      byLength[n].push_back({used, 0, &w});
+      byLength[n].push_back({options.preferred && !options.preferred(w), used, 0, &w});
     }
   }
   for (int attempt = 0;; ++attempt) {
@@ -196,6 +197,7 @@ std::optional<std::vector<std::u16string>> AutoFill(const Layout& layout, const 
       for (Entry& e : byLength[n])
         e.noise = random();
       std::sort(byLength[n].begin(), byLength[n].end(), [](const Entry& a, const Entry& b) {
+        if (a.later != b.later) return b.later;
         return a.used != b.used ? a.used < b.used : a.noise < b.noise;
       });
       for (const Entry& e : byLength[n])

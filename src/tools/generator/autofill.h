@@ -21,6 +21,8 @@ struct FillOptions {
   uint64_t seed = 1;
   // Only these words may be answers (for example, those the clue lexicon has); empty: any.
   std::function<bool(const std::u16string&)> allowed;
+  // These words are tried before the others (for example the familiar ones on an easy board).
+  std::function<bool(const std::u16string&)> preferred;
   int nodesPerAttempt = 2000;
   double timeLimitSeconds = 10;
   // How many of a slot's candidates, best first, are tried before giving up on it.

@@ -1,0 +1,83 @@
+#include "tools/generator/clues.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/base/text.h"
+#include "tools/generator/word_text.h"
+
+namespace strilka::Generator {
+
+namespace {
+
+std::vector<std::u16string> WordsOf(const std::u16string& s) {
+  std::vector<std::u16string> out;
+  std::u16string w;
+  for (char16_t c : s) {
+    if (c == u' ' || c == u'-' || c == u',' || c == u'.') {
+      if (!w.empty()) out.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  if (!w.empty()) out.push_back(w);
+  return out;
+}
+
+}  // namespace
+
+bool ClueHoldsAnswer(const std::u16string& answerIn, const std::u16string& clueIn) {
+  const std::u16string answer = Lower(answerIn), clue = Lower(clueIn);
+  if (clue.find(answer) != std::u16string::npos || answer.find(clue) != std::u16string::npos) return true;
+  for (const std::u16string& a : WordsOf(answer)) {
+    for (const std::u16string& c : WordsOf(clue)) {
+      // The stem: four letters, or all but the ending of a shorter word (вода, водяна).
+      const size_t n = std::min<size_t>({4, a.size() - 1, c.size()});
+      if (n >= 3 && a.compare(0, n, c, 0, n) == 0) return true;
+    }
+  }
+  return false;
+}
+
+void ClueLexicon::Load(const std::string& path) {
+  clues_.clear();
+  skipped = 0;
+  LineStats stats;
+  bool header = true;
+  if (!ReadLines(
+          path, 1024,
+          [&](std::string_view line) {
+            if (header) {
+              header = false;
+              return;
+            }
+            const size_t a = line.find('\t'), b = a == std::string_view::npos ? a : line.find('\t', a + 1);
+            if (b == std::string_view::npos || a == 0 || b == a + 1) {
+              ++skipped;
+              return;
+            }
+            const std::u16string answer = Lower(text::Utf8ToUtf16(line.substr(0, a)));
+            const std::string clue(line.substr(a + 1, b - a - 1));
+            if (ClueHoldsAnswer(answer, text::Utf8ToUtf16(clue))) {
+              ++skipped;
+              return;
+            }
+            clues_[answer].push_back({clue, std::string(line.substr(b + 1))});
+          },
+          stats)) {
+    throw std::runtime_error("cannot read " + path);
+  }
+  skipped += stats.bad;
+}
+
+bool ClueLexicon::Has(const std::u16string& answer) const {
+  return clues_.count(Lower(answer)) != 0;
+}
+
+const std::vector<ClueEntry>* ClueLexicon::Find(const std::u16string& answer) const {
+  auto it = clues_.find(Lower(answer));
+  return it == clues_.end() ? nullptr : &it->second;
+}
+
+}  // namespace strilka::Generator

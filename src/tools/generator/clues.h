@@ -1,0 +1,34 @@
+#pragma once
+
+// The clue lexicon of a language: for each answer a few clues with their source, read from
+// content-src/clues/<LANG>.tsv (answer, clue, source; a header line first).
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace strilka::Generator {
+
+struct ClueEntry {
+  std::string text, source;
+};
+
+class ClueLexicon {
+ public:
+  // Throws std::runtime_error for a file that cannot be read; lines that break the rules are skipped and
+  // counted in `skipped`.
+  void Load(const std::string& path);
+  bool Has(const std::u16string& answer) const;
+  const std::vector<ClueEntry>* Find(const std::u16string& answer) const;
+  size_t size() const { return clues_.size(); }
+  size_t skipped = 0;
+
+ private:
+  std::unordered_map<std::u16string, std::vector<ClueEntry>> clues_;
+};
+
+// Whether a clue gives its answer away: it holds the answer, or a word of it begins as a word of the
+// answer does (four letters, or all but the last of a shorter word).
+bool ClueHoldsAnswer(const std::u16string& answer, const std::u16string& clue);
+
+}  // namespace strilka::Generator

@@ -1,0 +1,110 @@
+#include "tools/generator/crossword_maker.h"
+
+#include <chrono>
+#include <set>
+#include <sstream>
+
+#include "model/cross_id.h"
+#include "platform/base/text.h"
+
+namespace strilka::Generator {
+
+namespace {
+
+std::string Capitalised(const std::string& clue) {
+  std::u16string u = text::Utf8ToUtf16(clue);
+  if (!u.empty()) u[0] = Upper(u.substr(0, 1))[0];
+  return text::Utf16ToUtf8(u);
+}
+
+}  // namespace
+
+std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& words, const ClueLexicon& clues,
+                                       MakeReport* report) {
+  const auto start = std::chrono::steady_clock::now();
+  MakeReport local;
+  MakeReport& r = report ? *report : local;
+  r = {};
+  const Vec2i size = Crossword::sizes[static_cast<size_t>(o.stage)];
+  LayoutRules rules;
+  rules.longLength = 7 + static_cast<int>(o.stage);
+  auto [ok, data] = words.TryGetWData(o.language);
+  if (!ok) return std::nullopt;
+  std::set<std::u16string> familiar;
+  for (const auto& bucket : data->wordsMost)
+    familiar.insert(bucket.begin(), bucket.end());
+  FillOptions fill;
+  fill.filter = {o.language, WordFilterType::noun, {0, 100}};
+  fill.allowed = [&clues](const std::u16string& w) { return clues.Has(w); };
+  if (o.stage == Stage::Easy)
+    fill.preferred = [&familiar](const std::u16string& w) { return familiar.count(w) != 0; };
+  fill.timeLimitSeconds = o.secondsPerLayout;
+  for (int i = 0; i < o.layouts; ++i) {
+    ++r.layoutsTried;
+    const uint64_t seed = o.seed * 1000 + static_cast<uint64_t>(i);
+    const auto layout = MakeLayout(size, seed, rules);
+    if (!layout) continue;
+    fill.seed = seed;
+    const auto answers = AutoFill(*layout, words, fill);
+    if (!answers) continue;
+    Crossword c;
+    c.name = CrossId(o.language, o.stage, o.number).FileName();
+    c.size = size;
+    for (size_t s = 0; s < answers->size(); ++s) {
+      const Slot& slot = layout->slots[s];
+      const std::vector<ClueEntry>& options = *clues.Find((*answers)[s]);
+      const ClueEntry& clue = options[(seed + s) % options.size()];
+      std::vector<Letter> letters;
+      const std::u16string upper = Upper((*answers)[s]);
+      for (size_t k = 0; k < slot.cells.size(); ++k)
+        letters.emplace_back(slot.cells[k], upper[k]);
+      c.words.emplace_back(Question(slot.clue, {1, 1}, Question::Type::Text, Capitalised(clue.text)),
+                           std::move(letters));
+    }
+    r.letterShare = layout->LetterShare();
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return c;
+  }
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return std::nullopt;
+}
+
+std::string CheckCrossword(const Crossword& crossword, const WordFind& words, const ClueLexicon& clues) {
+  std::ostringstream problems;
+  Layout layout;
+  layout.size = crossword.size;
+  layout.clue.assign(static_cast<size_t>(crossword.size.x * crossword.size.y), 1);
+  const auto id = CrossIdFromFileName(crossword.name);
+  if (!id) problems << "the name " << crossword.name << " is not a crossword's name\n";
+  std::set<std::u16string> nouns, seen;
+  if (auto [ok, data] = words.TryGetWData(id ? id->Language : Language::NONE); ok) {
+    for (const auto& bucket : data->wordsNoun)
+      nouns.insert(bucket.begin(), bucket.end());
+  }
+  for (const Word& w : crossword.words) {
+    Slot s;
+    s.clue = w.question.position;
+    s.horizontal = w.letters.size() > 1 && w.letters[0].position.y == w.letters[1].position.y;
+    std::u16string answer;
+    for (const Letter& l : w.letters) {
+      s.cells.push_back(l.position);
+      answer += l.value;
+      if (l.position.x >= 0 && l.position.y >= 0 && l.position.x < layout.size.x &&
+          l.position.y < layout.size.y)
+        layout.clue[static_cast<size_t>(l.position.y * layout.size.x + l.position.x)] = 0;
+    }
+    layout.slots.push_back(s);
+    const std::u16string lower = Lower(answer);
+    const std::string shown = text::Utf16ToUtf8(answer);
+    if (!nouns.count(lower)) problems << shown << " is not in the word list\n";
+    if (!clues.Has(lower)) problems << shown << " has no clue in the lexicon\n";
+    if (!seen.insert(lower).second) problems << shown << " is an answer twice\n";
+    if (w.question.content.empty()) problems << shown << " has an empty clue\n";
+    if (ClueHoldsAnswer(lower, text::Utf8ToUtf16(w.question.content)))
+      problems << "the clue \"" << w.question.content << "\" gives " << shown << " away\n";
+  }
+  problems << CheckLayout(layout);
+  return problems.str();
+}
+
+}  // namespace strilka::Generator
