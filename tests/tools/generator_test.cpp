@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 
+#include "model/converter.h"
 #include "model/crossword.h"
+#include "model/res_helper.h"
 #include "platform/base/text.h"
+#include "platform/services/files.h"
 #include "support/test_support.h"
 #include "tools/generator/autofill.h"
 #include "tools/generator/clues.h"
@@ -24,6 +28,7 @@ TEST(Layouts, ABoardGetsAValidDenseLayoutAndASeedGivesTheSameOne) {
     ASSERT_TRUE(layout) << size.x << "x" << size.y;
     EXPECT_EQ(CheckLayout(*layout), "") << DrawLayout(*layout);
     EXPECT_GE(layout->LetterShare(), 0.7);
+    EXPECT_LE(layout->slots.size(), 30u) << "the play board's clue cells";
     EXPECT_EQ(DrawLayout(*MakeLayout(size, 5)), DrawLayout(*layout));
     EXPECT_NE(DrawLayout(*MakeLayout(size, 6)), DrawLayout(*layout));
   }
@@ -41,7 +46,8 @@ Layout FromText(const std::vector<std::string>& rows) {
 }
 
 TEST(Layouts, TheChecksNameEveryBrokenRule) {
-  const LayoutRules loose{12, 0.0};
+  LayoutRules loose;
+  loose.minLetterShare = 0;
   const std::vector<std::string> sound = {"#.#", "#..", "#.."};
   EXPECT_EQ(CheckLayout(FromText(sound), loose), "");
   EXPECT_EQ(FromText(sound).slots.size(), 4u);
@@ -171,7 +177,7 @@ TEST_F(Fill, AMadeCrosswordIsCheckedForEveryRule) {
   testing::TempDir tmp;
   std::string tsv = "answer\tclue\tsource\n";
   for (const auto& a : *answers)
-    tsv += text::Utf16ToUtf8(a) + "\tЗагадка\ttest\n";
+    tsv += text::Utf16ToUtf8(a) + "\tRiddle\ttest\n";
   testing::WriteFile(tmp / "UA.tsv", tsv);
   ClueLexicon clues;
   clues.Load(tmp / "UA.tsv");
@@ -182,7 +188,7 @@ TEST_F(Fill, AMadeCrosswordIsCheckedForEveryRule) {
     std::vector<Letter> letters;
     for (size_t k = 0; k < layout->slots[s].cells.size(); ++k)
       letters.emplace_back(layout->slots[s].cells[k], Upper((*answers)[s])[k]);
-    made.words.emplace_back(Question(layout->slots[s].clue, {1, 1}, Question::Type::Text, "Загадка"),
+    made.words.emplace_back(Question(layout->slots[s].clue, {1, 1}, Question::Type::Text, "Riddle"),
                             letters);
   }
   EXPECT_EQ(CheckCrossword(made, Words(), clues), "");
@@ -216,6 +222,28 @@ TEST_F(Fill, AMadeCrosswordIsCheckedForEveryRule) {
     const std::string problems = CheckCrossword(broken, Words(), clues);
     EXPECT_NE(problems.find(c.problem), std::string::npos) << c.name << ":\n" << problems;
   }
+}
+
+// The generated crosswords of the bundled bucket keep every rule: layout, arrows, answers from the word
+// list, each clued, no clue giving its answer away.
+TEST(Catalogue, EveryGeneratedCrosswordKeepsTheRules) {
+  int checked = 0;
+  for (const char* lang : {"EN", "RU"}) {
+    const Language language = *ParseLanguage(lang);
+    WordFind find;
+    find.folder = STRILKA_WORDS_DIR;
+    find.LoadWordSet(language, language == Language::EN ? find.wDataEN : find.wDataRU);
+    ClueLexicon clues;
+    clues.Load(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + lang + ".tsv");
+    const std::string folder = std::string(STRILKA_WORDS_DIR) + "/content/Crosswords/" + lang + "/Easy";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const Crossword crossword = CrosswordOf(Converter::CrossFromBytes(files::ReadBytes(entry.path())));
+      EXPECT_EQ(CheckCrossword(crossword, find, clues), "") << entry.path();
+      EXPECT_EQ(crossword.name, entry.path().stem().string());
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 14);
 }
 
 }  // namespace

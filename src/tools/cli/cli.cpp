@@ -78,6 +78,8 @@ constexpr const char* kMainHelp =
     "                                    a layout filled from the word lists\n"
     "  generate --lang L --stage STAGE --number N -o FILE.bytes\n"
     "                                    a whole crossword, clued from the lexicon\n"
+    "  catalogue build [--lang L]... [--count N]\n"
+    "                                    generate the bucket's crosswords and its stage list\n"
     "\n"
     "--data-dir DIR uses DIR instead of the per-user data folder.\n"
     "Every command takes --help.\n";
@@ -792,6 +794,12 @@ std::vector<Command> Commands() {
        {"--lang", "--stage", "--seed", "--kind", "--lists"},
        {},
        [](const Args& a, std::ostream& out, std::ostream& err) { return GenerateFill(a, out, err); }});
+  commands.push_back(
+      {{"catalogue", "build"},
+       kCatalogueHelp,
+       {"--lang", "--stage", "--count", "--bucket", "--info"},
+       {},
+       [](const Args& a, std::ostream& out, std::ostream& err) { return CatalogueBuild(a, out, err); }});
   // After the two above: "generate" alone is the whole crossword.
   commands.push_back(
       {{"generate"},

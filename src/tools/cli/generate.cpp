@@ -1,14 +1,19 @@
 #include "tools/cli/generate.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "model/converter.h"
 #include "model/crossword.h"
 #include "platform/base/text.h"
 #include "platform/services/files.h"
+#include "tools/cli/board_view.h"
 #include "tools/generator/autofill.h"
 #include "tools/generator/crossword_maker.h"
 #include "tools/generator/layout.h"
+#include "tools/generator/word_processing.h"
 
 namespace strilka::cli {
 
@@ -35,6 +40,17 @@ const char* const kGenerateHelp =
     "(default: content-src/clues/<LANG>.tsv) has clues for, and a clue for every answer. The file is\n"
     "named as the bucket wants it (LANG_Stage_N.bytes). Prints what it made; exits 1 when no layout\n"
     "could be filled.\n";
+
+const char* const kCatalogueHelp =
+    "usage: strilka-tools catalogue build [--lang L]... [--stage STAGE]... [--count N] [--bucket DIR]\n"
+    "                                     [--info FILE]\n"
+    "\n"
+    "Fills the bucket (default: the bundled content/) up to N crosswords (default 10) per stage of each\n"
+    "language (default UA, EN and RU) and stage (default all four), generating the missing numbers after "
+    "those already there, and\n"
+    "writes the stage list (default: assets/init/Info_Init.json) and the word lists' used lists to match;\n"
+    "each crossword prefers words the ones before it did not use. A stage whose next crossword\n"
+    "cannot be made is reported and keeps what it has.\n";
 
 namespace {
 
@@ -133,6 +149,77 @@ int GenerateFill(const Args& a, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+namespace {
+
+// Each clue in its cell as the play screen lays it out on a phone: a clue too long for its cell gives
+// way to another of its answer's clues, the shortest words first. Returns the clues that still do not
+// fit.
+std::vector<std::string> FitClues(Crossword& crossword, const ClueLexicon& clues) {
+  auto longestWord = [](const std::string& s) {
+    size_t longest = 0, run = 0;
+    for (char16_t c : text::Utf8ToUtf16(s)) {
+      run = c == u' ' ? 0 : run + 1;
+      longest = std::max(longest, run);
+    }
+    return longest;
+  };
+  std::vector<std::string> left;
+  BoardView view({1080, 1920}, true);
+  for (int round = 0; round < 4; ++round) {
+    view.Show(crossword, {}, static_cast<int>(crossword.difficulty()), false);
+    left.clear();
+    bool changed = false;
+    for (const BoardClue& c : view.board().state.clues) {
+      if (c.state != CellState::QuestionText || c.fits) continue;
+      for (Word& w : crossword.words) {
+        if (w.question.position != c.word->question.position) continue;
+        const auto* options = clues.Find(w.Value());
+        std::string best = w.question.content;
+        for (const ClueEntry& e : options ? *options : std::vector<ClueEntry>{}) {
+          std::u16string u = text::Utf8ToUtf16(e.text);
+          u[0] = Upper(u.substr(0, 1))[0];
+          const std::string candidate = text::Utf16ToUtf8(u);
+          if (longestWord(candidate) < longestWord(best)) best = candidate;
+        }
+        if (best != w.question.content) {
+          w.question.content = best;
+          changed = true;
+        } else {
+          left.push_back(best);
+        }
+      }
+    }
+    if (!changed) break;
+  }
+  return left;
+}
+
+}  // namespace
+
+struct Made {
+  std::optional<Crossword> crossword;
+  MakeReport report;
+  std::vector<std::string> unfit;
+};
+
+Made MakeOne(const MakeOptions& o, const WordFind& find, const ClueLexicon& clues) {
+  Made m;
+  m.crossword = MakeCrossword(o, find, clues, &m.report);
+  if (m.crossword) m.unfit = FitClues(*m.crossword, clues);
+  return m;
+}
+
+void WriteCrossword(const Crossword& crossword, const std::string& path) {
+  Cross cross;
+  cross.version = 1;
+  cross.text = {Converter::ToJson(crossword)};
+  files::WriteAtomic(path, Converter::ToBytes(cross));
+}
+
+WordFind::WData& DataOf(WordFind& find, Language language) {
+  return language == Language::UA ? find.wDataUA : language == Language::EN ? find.wDataEN : find.wDataRU;
+}
+
 int Generate(const Args& a, std::ostream& out, std::ostream& err) {
   a.ExpectPositionals(0, "strilka-tools generate --lang L --stage STAGE --number N -o FILE.bytes");
   MakeOptions o;
@@ -146,14 +233,13 @@ int Generate(const Args& a, std::ostream& out, std::ostream& err) {
   const std::string outPath = a.Required("-o");
   WordFind find;
   find.folder = a.Value("--lists").value_or(STRILKA_WORDS_DIR);
-  find.LoadWordSet(o.language, o.language == Language::UA   ? find.wDataUA
-                               : o.language == Language::EN ? find.wDataEN
-                                                            : find.wDataRU);
+  find.LoadWordSet(o.language, DataOf(find, o.language));
   ClueLexicon clues;
   clues.Load(
       a.Value("--clues").value_or(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + lang + ".tsv"));
-  MakeReport report;
-  const auto crossword = MakeCrossword(o, find, clues, &report);
+  const Made made = MakeOne(o, find, clues);
+  const MakeReport& report = made.report;
+  const auto& crossword = made.crossword;
   if (!crossword) {
     err << "error: no layout of " << report.layoutsTried << " could be filled ("
         << static_cast<int>(report.seconds) << " s)\n";
@@ -164,16 +250,111 @@ int Generate(const Args& a, std::ostream& out, std::ostream& err) {
     err << "error: the crossword made breaks its rules:\n" << problems;
     return 1;
   }
-  Cross cross;
-  cross.version = 1;
-  cross.text = {Converter::ToJson(*crossword)};
-  files::WriteAtomic(outPath, Converter::ToBytes(cross));
+  for (const std::string& clue : made.unfit)
+    err << "warning: the clue \"" << clue << "\" is too long for its cell at the smallest readable size\n";
+  WriteCrossword(*crossword, outPath);
   out << crossword->name << ": " << crossword->words.size() << " answers, "
       << static_cast<int>(report.letterShare * 100 + 0.5) << " % letters, " << report.layoutsTried
       << " layouts tried, " << static_cast<int>(report.seconds * 1000) << " ms\n";
   for (const Word& w : crossword->words)
     out << "  " << text::Utf16ToUtf8(w.Value()) << " — " << w.question.content << "\n";
   return 0;
+}
+
+int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
+  a.ExpectPositionals(0, "strilka-tools catalogue build [--lang L]... [--count N]");
+  std::vector<Language> languages;
+  for (const std::string& l : a.Values("--lang")) {
+    const auto language = ParseLanguage(l);
+    if (!language || *language == Language::NONE) throw UsageError("--lang must be UA, EN or RU");
+    languages.push_back(*language);
+  }
+  if (languages.empty()) languages = {Language::UA, Language::EN, Language::RU};
+  std::vector<Stage> stages;
+  for (const std::string& name : a.Values("--stage")) {
+    const auto st = strilka::ParseStage(name);
+    if (!st) throw UsageError("--stage must be Easy, Normal, Hard or Extra");
+    stages.push_back(*st);
+  }
+  if (stages.empty()) stages = {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Extra};
+  const int count = ParseInt(a.Value("--count").value_or("10"), "--count", 1, 9999);
+  const std::string bucket = a.Value("--bucket").value_or(STRILKA_CONTENT_DIR);
+  const std::string infoPath =
+      a.Value("--info").value_or(std::string(STRILKA_ASSETS_DIR) + "/init/Info_Init.json");
+  auto present = [&](Language l, Stage st) {
+    int n = 0;
+    while (std::filesystem::exists(bucket + "/Crosswords/" + std::string(LanguageName(l)) + "/" +
+                                   std::string(StageName(st)) + "/" + CrossId(l, st, n).FileName() +
+                                   ".bytes"))
+      ++n;
+    return n;
+  };
+  int failures = 0;
+  for (Language l : languages) {
+    WordFind find;
+    find.folder = STRILKA_WORDS_DIR;
+    find.LoadWordSet(l, DataOf(find, l));
+    ClueLexicon clues;
+    clues.Load(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + std::string(LanguageName(l)) +
+               ".tsv");
+    for (Stage st : stages) {
+      const std::string folder =
+          bucket + "/Crosswords/" + std::string(LanguageName(l)) + "/" + std::string(StageName(st));
+      std::filesystem::create_directories(folder);
+      for (int n = present(l, st); n < count; ++n) {
+        MakeOptions o;
+        o.language = l;
+        o.stage = st;
+        o.number = n;
+        o.seed = static_cast<uint64_t>(n + 1);
+        // Many layouts tried briefly: a layout that does not fill soon seldom fills at all.
+        o.secondsPerLayout = 2;
+        o.layouts = 30;
+        const Made made = MakeOne(o, find, clues);
+        const std::string name = CrossId(l, st, n).FileName();
+        if (!made.crossword || !CheckCrossword(*made.crossword, find, clues).empty()) {
+          err << "error: " << name << ": no layout of " << made.report.layoutsTried << " could be filled; "
+              << StageName(st) << " keeps " << n << "\n";
+          ++failures;
+          break;
+        }
+        WriteCrossword(*made.crossword, folder + "/" + name + ".bytes");
+        // The next crossword prefers words this one did not use.
+        for (const Word& w : made.crossword->words) {
+          const std::u16string answer = Lower(w.Value());
+          auto& uses = DataOf(find, l).wordsUses;
+          if (answer.size() < uses.size()) ++uses[answer.size()][answer];
+        }
+        out << name << ": " << made.crossword->words.size() << " answers, "
+            << static_cast<int>(made.report.seconds * 1000) << " ms"
+            << (made.unfit.empty() ? "" : ", " + std::to_string(made.unfit.size()) + " clues too long")
+            << "\n"
+            << std::flush;
+      }
+    }
+  }
+  // The used lists: the answers of the bucket as it now is.
+  for (Language l : languages) {
+    const std::string lang(LanguageName(l));
+    std::vector<std::string> paths;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(bucket + "/Crosswords/" + lang)) {
+      if (e.is_regular_file() && e.path().extension() == ".bytes") paths.push_back(e.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    files::WriteAtomic(std::string(STRILKA_WORDS_DIR) + "/" + WordFind::FileName(l, "used"),
+                       JoinLines(UsedAnswers(paths, l, {})));
+  }
+  // The stage list: what the bucket now holds, for every language.
+  nlohmann::ordered_json info = {{"array", nlohmann::ordered_json::array()}};
+  for (Language l : {Language::UA, Language::EN, Language::RU}) {
+    nlohmann::ordered_json counts = nlohmann::ordered_json::array();
+    for (Stage st : {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Extra})
+      counts.push_back(present(l, st));
+    info["array"].push_back({{"language", static_cast<int>(l)}, {"stageInfo", counts}});
+  }
+  files::WriteAtomic(infoPath, info.dump() + "\n");
+  out << "stage list written to " << infoPath << "\n";
+  return failures ? 1 : 0;
 }
 
 }  // namespace strilka::cli

@@ -14,5 +14,7 @@ extern const char* const kGenerateFillHelp;
 int GenerateFill(const Args& args, std::ostream& out, std::ostream& err);
 extern const char* const kGenerateHelp;
 int Generate(const Args& args, std::ostream& out, std::ostream& err);
+extern const char* const kCatalogueHelp;
+int CatalogueBuild(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace strilka::cli

@@ -126,7 +126,8 @@ Cost Evaluate(Vec2i size, const std::vector<uint8_t>& clue, const LayoutRules& r
     past += std::max(0, r.length - rules.longLength);
   }
   const Matching m = Match(size, clue, runs);
-  const int deficit = static_cast<int>(runs.size()) - m.matched + clues - m.matched;
+  const int deficit = static_cast<int>(runs.size()) - m.matched + clues - m.matched +
+                      std::max(0, static_cast<int>(runs.size()) - rules.maxAnswers);
   const int needed = static_cast<int>(std::ceil(rules.minLetterShare * static_cast<double>(clue.size())));
   const int short_ = std::max(0, needed - letters);
   Cost c;
@@ -247,6 +248,8 @@ std::string CheckLayout(const Layout& layout, const LayoutRules& rules) {
   }
   // Every run of two or more letters is an answer.
   const std::vector<Run> runs = RunsOf(size, layout.clue, nullptr);
+  if (static_cast<int>(layout.slots.size()) > rules.maxAnswers)
+    problems << layout.slots.size() << " answers; the board holds " << rules.maxAnswers << "\n";
   if (runs.size() != layout.slots.size())
     problems << runs.size() << " runs of letters but " << layout.slots.size() << " answers\n";
   if (layout.LetterShare() + 1e-9 < rules.minLetterShare)

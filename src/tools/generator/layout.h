@@ -30,6 +30,7 @@ struct Layout {
 
 struct LayoutRules {
   int maxLength = 12;           // the longest answer the word lists hold
+  int maxAnswers = 30;          // the play board has 30 clue cells
   double minLetterShare = 0.7;  // at least this share of the cells are letters
   double twoLetterWeight = 10;  // how much a two-letter answer costs (they are hard to fill and to clue)
   int longLength = 8;           // answers longer than this cost…
