@@ -271,24 +271,44 @@ INSTANTIATE_TEST_SUITE_P(Languages, MainToLevels,
                            return std::string(info.param.language).substr(0, 2);
                          });
 
+// One device of an end-to-end run: a data folder of its own under `tmp` (its preferences written once),
+// the game started headless in Ukrainian on the script, from the bucket nginx serves when the suite runs
+// beside it.
+testing::CommandResult RunDevice(const TempDir& tmp, const std::string& device, const std::string& prefs,
+                                 const std::string& script, const std::string& extra) {
+  const char* nginx = std::getenv("STRILKA_NGINX_URL");
+  const std::string bucket = nginx ? std::string(" --set storage.bucket=") + nginx : "";
+  std::filesystem::create_directories(tmp / device);
+  if (!std::filesystem::exists(tmp / (device + "/preferences.json")))
+    testing::WriteFile(tmp / (device + "/preferences.json"), prefs);
+  testing::WriteFile(tmp / "script.txt", script);
+  return testing::RunCommand(
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LANG=uk_UA.UTF-8 LC_ALL= " +
+      Quote(STRILKA_GAME_BIN) + " --headless" + bucket + extra + " --script " + Quote(tmp / "script.txt") +
+      " --data-dir " + Quote(tmp / device));
+}
+
+// A shot kept for looking at (in the temporary folder as strilka-e2e_TAG.png) and compared with its
+// tolerant reference e2e_TAG_540x960.png.
+void CompareShot(const std::string& shot, const std::string& tag) {
+  std::filesystem::copy_file(shot, std::filesystem::temp_directory_path() / ("strilka-e2e_" + tag + ".png"),
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string reference = std::string(STRILKA_FIXTURES_DIR) + "/e2e_" + tag + "_540x960.png";
+  png::Image got = png::Decode(files::ReadBytes(shot));
+  if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(got));
+  png::Image expected = png::Decode(files::ReadBytes(reference));
+  EXPECT_LT(testing::MeanDifference(got, expected), 2.0) << tag;
+  EXPECT_LT(testing::LargestTileDifference(got, expected), 24.0) << tag;
+}
+
 // The whole game from a cold start: the level list, a crossword solved with a letter and a word bought,
 // the win reward, the next crossword begun; a second start finds it all again, and a second device
 // sharing the sync folder finds the solved crossword and the lamps.
 TEST(Game, FromAColdStartToASecondDevice) {
   TempDir tmp;
   const std::string out = tmp.path().string();
-  const char* nginx = std::getenv("STRILKA_NGINX_URL");
-  const std::string bucket = nginx ? std::string(" --set storage.bucket=") + nginx : "";
   auto run = [&](const std::string& device, const std::string& script, const std::string& extra) {
-    std::filesystem::create_directories(tmp / device);
-    if (!std::filesystem::exists(tmp / (device + "/preferences.json")))
-      testing::WriteFile(tmp / (device + "/preferences.json"),
-                         "{\"LanguageKey\":{\"i\":1},\"SetKey_Tutor\":{\"i\":7}}");
-    testing::WriteFile(tmp / "script.txt", script);
-    return testing::RunCommand(
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LANG=uk_UA.UTF-8 LC_ALL= " +
-        Quote(STRILKA_GAME_BIN) + " --headless" + bucket + extra + " --script " + Quote(tmp / "script.txt") +
-        " --data-dir " + Quote(tmp / device));
+    return RunDevice(tmp, device, "{\"LanguageKey\":{\"i\":1},\"SetKey_Tutor\":{\"i\":7}}", script, extra);
   };
   auto first =
       run("a",
@@ -312,18 +332,8 @@ TEST(Game, FromAColdStartToASecondDevice) {
   auto second = run("b", "expect \"x9\"\ntap Canvas/Menu/Main/Play\nwait 1\nshot " + out + "/device2.png\n",
                     " --set cloud.folder=" + Quote(tmp / "a-sync"));
   ASSERT_EQ(second.exitCode, 0) << second.err;
-  for (const char* shot : {"win", "next", "again", "device2"}) {
-    const std::string name = out + "/" + shot + ".png";
-    std::filesystem::copy_file(
-        name, (std::filesystem::temp_directory_path() / ("strilka-e2e_" + std::string(shot) + ".png")),
-        std::filesystem::copy_options::overwrite_existing);
-    const std::string reference = std::string(STRILKA_FIXTURES_DIR) + "/e2e_" + shot + "_540x960.png";
-    png::Image got = png::Decode(files::ReadBytes(name));
-    if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(got));
-    png::Image expected = png::Decode(files::ReadBytes(reference));
-    EXPECT_LT(testing::MeanDifference(got, expected), 2.0) << shot;
-    EXPECT_LT(testing::LargestTileDifference(got, expected), 24.0) << shot;
-  }
+  for (const char* shot : {"win", "next", "again", "device2"})
+    CompareShot(out + "/" + shot + ".png", shot);
 }
 
 // The same from the language picker, for the other two languages: a device that starts in Ukrainian,
@@ -344,17 +354,8 @@ TEST_P(ColdStartFromThePicker, PlaysAWinAndFindsItAgainOnASecondDevice) {
   const PickedCase& c = GetParam();
   TempDir tmp;
   const std::string out = tmp.path().string();
-  const char* nginx = std::getenv("STRILKA_NGINX_URL");
-  const std::string bucket = nginx ? std::string(" --set storage.bucket=") + nginx : "";
   auto run = [&](const std::string& device, const std::string& script, const std::string& extra) {
-    std::filesystem::create_directories(tmp / device);
-    if (!std::filesystem::exists(tmp / (device + "/preferences.json")))
-      testing::WriteFile(tmp / (device + "/preferences.json"), "{\"SetKey_Tutor\":{\"i\":7}}");
-    testing::WriteFile(tmp / "script.txt", script);
-    return testing::RunCommand(
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LANG=uk_UA.UTF-8 LC_ALL= " +
-        Quote(STRILKA_GAME_BIN) + " --headless" + bucket + extra + " --script " + Quote(tmp / "script.txt") +
-        " --data-dir " + Quote(tmp / device));
+    return RunDevice(tmp, device, "{\"SetKey_Tutor\":{\"i\":7}}", script, extra);
   };
   const std::string pick =
       "tap Canvas/Menu/Main/Language\nwait 0.5\ntap \"" + std::string(c.pick) + "\"\nwait 1\n";
@@ -386,18 +387,8 @@ TEST_P(ColdStartFromThePicker, PlaysAWinAndFindsItAgainOnASecondDevice) {
       "wait 1\nexpect \"" + std::string(c.lamps) + "\"\n" + pick + toPage + "shot " + out + "/device2.png\n",
       " --set cloud.folder=" + Quote(tmp / "a-sync"));
   ASSERT_EQ(second.exitCode, 0) << second.err;
-  for (const char* shot : {"win", "again", "device2"}) {
-    const std::string name = out + "/" + shot + ".png";
-    const std::string tag = std::string(c.crossword).substr(0, 2) + "_" + shot;
-    std::filesystem::copy_file(name, std::filesystem::temp_directory_path() / ("strilka-e2e_" + tag + ".png"),
-                               std::filesystem::copy_options::overwrite_existing);
-    const std::string reference = std::string(STRILKA_FIXTURES_DIR) + "/e2e_" + tag + "_540x960.png";
-    png::Image got = png::Decode(files::ReadBytes(name));
-    if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(got));
-    png::Image expected = png::Decode(files::ReadBytes(reference));
-    EXPECT_LT(testing::MeanDifference(got, expected), 2.0) << tag;
-    EXPECT_LT(testing::LargestTileDifference(got, expected), 24.0) << tag;
-  }
+  for (const char* shot : {"win", "again", "device2"})
+    CompareShot(out + "/" + shot + ".png", std::string(c.crossword).substr(0, 2) + "_" + shot);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ColdStartFromThePicker,

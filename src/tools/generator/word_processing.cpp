@@ -199,6 +199,17 @@ WordFinderAsset::Job WordFinderAsset::Start(std::function<std::string()> build, 
   return job;
 }
 
+namespace {
+
+// The joined output, and the line that says so.
+std::string Joined(const std::vector<std::string>& words, const ProcessHooks& h) {
+  std::string joined = JoinLines(words);
+  Log(h, "Finish : res");
+  return joined;
+}
+
+}  // namespace
+
 WordFinderAsset::Job WordFinderAsset::Process1Async() {
   return Start([lines = SourceLines(), h = hooks] { return JoinLines(LettersOnly(lines, h)); }, "");
 }
@@ -207,42 +218,26 @@ WordFinderAsset::Job WordFinderAsset::Process2Async() {
   std::vector<std::vector<std::string>> texts;
   for (const std::string& a : assets)
     texts.push_back(SplitLines(a));
-  return Start(
-      [texts = std::move(texts), h = hooks, l = language] {
-        std::string joined = JoinLines(Nouns(texts, l, h));
-        Log(h, "Finish : res");
-        return joined;
-      },
-      "Finish : Process2 GetUAnoun");
+  return Start([texts = std::move(texts), h = hooks, l = language] { return Joined(Nouns(texts, l, h), h); },
+               "Finish : Process2 GetUAnoun");
 }
 
 WordFinderAsset::Job WordFinderAsset::Process3Async() {
-  return Start(
-      [lines = SourceLines(), h = hooks] {
-        std::string joined = JoinLines(Flat(lines, h));
-        Log(h, "Finish : res");
-        return joined;
-      },
-      "Finish : Process3 flat");
+  return Start([lines = SourceLines(), h = hooks] { return Joined(Flat(lines, h), h); },
+               "Finish : Process3 flat");
 }
 
 WordFinderAsset::Job WordFinderAsset::Process45Async() {
-  return Start(
-      [lines = SourceLines(), h = hooks, interval = charInterval] {
-        std::string joined = JoinLines(InRange(lines, interval, h));
-        Log(h, "Finish : res");
-        return joined;
-      },
-      "Finish : Process3 flat");
+  return Start([lines = SourceLines(), h = hooks,
+                interval = charInterval] { return Joined(InRange(lines, interval, h), h); },
+               "Finish : Process3 flat");
 }
 
 WordFinderAsset::Job WordFinderAsset::Process4Async() {
   return Start(
       [lines = SourceLines(), h = hooks, l = language] {
         Log(h, "Finish : process");
-        std::string joined = JoinLines(Sorted(lines, l, h));
-        Log(h, "Finish : res");
-        return joined;
+        return Joined(Sorted(lines, l, h), h);
       },
       "Finish : Process4 sort");
 }
@@ -251,11 +246,7 @@ WordFinderAsset::Job WordFinderAsset::Process5Async(std::vector<std::string> pat
   if (paths.empty())
     paths = Loader::GetFilePaths(Loader::PathType::Root, Loader::PatternType::bytes, loadDir);
   return Start(
-      [paths = std::move(paths), h = hooks, l = language] {
-        std::string joined = JoinLines(UsedAnswers(paths, l, h));
-        Log(h, "Finish : res");
-        return joined;
-      },
+      [paths = std::move(paths), h = hooks, l = language] { return Joined(UsedAnswers(paths, l, h), h); },
       "Finish : Process4 sort");
 }
 
