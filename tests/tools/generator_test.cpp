@@ -188,8 +188,7 @@ TEST_F(Fill, AMadeCrosswordIsCheckedForEveryRule) {
     std::vector<Letter> letters;
     for (size_t k = 0; k < layout->slots[s].cells.size(); ++k)
       letters.emplace_back(layout->slots[s].cells[k], Upper((*answers)[s])[k]);
-    made.words.emplace_back(Question(layout->slots[s].clue, {1, 1}, Question::Type::Text, "Riddle"),
-                            letters);
+    made.words.emplace_back(Question(layout->slots[s].clue, {1, 1}, Question::Type::Text, "Riddle"), letters);
   }
   EXPECT_EQ(CheckCrossword(made, Words(), clues), "");
   struct Case {
