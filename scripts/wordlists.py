@@ -134,23 +134,6 @@ def keep(path, lo, hi, block_path, within=None, no_apostrophe=False):
         print(w)
 
 
-def rank_thesaurus(dat, within, top):
-    """Familiarity by how many entries of a thesaurus a word appears in, headword or synonym."""
-    nouns = read_list(within)
-    wanted = set(nouns)
-    counts = Counter()
-    with open(dat, encoding="utf-8", errors="replace") as f:
-        next(f)  # the encoding line
-        for line in f:
-            for part in line.rstrip("\n").split("|"):
-                part = re.sub(r"\(.*?\)", "", part).strip().lower()
-                if part in wanted:
-                    counts[part] += 1
-    for w in sorted(wanted, key=lambda w: (-counts[w], w))[:top]:
-        if counts[w] > 0:
-            print(w)
-
-
 def rank_wordnet(cntlist, within, top):
     """Familiarity by the tagged-sense counts of the noun senses."""
     wanted = set(read_list(within))
@@ -177,8 +160,6 @@ def main():
     elif step == "keep":
         keep(args[0], int(args[1]), int(args[2]), args[3], args[4] if len(args) > 4 and args[4] != "-" else None,
              len(args) > 5 and args[5] == "no-apostrophe")
-    elif step == "rank-thesaurus":
-        rank_thesaurus(args[0], args[1], int(args[2]))
     elif step == "rank-corpus":
         rank_corpus(args[0], args[1], args[2], args[3], int(args[4]), args[5:])
     elif step == "rank-wordnet":
