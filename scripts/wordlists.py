@@ -97,6 +97,32 @@ def wordnet_nouns(index):
                 print(lemma + " /n")
 
 
+def wordnet_clippings(data):
+    """Short clipped forms (lab, gym): words of at most four letters whose every noun sense is a synset
+    led by a word that begins with them and is at least three times as long. Abbreviations, for a board."""
+    senses, clipped = Counter(), Counter()
+    with open(data, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith(" "):
+                continue  # the licence header
+            parts = line.split()
+            lemmas = [parts[4 + 2 * i].lower() for i in range(int(parts[3], 16))]
+            for i, w in enumerate(lemmas):
+                senses[w] += 1
+                if i > 0 and lemmas[0].startswith(w) and len(lemmas[0]) >= 3 * len(w):
+                    clipped[w] += 1
+    for w in sorted(senses):
+        if len(w) <= 4 and clipped[w] == senses[w]:
+            print(w)
+
+
+def without(path, excluded):
+    drop = set(read_list(excluded))
+    for w in read_list(path):
+        if w not in drop:
+            print(w)
+
+
 def read_list(path):
     with open(path, encoding="utf-8") as f:
         return [w for w in (l.rstrip("\n") for l in f) if w]
@@ -157,6 +183,10 @@ def main():
         tag_nouns(args[0], args[1], args[2])
     elif step == "wordnet-nouns":
         wordnet_nouns(args[0])
+    elif step == "wordnet-clippings":
+        wordnet_clippings(args[0])
+    elif step == "without":
+        without(args[0], args[1])
     elif step == "keep":
         keep(args[0], int(args[1]), int(args[2]), args[3], args[4] if len(args) > 4 and args[4] != "-" else None,
              len(args) > 5 and args[5] == "no-apostrophe")
