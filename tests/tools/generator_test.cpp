@@ -90,7 +90,7 @@ struct Fill : ::testing::Test {
     static WordFind* find = [] {
       auto* f = new WordFind;
       f->folder = STRILKA_WORDS_DIR;
-      f->LoadWordSet(Language::UA, f->wDataUA);
+      f->Load(Language::UA);
       return f;
     }();
     return *find;
@@ -231,7 +231,7 @@ TEST(Catalogue, EveryGeneratedCrosswordKeepsTheRules) {
     const Language language = *ParseLanguage(lang);
     WordFind find;
     find.folder = STRILKA_WORDS_DIR;
-    find.LoadWordSet(language, language == Language::EN ? find.wDataEN : find.wDataRU);
+    find.Load(language);
     ClueLexicon clues;
     clues.Load(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + lang + ".tsv");
     const std::string folder = std::string(STRILKA_WORDS_DIR) + "/content/Crosswords/" + lang + "/Easy";

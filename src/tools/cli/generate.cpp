@@ -10,6 +10,7 @@
 #include "platform/base/text.h"
 #include "platform/services/files.h"
 #include "tools/cli/board_view.h"
+#include "tools/cli/words.h"
 #include "tools/generator/autofill.h"
 #include "tools/generator/crossword_maker.h"
 #include "tools/generator/layout.h"
@@ -95,24 +96,13 @@ int GenerateLayout(const Args& a, std::ostream& out) {
 int GenerateFill(const Args& a, std::ostream& out, std::ostream& err) {
   a.ExpectPositionals(0, "strilka-tools generate fill --lang L --stage STAGE [--seed S]");
   const Stage stage = ParseStage(a);
-  const std::string lang = a.Required("--lang");
   FillOptions options;
-  options.filter.language = lang == "UA"   ? Language::UA
-                            : lang == "EN" ? Language::EN
-                            : lang == "RU" ? Language::RU
-                                           : throw UsageError("--lang must be UA, EN or RU");
-  const std::string kind = a.Value("--kind").value_or("noun");
-  options.filter.type = kind == "base"   ? WordFilterType::all
-                        : kind == "noun" ? WordFilterType::noun
-                        : kind == "most" ? WordFilterType::most
-                                         : throw UsageError("--kind must be base, noun or most");
+  options.filter.language = LanguageOption(a);
+  options.filter.type = KindOption(a, "noun");
   const int seed = ParseInt(a.Value("--seed").value_or("1"), "--seed", 0, 1 << 30);
   options.seed = static_cast<uint64_t>(seed);
   WordFind find;
-  find.folder = a.Value("--lists").value_or(STRILKA_WORDS_DIR);
-  find.LoadWordSet(options.filter.language, options.filter.language == Language::UA   ? find.wDataUA
-                                            : options.filter.language == Language::EN ? find.wDataEN
-                                                                                      : find.wDataRU);
+  LoadLists(a, find, options.filter.language);
   const Vec2i size = Crossword::sizes[static_cast<size_t>(stage)];
   const auto layout = MakeLayout(size, options.seed);
   if (!layout) {
@@ -216,24 +206,17 @@ void WriteCrossword(const Crossword& crossword, const std::string& path) {
   files::WriteAtomic(path, Converter::ToBytes(cross));
 }
 
-WordFind::WData& DataOf(WordFind& find, Language language) {
-  return language == Language::UA ? find.wDataUA : language == Language::EN ? find.wDataEN : find.wDataRU;
-}
-
 int Generate(const Args& a, std::ostream& out, std::ostream& err) {
   a.ExpectPositionals(0, "strilka-tools generate --lang L --stage STAGE --number N -o FILE.bytes");
   MakeOptions o;
   const std::string lang = a.Required("--lang");
-  const auto language = ParseLanguage(lang);
-  if (!language || *language == Language::NONE) throw UsageError("--lang must be UA, EN or RU");
-  o.language = *language;
+  o.language = LanguageOption(lang);
   o.stage = ParseStage(a);
   o.number = ParseInt(a.Required("--number"), "--number", 0, 9999);
   o.seed = static_cast<uint64_t>(ParseInt(a.Value("--seed").value_or("1"), "--seed", 0, 1 << 30));
   const std::string outPath = a.Required("-o");
   WordFind find;
-  find.folder = a.Value("--lists").value_or(STRILKA_WORDS_DIR);
-  find.LoadWordSet(o.language, DataOf(find, o.language));
+  LoadLists(a, find, o.language);
   ClueLexicon clues;
   clues.Load(
       a.Value("--clues").value_or(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + lang + ".tsv"));
@@ -265,9 +248,7 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
   a.ExpectPositionals(0, "strilka-tools catalogue build [--lang L]... [--count N]");
   std::vector<Language> languages;
   for (const std::string& l : a.Values("--lang")) {
-    const auto language = ParseLanguage(l);
-    if (!language || *language == Language::NONE) throw UsageError("--lang must be UA, EN or RU");
-    languages.push_back(*language);
+    languages.push_back(LanguageOption(l));
   }
   if (languages.empty()) languages = {Language::UA, Language::EN, Language::RU};
   std::vector<Stage> stages;
@@ -293,7 +274,7 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
   for (Language l : languages) {
     WordFind find;
     find.folder = STRILKA_WORDS_DIR;
-    find.LoadWordSet(l, DataOf(find, l));
+    find.Load(l);
     ClueLexicon clues;
     clues.Load(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + std::string(LanguageName(l)) +
                ".tsv");
@@ -322,7 +303,7 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
         // The next crossword prefers words this one did not use.
         for (const Word& w : made.crossword->words) {
           const std::u16string answer = Lower(w.Value());
-          auto& uses = DataOf(find, l).wordsUses;
+          auto& uses = find.Data(l)->wordsUses;
           if (answer.size() < uses.size()) ++uses[answer.size()][answer];
         }
         out << name << ": " << made.crossword->words.size() << " answers, "

@@ -58,14 +58,6 @@ constexpr const char* kUsedListHelp =
     "\n"
     "Every answer of the crossword files (.bytes) under DIR, lower case, once per use, sorted.\n";
 
-Language ParseLanguage(const Args& a) {
-  const std::string l = a.Required("--lang");
-  if (l == "UA") return Language::UA;
-  if (l == "EN") return Language::EN;
-  if (l == "RU") return Language::RU;
-  throw UsageError("--lang must be UA, EN or RU");
-}
-
 std::string OutPath(const Args& a) {
   const std::string o = a.Required("-o");
   if (!o.ends_with(".txt")) throw UsageError("-o must name a .txt file");
@@ -121,13 +113,13 @@ int Process(const std::string& name, const Args& a, std::ostream& err) {
   WordFinderAsset::Job job;
   if (name == "nouns") {
     if (in.empty()) throw UsageError("strilka-tools words nouns IN.txt... -o OUT.txt --lang L");
-    asset.language = ParseLanguage(a);
+    asset.language = LanguageOption(a);
     for (const std::string& path : in)
       asset.assets.push_back(ReadInput(path));
     job = asset.Process2Async();
   } else if (name == "used-list") {
     a.ExpectPositionals(1, "strilka-tools words used-list DIR -o OUT.txt --lang L");
-    asset.language = ParseLanguage(a);
+    asset.language = LanguageOption(a);
     std::vector<std::string> paths;
     std::error_code ec;
     if (!std::filesystem::is_directory(in[0], ec))
@@ -140,7 +132,7 @@ int Process(const std::string& name, const Args& a, std::ostream& err) {
     job = asset.Process5Async(paths);
   } else {
     a.ExpectPositionals(1, std::string("strilka-tools words ") + name + " IN.txt -o OUT.txt");
-    if (name == "sort") asset.language = ParseLanguage(a);
+    if (name == "sort") asset.language = LanguageOption(a);
     if (name == "range") asset.charInterval = {a.Required("--from"), a.Required("--to")};
     asset.source = ReadInput(in[0]);
     job = name == "letters" ? asset.Process1Async()
@@ -153,17 +145,31 @@ int Process(const std::string& name, const Args& a, std::ostream& err) {
   return 0;
 }
 
-WordFind LoadLists(const Args& a, Language language) {
-  WordFind find;
-  find.folder = a.Value("--lists").value_or(STRILKA_WORDS_DIR);
-  find.loadOnAwake = false;
-  find.LoadWordSet(language, language == Language::UA   ? find.wDataUA
-                             : language == Language::EN ? find.wDataEN
-                                                        : find.wDataRU);
-  return find;
+}  // namespace
+
+Language LanguageOption(const std::string& l) {
+  if (l == "UA") return Language::UA;
+  if (l == "EN") return Language::EN;
+  if (l == "RU") return Language::RU;
+  throw UsageError("--lang must be UA, EN or RU");
 }
 
-}  // namespace
+Language LanguageOption(const Args& a) {
+  return LanguageOption(a.Required("--lang"));
+}
+
+WordFilterType KindOption(const Args& a, const std::string& fallback) {
+  const std::string kind = a.Value("--kind").value_or(fallback);
+  if (kind == "base") return WordFilterType::all;
+  if (kind == "noun") return WordFilterType::noun;
+  if (kind == "most") return WordFilterType::most;
+  throw UsageError("--kind must be base, noun or most");
+}
+
+void LoadLists(const Args& a, WordFind& find, Language language) {
+  find.folder = a.Value("--lists").value_or(STRILKA_WORDS_DIR);
+  find.Load(language);
+}
 
 const std::vector<WordsCommand>& WordsCommands() {
   static const std::vector<WordsCommand> commands = {
@@ -183,25 +189,18 @@ int RunWords(const std::string& name, const Args& a, std::ostream& out, std::ost
   if (name == "find" || name == "used") {
     a.ExpectPositionals(1, std::string("strilka-tools words ") + name +
                                (name == "find" ? " PATTERN" : " WORD") + " --lang L");
-    const Language language = ParseLanguage(a);
+    const Language language = LanguageOption(a);
     WordFilter filter;
     filter.language = language;
-    const std::string kind = a.Value("--kind").value_or("base");
-    if (kind == "base")
-      filter.type = WordFilterType::all;
-    else if (kind == "noun")
-      filter.type = WordFilterType::noun;
-    else if (kind == "most")
-      filter.type = WordFilterType::most;
-    else
-      throw UsageError("--kind must be base, noun or most");
+    filter.type = KindOption(a, "base");
     if (auto used = a.Value("--used")) {
       const size_t comma = used->find(',');
       if (comma == std::string::npos) throw UsageError("--used takes MIN,MAX, for example 0,3");
       filter.wasUsed = {ParseInt(used->substr(0, comma), "--used MIN", 0, 1000000),
                         ParseInt(used->substr(comma + 1), "--used MAX", 0, 1000000)};
     }
-    WordFind find = LoadLists(a, language);
+    WordFind find;
+    LoadLists(a, find, language);
     for (const std::string& w : find.warnings)
       err << "warning: " << w << "\n";
     const std::u16string pattern = text::Utf8ToUtf16(a.Positionals()[0]);

@@ -131,6 +131,23 @@ void WordFind::LoadWordSet(Language language, WData& data) {
   data.loaded = true;
 }
 
+WordFind::WData* WordFind::Data(Language language) {
+  switch (language) {
+    case Language::UA:
+      return &wDataUA;
+    case Language::EN:
+      return &wDataEN;
+    case Language::RU:
+      return &wDataRU;
+    default:
+      return nullptr;
+  }
+}
+
+void WordFind::Load(Language language) {
+  if (WData* data = Data(language)) LoadWordSet(language, *data);
+}
+
 std::pair<bool, const WordFind::WData*> WordFind::TryGetWData(Language language) const {
   switch (language) {
     case Language::UA:

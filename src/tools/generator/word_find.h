@@ -68,6 +68,10 @@ class WordFind {
   void Awake();
   void RefreshWordData();
   void LoadWordSet(Language language, WData& data);
+  // Loads one language into its own data (UA, EN or RU; others load nothing).
+  void Load(Language language);
+  // That data, to read or to update (the use counts); none for another language.
+  WData* Data(Language language);
 
   // The matching words; the list returned is `result`, refilled by every call.
   const std::vector<std::u16string>& Select(std::u16string_view pattern, const WordFilter& filter);
