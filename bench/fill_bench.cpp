@@ -1,6 +1,6 @@
-// Filling whole arrow-word boards: for each stage's board, 20 seeds of layout and fill from the nouns
-// of each language; median and worst fill time and the share filled. Goal: an Extra board filled in
-// under 1 s median, every attempt filled or given up within 10 s.
+// Filling whole arrow-word boards: for each stage's board and its layout rules, 20 seeds of layout and
+// fill from the clued nouns of each language; median and worst fill time and the share filled. Goal: an Extra
+// board filled in under 1 s median, every attempt filled or given up within 10 s.
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +10,8 @@
 #include "bench/bench_support.h"
 #include "model/crossword.h"
 #include "tools/generator/autofill.h"
+#include "tools/generator/clues.h"
+#include "tools/generator/crossword_maker.h"
 #include "tools/generator/layout.h"
 
 using namespace strilka;
@@ -24,6 +26,9 @@ int main(int argc, char** argv) {
   std::printf("%-4s %-6s %9s %11s %11s %11s %8s %8s\n", "lang", "stage", "letters", "layout ms",
               "fill med ms", "fill max ms", "filled", "answers");
   for (Language language : {Language::UA, Language::EN, Language::RU}) {
+    ClueLexicon clues;
+    clues.Load(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + std::string(LanguageName(language)) +
+               ".tsv");
     for (int stage = 0; stage < kStageCount; ++stage) {
       const Vec2i size = Crossword::sizes[static_cast<size_t>(stage)];
       std::vector<double> fills, layouts;
@@ -32,7 +37,8 @@ int main(int argc, char** argv) {
       size_t answers = 0;
       for (int seed = 1; seed <= seeds; ++seed) {
         const auto t0 = Clock::now();
-        const auto layout = MakeLayout(size, static_cast<uint64_t>(seed));
+        const auto layout =
+            MakeLayout(size, static_cast<uint64_t>(seed), LayoutRulesFor(static_cast<Stage>(stage)));
         layouts.push_back(bench::Seconds(Clock::now() - t0) * 1000);
         if (!layout) continue;
         share += layout->LetterShare();
@@ -40,6 +46,7 @@ int main(int argc, char** argv) {
         FillOptions options;
         options.filter = {language, WordFilterType::noun, {0, 100}};
         options.seed = static_cast<uint64_t>(seed);
+        options.allowed = [&clues](const std::u16string& w) { return clues.Has(w); };
         FillStats stats;
         filled += AutoFill(*layout, find, options, &stats) ? 1 : 0;
         fills.push_back(stats.seconds * 1000);

@@ -34,6 +34,18 @@ TEST(Layouts, ABoardGetsAValidDenseLayoutAndASeedGivesTheSameOne) {
   }
 }
 
+// The largest board has room for more clue cells than the play board has clues: spare clue cells
+// widen the areas beside them.
+TEST(Layouts, EveryStageGetsALayoutWithinThePlayBoardsThirtyClues) {
+  for (int stage = 0; stage < kStageCount; ++stage) {
+    const LayoutRules rules = LayoutRulesFor(static_cast<Stage>(stage));
+    const auto layout = MakeLayout(Crossword::sizes[static_cast<size_t>(stage)], 3, rules);
+    ASSERT_TRUE(layout) << stage;
+    EXPECT_EQ(CheckLayout(*layout, rules), "") << DrawLayout(*layout);
+    EXPECT_LE(layout->slots.size(), 30u);
+  }
+}
+
 Layout FromText(const std::vector<std::string>& rows) {
   Layout l;
   l.size = {static_cast<int>(rows[0].size()), static_cast<int>(rows.size())};
@@ -57,14 +69,14 @@ TEST(Layouts, TheChecksNameEveryBrokenRule) {
     const char* problem;
   };
   for (const Case& c : {
-           Case{"an answer dropped", [](Layout& l) { l.slots.pop_back(); }, "leads 0 answers, not 1"},
+           Case{"an answer dropped", [](Layout& l) { l.slots.pop_back(); }, "is in 0 clue areas, not 1"},
            Case{"a clue led from elsewhere",
                 [](Layout& l) {
                   l.slots[3].clue = {2, 0};
                 },
                 "does not point into its answer's first letter"},
            Case{"two answers on one clue", [](Layout& l) { l.slots[1].clue = l.slots[0].clue; },
-                "leads 2 answers"},
+                "is in 2 clue areas"},
            Case{"a letter made a clue", [](Layout& l) { l.clue[4] = 1; },
                 "runs over (1, 1), not a letter cell"},
            Case{"a long answer",
@@ -85,6 +97,28 @@ TEST(Layouts, TheChecksNameEveryBrokenRule) {
   EXPECT_FALSE(SlotsOf({3, 2}, {0, 0, 0, 0, 0, 0}));
 }
 
+TEST(Layouts, AClueCellThatLeadsNothingWidensTheAreaBesideIt) {
+  LayoutRules loose;
+  loose.minLetterShare = 0;
+  const std::vector<std::string> wide = {"##.#", "##..", "##.."};
+  const Layout l = FromText(wide);
+  ASSERT_EQ(l.slots.size(), 4u);
+  int wideAreas = 0;
+  for (const Slot& s : l.slots)
+    wideAreas += s.clue.x == 0 && s.clueSize == Vec2i{2, 1};
+  EXPECT_EQ(wideAreas, 3) << "the left column's spare cells join the clue cells beside them";
+  EXPECT_EQ(CheckLayout(l, loose), "");
+  std::vector<uint8_t> clue;
+  for (const std::string& row : wide) {
+    for (char c : row)
+      clue.push_back(c == '#');
+  }
+  EXPECT_FALSE(SlotsOf({4, 3}, clue, 1)) << "without areas the spare clue cells lead nothing";
+  Layout tooWide = l;
+  tooWide.slots[0].clueSize = {2, 2};
+  EXPECT_NE(CheckLayout(tooWide, loose).find("is not an area of 1 to 2 clue cells"), std::string::npos);
+}
+
 struct Fill : ::testing::Test {
   static WordFind& Words() {
     static WordFind* find = [] {
@@ -98,11 +132,12 @@ struct Fill : ::testing::Test {
 };
 
 TEST_F(Fill, CrossingsAgreeNoAnswerRepeatsAndOnlyAllowedWordsGoIn) {
-  const auto layout = MakeLayout(Crossword::sizes[0], 3);
+  const auto layout = MakeLayout(Crossword::sizes[0], 3, LayoutRulesFor(Stage::Easy));
   ASSERT_TRUE(layout);
   FillOptions options;
   options.filter = {Language::UA, WordFilterType::noun, {0, 100}};
   options.seed = 3;
+  options.timeLimitSeconds = 600;  // the node budget decides, not a loaded machine's clock
   const auto answers = AutoFill(*layout, Words(), options);
   ASSERT_TRUE(answers);
   ASSERT_EQ(answers->size(), layout->slots.size());
@@ -168,10 +203,11 @@ TEST(Clues, AClueNeverHoldsItsAnswerOrItsStem) {
 
 // A crossword put together from a filled layout keeps every rule; each fault is named.
 TEST_F(Fill, AMadeCrosswordIsCheckedForEveryRule) {
-  const auto layout = MakeLayout(Crossword::sizes[0], 3);
+  const auto layout = MakeLayout(Crossword::sizes[0], 3, LayoutRulesFor(Stage::Easy));
   FillOptions options;
   options.filter = {Language::UA, WordFilterType::noun, {0, 100}};
   options.seed = 3;
+  options.timeLimitSeconds = 600;
   const auto answers = AutoFill(*layout, Words(), options);
   ASSERT_TRUE(answers);
   testing::TempDir tmp;
@@ -188,7 +224,8 @@ TEST_F(Fill, AMadeCrosswordIsCheckedForEveryRule) {
     std::vector<Letter> letters;
     for (size_t k = 0; k < layout->slots[s].cells.size(); ++k)
       letters.emplace_back(layout->slots[s].cells[k], Upper((*answers)[s])[k]);
-    made.words.emplace_back(Question(layout->slots[s].clue, {1, 1}, Question::Type::Text, "Riddle"), letters);
+    made.words.emplace_back(
+        Question(layout->slots[s].clue, layout->slots[s].clueSize, Question::Type::Text, "Riddle"), letters);
   }
   EXPECT_EQ(CheckCrossword(made, Words(), clues), "");
   struct Case {
@@ -213,7 +250,7 @@ TEST_F(Fill, AMadeCrosswordIsCheckedForEveryRule) {
                 [](Crossword& x) {
                   x.words[3].question.position = {8, 11};
                 },
-                "is not a clue cell"},
+                "is not an area of"},
            Case{"a misnamed file", [](Crossword& x) { x.name = "Puzzle"; }, "is not a crossword's name"},
        }) {
     Crossword broken = made;

@@ -19,6 +19,16 @@ std::string Capitalised(const std::string& clue) {
 
 }  // namespace
 
+LayoutRules LayoutRulesFor(Stage stage) {
+  // Letters' share and the largest clue area by stage, from the fill rates of the bench.
+  static constexpr double kShare[kStageCount] = {0.64, 0.62, 0.58, 0.55};
+  LayoutRules rules;
+  rules.longLength = 7 + static_cast<int>(stage);
+  rules.minLetterShare = kShare[static_cast<int>(stage)];
+  rules.maxClueCells = 4;
+  return rules;
+}
+
 std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& words, const ClueLexicon& clues,
                                        MakeReport* report) {
   const auto start = std::chrono::steady_clock::now();
@@ -26,8 +36,7 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
   MakeReport& r = report ? *report : local;
   r = {};
   const Vec2i size = Crossword::sizes[static_cast<size_t>(o.stage)];
-  LayoutRules rules;
-  rules.longLength = 7 + static_cast<int>(o.stage);
+  const LayoutRules rules = LayoutRulesFor(o.stage);
   auto [ok, data] = words.TryGetWData(o.language);
   if (!ok) return std::nullopt;
   std::set<std::u16string> familiar;
@@ -58,7 +67,7 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
       const std::u16string upper = Upper((*answers)[s]);
       for (size_t k = 0; k < slot.cells.size(); ++k)
         letters.emplace_back(slot.cells[k], upper[k]);
-      c.words.emplace_back(Question(slot.clue, {1, 1}, Question::Type::Text, Capitalised(clue.text)),
+      c.words.emplace_back(Question(slot.clue, slot.clueSize, Question::Type::Text, Capitalised(clue.text)),
                            std::move(letters));
     }
     r.letterShare = layout->LetterShare();
@@ -84,6 +93,7 @@ std::string CheckCrossword(const Crossword& crossword, const WordFind& words, co
   for (const Word& w : crossword.words) {
     Slot s;
     s.clue = w.question.position;
+    s.clueSize = w.question.size;
     s.horizontal = w.letters.size() > 1 && w.letters[0].position.y == w.letters[1].position.y;
     std::u16string answer;
     for (const Letter& l : w.letters) {
@@ -103,7 +113,7 @@ std::string CheckCrossword(const Crossword& crossword, const WordFind& words, co
     if (ClueHoldsAnswer(lower, text::Utf8ToUtf16(w.question.content)))
       problems << "the clue \"" << w.question.content << "\" gives " << shown << " away\n";
   }
-  problems << CheckLayout(layout);
+  problems << CheckLayout(layout, id ? LayoutRulesFor(id->Stage) : LayoutRules{});
   return problems.str();
 }
 

@@ -25,6 +25,10 @@ struct MakeReport {
   double seconds = 0, letterShare = 0;
 };
 
+// A stage's layout rules. The play board holds 30 clues, so a larger board keeps its answers crossing
+// and fillable by giving up letters to wider clue areas rather than by lengthening every answer.
+LayoutRules LayoutRulesFor(Stage stage);
+
 // The crossword named as the bucket wants it (UA_Easy_3), or none when no layout could be filled.
 // Easy boards take the most familiar words first and keep answers shorter; the harder the stage, the
 // longer the answers it allows.

@@ -68,37 +68,129 @@ std::vector<Vec2i> Leaders(Vec2i size, const std::vector<uint8_t>& clue, const R
   return out;
 }
 
-// Runs matched to clue cells, each clue leading one run at most (augmenting paths).
-struct Matching {
-  std::vector<int> clueOfRun;  // index into cells, -1 unmatched
-  int matched = 0;
+// A maximum matching of the left side to the right one by augmenting paths, each left item trying its
+// edges in order; the right item matched to each left one, or -1.
+std::vector<int> MaxMatching(const std::vector<std::vector<int>>& edges, size_t rights) {
+  std::vector<int> rightOf(edges.size(), -1), leftOf(rights, -1), seen(rights, -1);
+  std::function<bool(int, int)> augment = [&](int l, int stamp) {
+    for (int r : edges[static_cast<size_t>(l)]) {
+      if (seen[static_cast<size_t>(r)] == stamp) continue;
+      seen[static_cast<size_t>(r)] = stamp;
+      if (leftOf[static_cast<size_t>(r)] < 0 || augment(leftOf[static_cast<size_t>(r)], stamp)) {
+        leftOf[static_cast<size_t>(r)] = l;
+        rightOf[static_cast<size_t>(l)] = r;
+        return true;
+      }
+    }
+    return false;
+  };
+  for (size_t l = 0; l < edges.size(); ++l)
+    augment(static_cast<int>(l), static_cast<int>(l));
+  return rightOf;
+}
+
+// Runs matched to clue cells, each clue leading one run at most; then the clue cells that lead none
+// joined to the areas of those that do: first in pairs, then growing an area while it stays a
+// rectangle of at most `maxCells` cells.
+struct Area {
+  Vec2i min, max;  // corners, inclusive
+  int Cells() const { return (max.x - min.x + 1) * (max.y - min.y + 1); }
 };
 
-Matching Match(Vec2i size, const std::vector<uint8_t>& clue, const std::vector<Run>& runs) {
+struct Matching {
+  std::vector<int> clueOfRun;  // cell index, -1 unmatched
+  std::vector<int> areaOf;     // by cell: the leading cell of the clue area it is in, -1 for none
+  std::vector<Area> areas;     // by leading cell
+  int matched = 0, spare = 0;  // runs with a clue; clue cells in no area
+};
+
+Matching Match(Vec2i size, const std::vector<uint8_t>& clue, const std::vector<Run>& runs, int maxCells) {
   std::vector<std::vector<int>> edges(runs.size());
   for (size_t r = 0; r < runs.size(); ++r) {
     for (const Vec2i& p : Leaders(size, clue, runs[r]))
       edges[r].push_back(static_cast<int>(At(size, p)));
   }
   Matching m;
-  m.clueOfRun.assign(runs.size(), -1);
-  std::vector<int> runOfClue(clue.size(), -1);
-  std::vector<int> seen(clue.size(), -1);
-  std::function<bool(int, int)> augment = [&](int r, int stamp) {
-    for (int c : edges[static_cast<size_t>(r)]) {
-      if (seen[static_cast<size_t>(c)] == stamp) continue;
-      seen[static_cast<size_t>(c)] = stamp;
-      if (runOfClue[static_cast<size_t>(c)] < 0 || augment(runOfClue[static_cast<size_t>(c)], stamp)) {
-        runOfClue[static_cast<size_t>(c)] = r;
-        m.clueOfRun[static_cast<size_t>(r)] = c;
-        return true;
+  // Straight arrows first: a run tries the clue before it ahead of the bent ones.
+  m.clueOfRun = MaxMatching(edges, clue.size());
+  m.areaOf.assign(clue.size(), -1);
+  m.areas.assign(clue.size(), {});
+  for (int c : m.clueOfRun) {
+    if (c < 0) continue;
+    m.areaOf[static_cast<size_t>(c)] = c;
+    m.areas[static_cast<size_t>(c)] = {{c % size.x, c / size.x}, {c % size.x, c / size.x}};
+    ++m.matched;
+  }
+  const Vec2i steps[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  auto spare = [&](Vec2i p) { return Inside(size, p) && clue[At(size, p)] && m.areaOf[At(size, p)] < 0; };
+  if (maxCells >= 2) {
+    std::vector<int> spares;
+    std::vector<std::vector<int>> near;
+    for (int y = 0; y < size.y; ++y) {
+      for (int x = 0; x < size.x; ++x) {
+        if (!spare({x, y})) continue;
+        spares.push_back(static_cast<int>(At(size, {x, y})));
+        near.emplace_back();
+        for (const Vec2i& d : steps) {
+          const Vec2i p{x + d.x, y + d.y};
+          if (Inside(size, p) && m.areaOf[At(size, p)] >= 0)
+            near.back().push_back(static_cast<int>(At(size, p)));
+        }
       }
     }
-    return false;
-  };
-  // Straight arrows first: a run tries the clue before it ahead of the bent ones.
-  for (size_t r = 0; r < runs.size(); ++r)
-    m.matched += augment(static_cast<int>(r), static_cast<int>(r)) ? 1 : 0;
+    const std::vector<int> joined = MaxMatching(near, clue.size());
+    for (size_t i = 0; i < spares.size(); ++i) {
+      if (joined[i] < 0) continue;
+      const int c = joined[i], j = spares[i];
+      m.areaOf[static_cast<size_t>(j)] = c;
+      Area& a = m.areas[static_cast<size_t>(c)];
+      a.min = {std::min(a.min.x, j % size.x), std::min(a.min.y, j / size.x)};
+      a.max = {std::max(a.max.x, j % size.x), std::max(a.max.y, j / size.x)};
+    }
+  }
+  // Larger areas: a spare cell joins the smallest neighbouring area whose rectangle it extends over
+  // spare cells only.
+  for (bool grown = maxCells > 2; grown;) {
+    grown = false;
+    for (int y = 0; y < size.y; ++y) {
+      for (int x = 0; x < size.x; ++x) {
+        if (!spare({x, y})) continue;
+        int best = -1;
+        Area bestArea;
+        for (const Vec2i& d : steps) {
+          const Vec2i q{x + d.x, y + d.y};
+          if (!Inside(size, q) || m.areaOf[At(size, q)] < 0) continue;
+          const int c = m.areaOf[At(size, q)];
+          const Area& a = m.areas[static_cast<size_t>(c)];
+          const Area wider{{std::min(a.min.x, x), std::min(a.min.y, y)},
+                           {std::max(a.max.x, x), std::max(a.max.y, y)}};
+          if (wider.Cells() > maxCells ||
+              (best >= 0 && a.Cells() >= m.areas[static_cast<size_t>(best)].Cells()))
+            continue;
+          bool free = true;
+          for (int v = wider.min.y; free && v <= wider.max.y; ++v) {
+            for (int u = wider.min.x; free && u <= wider.max.x; ++u)
+              free = m.areaOf[At(size, {u, v})] == c || spare({u, v});
+          }
+          if (free) {
+            best = c;
+            bestArea = wider;
+          }
+        }
+        if (best < 0) continue;
+        for (int v = bestArea.min.y; v <= bestArea.max.y; ++v) {
+          for (int u = bestArea.min.x; u <= bestArea.max.x; ++u)
+            m.areaOf[At(size, {u, v})] = best;
+        }
+        m.areas[static_cast<size_t>(best)] = bestArea;
+        grown = true;
+      }
+    }
+  }
+  for (int y = 0; y < size.y; ++y) {
+    for (int x = 0; x < size.x; ++x)
+      m.spare += spare({x, y}) ? 1 : 0;
+  }
   return m;
 }
 
@@ -110,11 +202,9 @@ struct Cost {
 Cost Evaluate(Vec2i size, const std::vector<uint8_t>& clue, const LayoutRules& rules) {
   std::vector<uint8_t> covered;
   const std::vector<Run> runs = RunsOf(size, clue, &covered);
-  int isolated = 0, letters = 0, clues = 0;
+  int isolated = 0, letters = 0;
   for (size_t i = 0; i < clue.size(); ++i) {
-    if (clue[i]) {
-      ++clues;
-    } else {
+    if (!clue[i]) {
       ++letters;
       isolated += covered[i] == 0;
     }
@@ -125,8 +215,8 @@ Cost Evaluate(Vec2i size, const std::vector<uint8_t>& clue, const LayoutRules& r
     two += r.length == 2;
     past += std::max(0, r.length - rules.longLength);
   }
-  const Matching m = Match(size, clue, runs);
-  const int deficit = static_cast<int>(runs.size()) - m.matched + clues - m.matched +
+  const Matching m = Match(size, clue, runs, rules.maxClueCells);
+  const int deficit = static_cast<int>(runs.size()) - m.matched + m.spare +
                       std::max(0, static_cast<int>(runs.size()) - rules.maxAnswers);
   const int needed = static_cast<int>(std::ceil(rules.minLetterShare * static_cast<double>(clue.size())));
   const int short_ = std::max(0, needed - letters);
@@ -144,16 +234,18 @@ double Layout::LetterShare() const {
   return static_cast<double>(std::count(clue.begin(), clue.end(), 0)) / static_cast<double>(clue.size());
 }
 
-std::optional<std::vector<Slot>> SlotsOf(Vec2i size, const std::vector<uint8_t>& clue) {
+std::optional<std::vector<Slot>> SlotsOf(Vec2i size, const std::vector<uint8_t>& clue, int maxClueCells) {
   const std::vector<Run> runs = RunsOf(size, clue, nullptr);
-  const Matching m = Match(size, clue, runs);
-  if (m.matched != static_cast<int>(runs.size())) return std::nullopt;
+  const Matching m = Match(size, clue, runs, maxClueCells);
+  if (m.matched != static_cast<int>(runs.size()) || m.spare != 0) return std::nullopt;
   std::vector<Slot> slots;
   for (size_t r = 0; r < runs.size(); ++r) {
     Slot s;
     s.horizontal = runs[r].horizontal;
     const int c = m.clueOfRun[r];
-    s.clue = {c % size.x, c / size.x};
+    const Area& a = m.areas[static_cast<size_t>(c)];
+    s.clue = a.min;
+    s.clueSize = {a.max.x - a.min.x + 1, a.max.y - a.min.y + 1};
     for (int k = 0; k < runs[r].length; ++k)
       s.cells.push_back(s.horizontal ? Vec2i{runs[r].start.x + k, runs[r].start.y}
                                      : Vec2i{runs[r].start.x, runs[r].start.y + k});
@@ -200,7 +292,7 @@ std::optional<Layout> MakeLayout(Vec2i size, uint64_t seed, const LayoutRules& r
       if (cost.valid && cost.value < 1e-9) break;
     }
     if (!cost.valid) continue;
-    auto slots = SlotsOf(size, clue);
+    auto slots = SlotsOf(size, clue, rules.maxClueCells);
     if (!slots) continue;
     Layout layout{size, std::move(clue), std::move(*slots)};
     if (CheckLayout(layout, rules).empty()) return layout;
@@ -219,11 +311,20 @@ std::string CheckLayout(const Layout& layout, const LayoutRules& rules) {
     if (s.cells.size() < 2) problems << "an answer at " << name(s.clue) << " has fewer than 2 letters\n";
     if (static_cast<int>(s.cells.size()) > rules.maxLength)
       problems << "the answer of " << name(s.clue) << " is longer than " << rules.maxLength << "\n";
-    if (!Inside(size, s.clue) || !layout.IsClue(s.clue)) {
-      problems << "the clue " << name(s.clue) << " is not a clue cell\n";
+    bool area = s.clueSize.x >= 1 && s.clueSize.y >= 1 && s.clueSize.x * s.clueSize.y <= rules.maxClueCells;
+    for (int y = 0; area && y < s.clueSize.y; ++y) {
+      for (int x = 0; area && x < s.clueSize.x; ++x)
+        area = Inside(size, {s.clue.x + x, s.clue.y + y}) && layout.IsClue({s.clue.x + x, s.clue.y + y});
+    }
+    if (!area) {
+      problems << "the clue " << name(s.clue) << " is not an area of 1 to " << rules.maxClueCells
+               << " clue cells\n";
       continue;
     }
-    ++leads[At(size, s.clue)];
+    for (int y = 0; y < s.clueSize.y; ++y) {
+      for (int x = 0; x < s.clueSize.x; ++x)
+        ++leads[At(size, {s.clue.x + x, s.clue.y + y})];
+    }
     std::vector<Letter> letters;
     for (const Vec2i& p : s.cells) {
       if (!Inside(size, p) || layout.IsClue(p)) {
@@ -233,7 +334,7 @@ std::string CheckLayout(const Layout& layout, const LayoutRules& rules) {
       ++inSlots[At(size, p)];
       letters.emplace_back(p, u'.');
     }
-    const auto arrow = PlaceArrow(Question(s.clue, {1, 1}, Question::Type::Text, ""), letters, 100, 2, 8);
+    const auto arrow = PlaceArrow(Question(s.clue, s.clueSize, Question::Type::Text, ""), letters, 100, 2, 8);
     if (!arrow || arrow->target != 0)
       problems << "the arrow of " << name(s.clue) << " does not point into its answer's first letter\n";
   }
@@ -241,7 +342,7 @@ std::string CheckLayout(const Layout& layout, const LayoutRules& rules) {
     for (int x = 0; x < size.x; ++x) {
       const size_t i = At(size, {x, y});
       if (layout.clue[i] && leads[i] != 1)
-        problems << "the clue cell " << name({x, y}) << " leads " << leads[i] << " answers, not 1\n";
+        problems << "the clue cell " << name({x, y}) << " is in " << leads[i] << " clue areas, not 1\n";
       if (!layout.clue[i] && (inSlots[i] < 1 || inSlots[i] > 2))
         problems << "the letter " << name({x, y}) << " is in " << inSlots[i] << " answers\n";
     }
