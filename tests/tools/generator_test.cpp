@@ -18,6 +18,7 @@
 #include "tools/generator/clues.h"
 #include "tools/generator/crossword_maker.h"
 #include "tools/generator/layout.h"
+#include "tools/generator/pattern.h"
 
 namespace strilka::Generator {
 namespace {
@@ -117,6 +118,69 @@ TEST(Layouts, AClueCellThatLeadsNothingWidensTheAreaBesideIt) {
   Layout tooWide = l;
   tooWide.slots[0].clueSize = {2, 2};
   EXPECT_NE(CheckLayout(tooWide, loose).find("is not an area of 1 to 2 clue cells"), std::string::npos);
+}
+
+TEST(Patterns, ALayoutKeptAsAPatternComesBackTheSame) {
+  const Vec2i size = Crossword::sizes[1];
+  const auto layout = MakeLayout(size, 2, LayoutRulesFor(Stage::Normal));
+  ASSERT_TRUE(layout);
+  const std::vector<Pattern> kept =
+      ReadPatterns(WritePatterns({PatternOf(*layout, "First"), PatternOf(*layout, "Second")}));
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(FindPattern(kept, "Second"), &kept[1]);
+  EXPECT_EQ(FindPattern(kept, "second"), nullptr) << "names compare exactly";
+  EXPECT_EQ(PatternFileKey(size), "Generator/[P] 10x13");
+  std::string problems;
+  const auto back = LayoutOf(kept[0], size, &problems);
+  ASSERT_TRUE(back) << problems;
+  EXPECT_EQ(DrawLayout(*back), DrawLayout(*layout));
+  ASSERT_EQ(back->slots.size(), layout->slots.size());
+  for (size_t i = 0; i < back->slots.size(); ++i) {
+    EXPECT_EQ(back->slots[i].clue, layout->slots[i].clue);
+    EXPECT_EQ(back->slots[i].clueSize, layout->slots[i].clueSize);
+  }
+  EXPECT_FALSE(LayoutOf(kept[0], Crossword::sizes[0], &problems)) << "another board's pattern";
+  EXPECT_NE(problems.find("off the 9x12 board"), std::string::npos) << problems;
+}
+
+TEST(Patterns, ABrokenPatternOrADamagedFileIsNamed) {
+  // An author's tall clue area is kept; a generated layout would not have it.
+  const Pattern sound{"Sound",
+                      {{{{1, 0}, {1, 1}, {1, 2}}, {{0, 0}, {0, 1}, {0, 2}}},
+                       {{{3, 0}, {3, 1}, {3, 2}}, {{2, 0}, {2, 1}, {2, 2}}}}};
+  std::string problems;
+  EXPECT_TRUE(LayoutOf(sound, {4, 3}, &problems)) << problems;
+  struct Case {
+    const char* name;
+    std::function<void(Pattern&)> breakIt;
+    const char* problem;
+  };
+  for (const Case& c : {
+           Case{"a gap in a slot",
+                [](Pattern& p) {
+                  p.words[0].wPoses[2] = {1, 3};
+                },
+                "not a straight run"},
+           Case{"one letter", [](Pattern& p) { p.words[0].wPoses.resize(1); }, "two cells or more"},
+           Case{"no clue area", [](Pattern& p) { p.words[1].qPoses.clear(); }, "a clue area"},
+           Case{"a ragged area",
+                [](Pattern& p) {
+                  p.words[1].qPoses = {{2, 0}, {2, 2}};
+                },
+                "not a rectangle"},
+           Case{"two answers on one area", [](Pattern& p) { p.words[1].qPoses = p.words[0].qPoses; },
+                "is in 2 clue areas"},
+       }) {
+    Pattern p = sound;
+    c.breakIt(p);
+    EXPECT_FALSE(LayoutOf(p, {4, 3}, &problems)) << c.name;
+    EXPECT_NE(problems.find(c.problem), std::string::npos) << c.name << ":\n" << problems;
+  }
+  for (const char* damaged :
+       {"", "[1,2]", R"({"array":[{"Name":"A"}]})",
+        R"({"array":[{"Name":"A","words":[{"wPoses":[{"x":1}],"qPoses":[]}]}]})",
+        R"({"array":[{"Name":"A","words":[{"wPoses":[{"x":1,"y":99999}],"qPoses":[]}]}]})"})
+    EXPECT_THROW(ReadPatterns(damaged), std::runtime_error) << damaged;
 }
 
 struct Fill : ::testing::Test {

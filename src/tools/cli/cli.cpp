@@ -72,11 +72,11 @@ constexpr const char* kMainHelp =
     "  words nouns IN.txt... -o OUT.txt --lang L\n"
     "  words used-list DIR -o OUT.txt --lang L\n"
     "                                    the steps that prepare the word lists (see words CMD --help)\n"
-    "  generate layout --stage STAGE [--seed S] [--count N]\n"
-    "                                    arrow-word layouts of a stage's board\n"
+    "  generate layout --stage STAGE [--seed S] [--count N] [--save-pattern NAME]\n"
+    "                                    arrow-word layouts of a stage's board, kept as patterns\n"
     "  generate fill --lang L --stage STAGE [--seed S]\n"
     "                                    a layout filled from the word lists\n"
-    "  generate --lang L --stage STAGE --number N -o FILE.bytes\n"
+    "  generate --lang L --stage STAGE --number N [--pattern NAME] -o FILE.bytes\n"
     "                                    a whole crossword, clued from the lexicon\n"
     "  catalogue build [--lang L]... [--count N]\n"
     "                                    generate the bucket's crosswords and its stage list\n"
@@ -785,8 +785,8 @@ std::vector<Command> Commands() {
   commands.push_back(
       {{"generate", "layout"},
        kGenerateLayoutHelp,
-       {"--stage", "--seed", "--count"},
-       {},
+       {"--stage", "--seed", "--count", "--save-pattern", "--patterns"},
+       {"--override"},
        [](const Args& a, std::ostream& out, std::ostream&) { return GenerateLayout(a, out); }});
   commands.push_back(
       {{"generate", "fill"},
@@ -804,7 +804,7 @@ std::vector<Command> Commands() {
   commands.push_back(
       {{"generate"},
        kGenerateHelp,
-       {"--lang", "--stage", "--number", "--seed", "-o", "--lists", "--clues"},
+       {"--lang", "--stage", "--number", "--seed", "-o", "--lists", "--clues", "--pattern", "--patterns"},
        {},
        [](const Args& a, std::ostream& out, std::ostream& err) { return Generate(a, out, err); }});
   for (const WordsCommand& w : WordsCommands()) {

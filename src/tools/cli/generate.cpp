@@ -7,6 +7,7 @@
 
 #include "model/converter.h"
 #include "model/crossword.h"
+#include "model/loader.h"
 #include "platform/base/text.h"
 #include "platform/services/files.h"
 #include "tools/cli/board_view.h"
@@ -14,6 +15,7 @@
 #include "tools/generator/autofill.h"
 #include "tools/generator/crossword_maker.h"
 #include "tools/generator/layout.h"
+#include "tools/generator/pattern.h"
 #include "tools/generator/word_processing.h"
 
 namespace strilka::cli {
@@ -22,9 +24,12 @@ using namespace Generator;
 
 const char* const kGenerateLayoutHelp =
     "usage: strilka-tools generate layout --stage Easy|Normal|Hard|Extra [--seed S] [--count N]\n"
+    "                                     [--save-pattern NAME [--override] [--patterns FILE]]\n"
     "\n"
     "Makes arrow-word layouts of the stage's board and draws them ('#' a clue, '.' a letter) with their\n"
-    "share of letters and their answers. The same seed gives the same layout.\n";
+    "share of letters and their answers. The same seed gives the same layout. --save-pattern adds the\n"
+    "layout (one: --count 1) to the board size's pattern file (default: Generator/[P] WxH.txt under the\n"
+    "data folder's Content/), replacing a pattern of that name only with --override.\n";
 
 const char* const kGenerateFillHelp =
     "usage: strilka-tools generate fill --lang UA|EN|RU --stage STAGE [--seed S] [--kind base|noun|most]\n"
@@ -35,12 +40,13 @@ const char* const kGenerateFillHelp =
 
 const char* const kGenerateHelp =
     "usage: strilka-tools generate --lang UA|EN|RU --stage STAGE --number N [--seed S] -o FILE.bytes\n"
-    "                              [--lists DIR] [--clues FILE.tsv]\n"
+    "                              [--pattern NAME [--patterns FILE]] [--lists DIR] [--clues FILE.tsv]\n"
     "\n"
     "Makes a whole crossword: a layout of the stage's board, filled with nouns that the clue lexicon\n"
     "(default: content-src/clues/<LANG>.tsv) has clues for, and a clue for every answer. The file is\n"
-    "named as the bucket wants it (LANG_Stage_N.bytes). Prints what it made; exits 1 when no layout\n"
-    "could be filled.\n";
+    "named as the bucket wants it (LANG_Stage_N.bytes). With --pattern, the layout is the author's\n"
+    "pattern of that name from the board size's pattern file. Prints what it made; exits 1 when no\n"
+    "layout could be filled.\n";
 
 const char* const kCatalogueHelp =
     "usage: strilka-tools catalogue build [--lang L]... [--stage STAGE]... [--count N] [--bucket DIR]\n"
@@ -63,6 +69,21 @@ Stage ParseStage(const Args& a) {
   throw UsageError("--stage must be Easy, Normal, Hard or Extra");
 }
 
+std::string PatternPath(const Args& a, Vec2i size) {
+  return a.Value("--patterns")
+      .value_or(Loader::FullPath(Loader::PathType::Root, Loader::PatternType::txt, PatternFileKey(size)));
+}
+
+// The patterns of a file; none when it does not exist yet.
+std::vector<Pattern> LoadPatterns(const std::string& path) {
+  if (!std::filesystem::exists(path)) return {};
+  try {
+    return ReadPatterns(files::ReadText(path));
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
+}
+
 }  // namespace
 
 int GenerateLayout(const Args& a, std::ostream& out) {
@@ -71,10 +92,13 @@ int GenerateLayout(const Args& a, std::ostream& out) {
   const int seed = ParseInt(a.Value("--seed").value_or("1"), "--seed", 0, 1 << 30);
   const int count = ParseInt(a.Value("--count").value_or("1"), "--count", 1, 1000);
   const Vec2i size = Crossword::sizes[static_cast<size_t>(stage)];
+  const auto saveAs = a.Value("--save-pattern");
+  if (saveAs && (saveAs->empty() || count != 1))
+    throw UsageError("--save-pattern takes a name and one layout (--count 1)");
   int failed = 0;
   for (int i = 0; i < count; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    const auto layout = MakeLayout(size, static_cast<uint64_t>(seed + i));
+    const auto layout = MakeLayout(size, static_cast<uint64_t>(seed + i), LayoutRulesFor(stage));
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!layout) {
@@ -89,6 +113,24 @@ int GenerateLayout(const Args& a, std::ostream& out) {
         << " % letters, " << layout->slots.size() << " answers (" << two << " of two letters), "
         << static_cast<int>(ms) << " ms\n"
         << DrawLayout(*layout);
+    if (saveAs) {
+      const std::string path = PatternPath(a, size);
+      std::vector<Pattern> patterns = LoadPatterns(path);
+      Pattern made = PatternOf(*layout, *saveAs);
+      auto same =
+          std::find_if(patterns.begin(), patterns.end(), [&](const Pattern& p) { return p.Name == *saveAs; });
+      if (same != patterns.end()) {
+        if (!a.Flag("--override"))
+          throw std::runtime_error(path + " already has a pattern named " + *saveAs +
+                                   " (--override replaces it)");
+        same->words = std::move(made.words);
+      } else {
+        patterns.push_back(std::move(made));
+      }
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      files::WriteAtomic(path, WritePatterns(patterns));
+      out << "pattern " << *saveAs << " saved to " << path << "\n";
+    }
   }
   return failed ? 1 : 0;
 }
@@ -104,7 +146,7 @@ int GenerateFill(const Args& a, std::ostream& out, std::ostream& err) {
   WordFind find;
   LoadLists(a, find, options.filter.language);
   const Vec2i size = Crossword::sizes[static_cast<size_t>(stage)];
-  const auto layout = MakeLayout(size, options.seed);
+  const auto layout = MakeLayout(size, options.seed, LayoutRulesFor(stage));
   if (!layout) {
     err << "error: no layout found for seed " << seed << "\n";
     return 1;
@@ -145,14 +187,6 @@ namespace {
 // way to another of its answer's clues, the shortest words first. Returns the clues that still do not
 // fit.
 std::vector<std::string> FitClues(Crossword& crossword, const ClueLexicon& clues) {
-  auto longestWord = [](const std::string& s) {
-    size_t longest = 0, run = 0;
-    for (char16_t c : text::Utf8ToUtf16(s)) {
-      run = c == u' ' ? 0 : run + 1;
-      longest = std::max(longest, run);
-    }
-    return longest;
-  };
   std::vector<std::string> left;
   BoardView view({1080, 1920}, true);
   for (int round = 0; round < 4; ++round) {
@@ -169,7 +203,7 @@ std::vector<std::string> FitClues(Crossword& crossword, const ClueLexicon& clues
           std::u16string u = text::Utf8ToUtf16(e.text);
           u[0] = Upper(u.substr(0, 1))[0];
           const std::string candidate = text::Utf16ToUtf8(u);
-          if (longestWord(candidate) < longestWord(best)) best = candidate;
+          if (LongestWord(candidate) < LongestWord(best)) best = candidate;
         }
         if (best != w.question.content) {
           w.question.content = best;
@@ -220,6 +254,19 @@ int Generate(const Args& a, std::ostream& out, std::ostream& err) {
   ClueLexicon clues;
   clues.Load(
       a.Value("--clues").value_or(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + lang + ".tsv"));
+  // An author's pattern in place of generated layouts: it is checked before any filling.
+  std::optional<Layout> pattern;
+  if (const auto name = a.Value("--pattern")) {
+    const Vec2i size = Crossword::sizes[static_cast<size_t>(o.stage)];
+    const std::string path = PatternPath(a, size);
+    const std::vector<Pattern> patterns = LoadPatterns(path);
+    const Pattern* p = FindPattern(patterns, *name);
+    if (!p) throw std::runtime_error(path + " has no pattern named " + *name);
+    std::string problems;
+    pattern = LayoutOf(*p, size, &problems);
+    if (!pattern) throw std::runtime_error("the pattern " + *name + " is not a layout to fill:\n" + problems);
+    o.layout = &*pattern;
+  }
   const Made made = MakeOne(o, find, clues);
   const MakeReport& report = made.report;
   const auto& crossword = made.crossword;
@@ -228,7 +275,8 @@ int Generate(const Args& a, std::ostream& out, std::ostream& err) {
         << static_cast<int>(report.seconds) << " s)\n";
     return 1;
   }
-  const std::string problems = CheckCrossword(*crossword, find, clues);
+  const LayoutRules authorRules = pattern ? AuthorRules(*pattern) : LayoutRules{};
+  const std::string problems = CheckCrossword(*crossword, find, clues, pattern ? &authorRules : nullptr);
   if (!problems.empty()) {
     err << "error: the crossword made breaks its rules:\n" << problems;
     return 1;
@@ -287,11 +335,19 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
         o.language = l;
         o.stage = st;
         o.number = n;
-        o.seed = static_cast<uint64_t>(n + 1);
-        // Many layouts tried briefly: a layout that does not fill soon seldom fills at all.
+        // Many layouts tried briefly: a layout that does not fill soon seldom fills at all. A number
+        // that none of them fills gets fresh layouts twice more before the stage stops there.
         o.secondsPerLayout = 2;
         o.layouts = 30;
-        const Made made = MakeOne(o, find, clues);
+        // So does one whose clues do not all fit their cells; the best of the rounds is kept.
+        Made made;
+        for (int round = 0; round < 3; ++round) {
+          o.seed = static_cast<uint64_t>(n + 1 + 1000 * round);
+          Made next = MakeOne(o, find, clues);
+          if (!next.crossword || !CheckCrossword(*next.crossword, find, clues).empty()) continue;
+          if (!made.crossword || next.unfit.size() < made.unfit.size()) made = std::move(next);
+          if (made.unfit.empty()) break;
+        }
         const std::string name = CrossId(l, st, n).FileName();
         if (!made.crossword || !CheckCrossword(*made.crossword, find, clues).empty()) {
           err << "error: " << name << ": no layout of " << made.report.layoutsTried << " could be filled; "

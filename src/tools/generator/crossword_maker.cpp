@@ -1,5 +1,6 @@
 #include "tools/generator/crossword_maker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <sstream>
@@ -19,13 +20,23 @@ std::string Capitalised(const std::string& clue) {
 
 }  // namespace
 
+size_t LongestWord(const std::string& clue) {
+  size_t longest = 0, run = 0;
+  for (char16_t c : text::Utf8ToUtf16(clue)) {
+    run = c == u' ' ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 LayoutRules LayoutRulesFor(Stage stage) {
   // Letters' share and the largest clue area by stage, from the fill rates of the bench.
   static constexpr double kShare[kStageCount] = {0.64, 0.62, 0.58, 0.55};
+  static constexpr int kAreaCells[kStageCount] = {4, 4, 6, 6};
   LayoutRules rules;
   rules.longLength = 7 + static_cast<int>(stage);
   rules.minLetterShare = kShare[static_cast<int>(stage)];
-  rules.maxClueCells = 4;
+  rules.maxClueCells = kAreaCells[static_cast<int>(stage)];
   return rules;
 }
 
@@ -51,8 +62,10 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
   for (int i = 0; i < o.layouts; ++i) {
     ++r.layoutsTried;
     const uint64_t seed = o.seed * 1000 + static_cast<uint64_t>(i);
-    const auto layout = MakeLayout(size, seed, rules);
-    if (!layout) continue;
+    std::optional<Layout> made;
+    if (!o.layout) made = MakeLayout(size, seed, rules);
+    const Layout* layout = o.layout ? o.layout : made ? &*made : nullptr;
+    if (!layout || layout->size != size) continue;
     fill.seed = seed;
     const auto answers = AutoFill(*layout, words, fill);
     if (!answers) continue;
@@ -62,7 +75,14 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
     for (size_t s = 0; s < answers->size(); ++s) {
       const Slot& slot = layout->slots[s];
       const std::vector<ClueEntry>& options = *clues.Find((*answers)[s]);
-      const ClueEntry& clue = options[(seed + s) % options.size()];
+      const ClueEntry* pick = &options[(seed + s) % options.size()];
+      // A one-cell clue is a few short lines: the clue with the shortest longest word fits best.
+      if (slot.clueSize == Vec2i{1, 1}) {
+        for (const ClueEntry& e : options) {
+          if (LongestWord(e.text) < LongestWord(pick->text)) pick = &e;
+        }
+      }
+      const ClueEntry& clue = *pick;
       std::vector<Letter> letters;
       const std::u16string upper = Upper((*answers)[s]);
       for (size_t k = 0; k < slot.cells.size(); ++k)
@@ -78,7 +98,8 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
   return std::nullopt;
 }
 
-std::string CheckCrossword(const Crossword& crossword, const WordFind& words, const ClueLexicon& clues) {
+std::string CheckCrossword(const Crossword& crossword, const WordFind& words, const ClueLexicon& clues,
+                           const LayoutRules* rules) {
   std::ostringstream problems;
   Layout layout;
   layout.size = crossword.size;
@@ -113,7 +134,7 @@ std::string CheckCrossword(const Crossword& crossword, const WordFind& words, co
     if (ClueHoldsAnswer(lower, text::Utf8ToUtf16(w.question.content)))
       problems << "the clue \"" << w.question.content << "\" gives " << shown << " away\n";
   }
-  problems << CheckLayout(layout, id ? LayoutRulesFor(id->Stage) : LayoutRules{});
+  problems << CheckLayout(layout, rules ? *rules : id ? LayoutRulesFor(id->Stage) : LayoutRules{});
   return problems.str();
 }
 

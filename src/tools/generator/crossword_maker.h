@@ -18,12 +18,17 @@ struct MakeOptions {
   uint64_t seed = 1;
   int layouts = 8;               // layouts tried before giving up
   double secondsPerLayout = 10;  // the fill's limit on each
+  // An author's layout (a pattern) to fill, with a new fill order for each try, in place of new layouts.
+  const Layout* layout = nullptr;
 };
 
 struct MakeReport {
   int layoutsTried = 0;
   double seconds = 0, letterShare = 0;
 };
+
+// The letters of a clue's longest word: what decides whether it fits a narrow cell.
+size_t LongestWord(const std::string& clue);
 
 // A stage's layout rules. The play board holds 30 clues, so a larger board keeps its answers crossing
 // and fillable by giving up letters to wider clue areas rather than by lengthening every answer.
@@ -37,6 +42,8 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& options, const WordFin
 
 // Every rule a generated crossword must keep, one per line: its layout's rules, every answer in the
 // word list and clued, no clue holding its answer; empty when it keeps them all.
-std::string CheckCrossword(const Crossword& crossword, const WordFind& words, const ClueLexicon& clues);
+// `rules`: those of the layout it was made on, when not its stage's own (an author's pattern).
+std::string CheckCrossword(const Crossword& crossword, const WordFind& words, const ClueLexicon& clues,
+                           const LayoutRules* rules = nullptr);
 
 }  // namespace strilka::Generator

@@ -94,8 +94,16 @@ std::vector<int> MaxMatching(const std::vector<std::vector<int>>& edges, size_t 
 // rectangle of at most `maxCells` cells.
 struct Area {
   Vec2i min, max;  // corners, inclusive
-  int Cells() const { return (max.x - min.x + 1) * (max.y - min.y + 1); }
+  Vec2i Size() const { return {max.x - min.x + 1, max.y - min.y + 1}; }
+  int Cells() const { return Size().x * Size().y; }
 };
+
+// A clue's text runs in lines across its area: an area of more than two cells is never taller than it
+// is wide, or the words would not fit across it.
+bool AreaShape(Vec2i size, int maxCells, bool tall = false) {
+  const int cells = size.x * size.y;
+  return size.x >= 1 && size.y >= 1 && cells <= maxCells && (tall || cells <= 2 || size.x >= size.y);
+}
 
 struct Matching {
   std::vector<int> clueOfRun;  // cell index, -1 unmatched
@@ -164,7 +172,7 @@ Matching Match(Vec2i size, const std::vector<uint8_t>& clue, const std::vector<R
           const Area& a = m.areas[static_cast<size_t>(c)];
           const Area wider{{std::min(a.min.x, x), std::min(a.min.y, y)},
                            {std::max(a.max.x, x), std::max(a.max.y, y)}};
-          if (wider.Cells() > maxCells ||
+          if (!AreaShape(wider.Size(), maxCells) ||
               (best >= 0 && a.Cells() >= m.areas[static_cast<size_t>(best)].Cells()))
             continue;
           bool free = true;
@@ -270,12 +278,23 @@ std::optional<Layout> MakeLayout(Vec2i size, uint64_t seed, const LayoutRules& r
     for (int y = 0; y < size.y; y += 2)
       clue[At(size, {0, y})] = 1;
     std::uniform_real_distribution<double> unit(0, 1);
+    const double density = std::max(0.15, 0.9 - rules.minLetterShare);
     for (int y = 1; y < size.y; ++y) {
       for (int x = 1; x < size.x; ++x) {
-        if (unit(random) < 0.15) clue[At(size, {x, y})] = 1;
+        if (unit(random) < density) clue[At(size, {x, y})] = 1;
       }
     }
     Cost cost = Evaluate(size, clue, rules);
+    // The walk may leave a valid grid for a worse one: the best valid grid it met is the answer.
+    std::vector<uint8_t> best;
+    double bestValue = 0;
+    auto keep = [&] {
+      if (cost.valid && (best.empty() || cost.value < bestValue)) {
+        best = clue;
+        bestValue = cost.value;
+      }
+    };
+    keep();
     std::uniform_int_distribution<size_t> pick(0, cells - 1);
     const int steps = 30000;
     for (int step = 0; step < steps && !(cost.valid && cost.value < 1e-9); ++step) {
@@ -285,13 +304,15 @@ std::optional<Layout> MakeLayout(Vec2i size, uint64_t seed, const LayoutRules& r
       const Cost next = Evaluate(size, clue, rules);
       if (next.value <= cost.value || unit(random) < std::exp((cost.value - next.value) / temperature)) {
         cost = next;
+        keep();
       } else {
         clue[i] ^= 1;
       }
       // A valid layout without two-letter or long answers is as good as the search gets.
       if (cost.valid && cost.value < 1e-9) break;
     }
-    if (!cost.valid) continue;
+    if (best.empty()) continue;
+    clue = std::move(best);
     auto slots = SlotsOf(size, clue, rules.maxClueCells);
     if (!slots) continue;
     Layout layout{size, std::move(clue), std::move(*slots)};
@@ -311,14 +332,14 @@ std::string CheckLayout(const Layout& layout, const LayoutRules& rules) {
     if (s.cells.size() < 2) problems << "an answer at " << name(s.clue) << " has fewer than 2 letters\n";
     if (static_cast<int>(s.cells.size()) > rules.maxLength)
       problems << "the answer of " << name(s.clue) << " is longer than " << rules.maxLength << "\n";
-    bool area = s.clueSize.x >= 1 && s.clueSize.y >= 1 && s.clueSize.x * s.clueSize.y <= rules.maxClueCells;
+    bool area = AreaShape(s.clueSize, rules.maxClueCells, rules.tallAreas);
     for (int y = 0; area && y < s.clueSize.y; ++y) {
       for (int x = 0; area && x < s.clueSize.x; ++x)
         area = Inside(size, {s.clue.x + x, s.clue.y + y}) && layout.IsClue({s.clue.x + x, s.clue.y + y});
     }
     if (!area) {
       problems << "the clue " << name(s.clue) << " is not an area of 1 to " << rules.maxClueCells
-               << " clue cells\n";
+               << " clue cells, none taller than wide past 2\n";
       continue;
     }
     for (int y = 0; y < s.clueSize.y; ++y) {

@@ -37,6 +37,7 @@ struct LayoutRules {
   int longLength = 8;           // answers longer than this cost…
   double longWeight = 2;        // …this much for every letter past it (long crossings are hard to fill)
   int maxClueCells = 2;         // the largest clue area, a rectangle of this many cells
+  bool tallAreas = false;       // whether an area past two cells may be taller than wide (an author's)
 };
 
 // A layout of `size`, or none when the search gave up; the same seed gives the same layout.
