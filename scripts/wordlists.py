@@ -99,20 +99,23 @@ def wordnet_nouns(index):
 
 def wordnet_clippings(data):
     """Short clipped forms (lab, gym): words of at most four letters whose every noun sense is a synset
-    led by a word that begins with them and is at least three times as long. Abbreviations, for a board."""
-    senses, clipped = Counter(), Counter()
+    led by a word that begins with them and is at least three times as long. Abbreviations, for a board.
+    And the words WordNet writes with a capital in every sense: names and acronyms (ins, xiv, tours)."""
+    senses, clipped, lower = Counter(), Counter(), Counter()
     with open(data, encoding="utf-8") as f:
         for line in f:
             if line.startswith(" "):
                 continue  # the licence header
             parts = line.split()
-            lemmas = [parts[4 + 2 * i].lower() for i in range(int(parts[3], 16))]
+            written = [parts[4 + 2 * i].split("(")[0] for i in range(int(parts[3], 16))]
+            lemmas = [w.lower() for w in written]
             for i, w in enumerate(lemmas):
                 senses[w] += 1
+                lower[w] += written[i] == w
                 if i > 0 and lemmas[0].startswith(w) and len(lemmas[0]) >= 3 * len(w):
                     clipped[w] += 1
     for w in sorted(senses):
-        if len(w) <= 4 and clipped[w] == senses[w]:
+        if (len(w) <= 4 and clipped[w] == senses[w]) or lower[w] == 0:
             print(w)
 
 

@@ -317,6 +317,28 @@ void Board::FitClueTexts() {
   }
 }
 
+bool Board::ClueFits(const std::string& content, Vec2i area, float margin) {
+  Text* t = nullptr;
+  for (const auto& [id, cq] : questions) {
+    if (cq && cq->textQuestion) {
+      t = cq->textQuestion;
+      break;
+    }
+  }
+  if (!t) return false;
+  const float c = state.geometry.cell;
+  const float pad = std::max(2.0f, std::round(0.06f * c));
+  const Vec2 size = state.geometry.AreaSize(area);
+  const Vec2 box{size.x - 2 * pad - margin, size.y - 2 * pad - margin};
+  auto measure = [&](const std::string& s) { return t->Width(s, kMinClueText); };
+  auto breaks = [this](std::string_view word) { return hyphenator_.BreakPoints(language_, word); };
+  const std::string saved = t->text();
+  t->SetText(BreakToWidth(CellQ::Hyphenate(content), box.x, measure, breaks));
+  const bool fits = t->FitsIn(kMinClueText, box);
+  t->SetText(saved);
+  return fits;
+}
+
 void Board::SetQuestions(int index, const std::map<std::string, Picture>& images) {
   SetQuestion(index, [&images](int, const std::string& name) -> const Picture* {
     auto it = images.find(name);

@@ -108,6 +108,10 @@ class Board : public Component {
   // One text size for the one-cell clues and one for the larger ones: the largest with which every clue
   // of the kind fits its cell, never below a readable size; words too long for a line are hyphenated.
   void FitClueTexts();
+  // Whether a text clue fits a clue area of `area` cells of this board at the smallest readable size,
+  // hyphenated where it must be (the board must have been shown, for its cell size and fonts); `margin`
+  // layout units narrower and lower, to hold on screens whose whole pixels round differently.
+  bool ClueFits(const std::string& content, Vec2i area, float margin = 0);
   // The smallest clue text that stays readable, in layout units: 11 pixels on a 540 × 960 screen, where
   // a unit is half a pixel; the layout scales with the screen, so it stays as readable on every screen.
   static constexpr float kMinClueText = 22;

@@ -192,6 +192,28 @@ TEST(Board, CellSizeFormulaAndDisabledCells) {
   EXPECT_EQ(Board::CellSize, (Vec2{0, 0}));
 }
 
+// The generator asks the board whether a clue would fit before it places it: the answer is the one the
+// board gives once the clue is shown.
+TEST(Board, AClueFitsAsTheBoardWouldShowIt) {
+  BoardScene b;
+  Crossword c("UA_Easy_1", {9, 12},
+              {MakeWord({0, 0}, {1, 1}, {1, 0}, kRight, 3, Question::Type::Text, "Кіт"),
+               MakeWord({0, 2}, {1, 1}, {1, 2}, kRight, 3, Question::Type::Text, "Найдовша річка України"),
+               MakeWord({0, 4}, {2, 1}, {2, 4}, kRight, 3, Question::Type::Text, "Свійська тварина"),
+               MakeWord({0, 6}, {2, 2}, {2, 6}, kRight, 3, Question::Type::Text, "Найдовша річка України")});
+  b.Show(c);
+  int fit = 0;
+  for (size_t i = 0; i < c.words.size(); ++i) {
+    const Question& q = c.words[i].question;
+    const bool fits = b.board->ClueFits(q.content, q.size);
+    EXPECT_EQ(fits, b.board->state.clues[i].fits) << q.content << " in " << q.size.x << "x" << q.size.y;
+    fit += fits;
+  }
+  EXPECT_GT(fit, 0);
+  EXPECT_LT(fit, 4) << "the long clue does not fit one cell";
+  EXPECT_FALSE(b.board->ClueFits("Кіт", {1, 1}, 1000)) << "a margin as wide as the cell leaves no room";
+}
+
 TEST(Board, WordsCluesCrossingsAndEarnedLetters) {
   BoardScene b;
   // Two words cross at (2,1); a 2 × 1 clue hides two cells; 2 of 30 clue cells are used.

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "model/converter.h"
+#include "model/cross_id.h"
 #include "model/crossword.h"
 #include "model/loader.h"
 #include "platform/base/text.h"
@@ -186,9 +188,8 @@ namespace {
 // Each clue in its cell as the play screen lays it out on a phone: a clue too long for its cell gives
 // way to another of its answer's clues, the shortest words first. Returns the clues that still do not
 // fit.
-std::vector<std::string> FitClues(Crossword& crossword, const ClueLexicon& clues) {
+std::vector<std::string> FitClues(Crossword& crossword, const ClueLexicon& clues, BoardView& view) {
   std::vector<std::string> left;
-  BoardView view({1080, 1920}, true);
   for (int round = 0; round < 4; ++round) {
     view.Show(crossword, {}, static_cast<int>(crossword.difficulty()), false);
     left.clear();
@@ -220,16 +221,42 @@ std::vector<std::string> FitClues(Crossword& crossword, const ClueLexicon& clues
 
 }  // namespace
 
+// The play board's own fit check for clues on a stage's board, on the smaller phone screen (where whole
+// pixels round tightest); remembered, as the
+// fill asks it for many words.
+class ClueFitter {
+ public:
+  ClueFitter(Language language, Stage stage) : view_({540, 960}, true) {
+    Crossword empty;
+    empty.name = CrossId(language, stage, 0).FileName();
+    empty.size = Crossword::sizes[static_cast<size_t>(stage)];
+    view_.Show(empty, {}, static_cast<int>(stage), false);
+  }
+  bool operator()(const std::string& clue, Vec2i area) {
+    auto [it, fresh] = known_.try_emplace({clue, {area.x, area.y}}, false);
+    if (fresh) it->second = view_.board().ClueFits(clue, area, kMargin);
+    return it->second;
+  }
+  // The same view for laying whole crosswords out: one board view per process.
+  BoardView& view() { return view_; }
+
+ private:
+  static constexpr float kMargin = 6;  // layout units: three pixels on this screen
+  BoardView view_;
+  std::map<std::pair<std::string, std::pair<int, int>>, bool> known_;
+};
+
 struct Made {
   std::optional<Crossword> crossword;
   MakeReport report;
   std::vector<std::string> unfit;
 };
 
-Made MakeOne(const MakeOptions& o, const WordFind& find, const ClueLexicon& clues) {
+Made MakeOne(MakeOptions o, const WordFind& find, const ClueLexicon& clues, ClueFitter& fitter) {
   Made m;
+  o.clueFits = [&fitter](const std::string& clue, Vec2i area) { return fitter(clue, area); };
   m.crossword = MakeCrossword(o, find, clues, &m.report);
-  if (m.crossword) m.unfit = FitClues(*m.crossword, clues);
+  if (m.crossword) m.unfit = FitClues(*m.crossword, clues, fitter.view());
   return m;
 }
 
@@ -267,7 +294,8 @@ int Generate(const Args& a, std::ostream& out, std::ostream& err) {
     if (!pattern) throw std::runtime_error("the pattern " + *name + " is not a layout to fill:\n" + problems);
     o.layout = &*pattern;
   }
-  const Made made = MakeOne(o, find, clues);
+  ClueFitter fitter(o.language, o.stage);
+  const Made made = MakeOne(o, find, clues, fitter);
   const MakeReport& report = made.report;
   const auto& crossword = made.crossword;
   if (!crossword) {
@@ -330,6 +358,7 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
       const std::string folder =
           bucket + "/Crosswords/" + std::string(LanguageName(l)) + "/" + std::string(StageName(st));
       std::filesystem::create_directories(folder);
+      ClueFitter fitter(l, st);
       for (int n = present(l, st); n < count; ++n) {
         MakeOptions o;
         o.language = l;
@@ -343,7 +372,7 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
         Made made;
         for (int round = 0; round < 3; ++round) {
           o.seed = static_cast<uint64_t>(n + 1 + 1000 * round);
-          Made next = MakeOne(o, find, clues);
+          Made next = MakeOne(o, find, clues, fitter);
           if (!next.crossword || !CheckCrossword(*next.crossword, find, clues).empty()) continue;
           if (!made.crossword || next.unfit.size() < made.unfit.size()) made = std::move(next);
           if (made.unfit.empty()) break;

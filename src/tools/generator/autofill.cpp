@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <random>
+#include <tuple>
 #include <unordered_set>
 
 namespace strilka::Generator {
@@ -17,9 +19,16 @@ struct Crossing {
 
 class Search {
  public:
-  Search(const Layout& layout, const Buckets& pool, const PatternIndex& index, int budget, int breadth,
+  Search(const Layout& layout, const Buckets& pool, const PatternIndex& index,
+         const std::vector<const std::vector<uint8_t>*>& banned, int budget, int breadth,
          std::chrono::steady_clock::time_point deadline)
-      : layout_(layout), pool_(pool), index_(index), budget_(budget), breadth_(breadth), deadline_(deadline) {
+      : layout_(layout),
+        pool_(pool),
+        index_(index),
+        banned_(banned),
+        budget_(budget),
+        breadth_(breadth),
+        deadline_(deadline) {
     const size_t n = layout.slots.size();
     grid_.assign(layout.clue.size(), GenData::DOT);
     filled_.assign(n, -1);
@@ -72,7 +81,7 @@ class Search {
       size_t count = 0;
       const size_t length = layout_.slots[s].cells.size();
       for (uint32_t h : hits_)
-        count += used_.count(Key(length, h)) == 0;
+        count += used_.count(Key(length, h)) == 0 && !Banned(s, h);
       if (count < fewest) {
         fewest = count;
         best = static_cast<int>(s);
@@ -88,7 +97,7 @@ class Search {
     std::vector<std::pair<size_t, uint32_t>> ranked;
     const std::vector<uint32_t> hits = hits_;
     for (uint32_t h : hits) {
-      if (used_.count(Key(length, h)) != 0) continue;
+      if (used_.count(Key(length, h)) != 0 || Banned(s, h)) continue;
       const std::u16string& word = pool_[length][h];
       size_t worst = SIZE_MAX;
       for (const Crossing& x : crossings_[s]) {
@@ -127,7 +136,7 @@ class Search {
         if (p.find(GenData::DOT) != std::u16string::npos) continue;
         index_.Match(p, hits_);
         const size_t ol = layout_.slots[o].cells.size();
-        fits = !hits_.empty() && used_.count(Key(ol, hits_[0])) == 0;
+        fits = !hits_.empty() && used_.count(Key(ol, hits_[0])) == 0 && !Banned(o, hits_[0]);
         if (!fits) break;
       }
       if (fits && Solve()) return true;
@@ -141,10 +150,12 @@ class Search {
   }
 
   static uint64_t Key(size_t length, uint32_t index) { return (uint64_t{length} << 32) | index; }
+  bool Banned(size_t s, uint32_t h) const { return banned_[s] && (*banned_[s])[h]; }
 
   const Layout& layout_;
   const Buckets& pool_;
   const PatternIndex& index_;
+  const std::vector<const std::vector<uint8_t>*>& banned_;  // by slot: the pool's words it may not take
   long long budget_;
   int breadth_;
   std::chrono::steady_clock::time_point deadline_;
@@ -205,9 +216,24 @@ std::optional<std::vector<std::u16string>> AutoFill(const Layout& layout, const 
     }
     PatternIndex index;
     index.Build(pool);
+    // The words each slot may not take, shared by the slots of one answer length and clue area.
+    std::map<std::tuple<size_t, int, int>, std::vector<uint8_t>> bans;
+    std::vector<const std::vector<uint8_t>*> banned(layout.slots.size(), nullptr);
+    for (size_t i = 0; options.allowedIn && i < layout.slots.size(); ++i) {
+      const Slot& slot = layout.slots[i];
+      const size_t n = slot.cells.size();
+      if (n >= pool.size()) continue;
+      auto [it, fresh] = bans.try_emplace({n, slot.clueSize.x, slot.clueSize.y});
+      if (fresh) {
+        it->second.resize(pool[n].size());
+        for (size_t h = 0; h < pool[n].size(); ++h)
+          it->second[h] = options.allowedIn(slot, pool[n][h]) ? 0 : 1;
+      }
+      banned[i] = &it->second;
+    }
     const auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                       std::chrono::duration<double>(options.timeLimitSeconds));
-    Search search(layout, pool, index, options.nodesPerAttempt, options.breadth, deadline);
+    Search search(layout, pool, index, banned, options.nodesPerAttempt, options.breadth, deadline);
     const bool found = search.Run();
     st.nodes += search.Nodes();
     if (found) {

@@ -21,6 +21,9 @@ struct FillOptions {
   uint64_t seed = 1;
   // Only these words may be answers (for example, those the clue lexicon has); empty: any.
   std::function<bool(const std::u16string&)> allowed;
+  // Whether a slot may take a word, beyond `allowed` (for example: one of its clues fits the slot's clue
+  // area). Asked once per attempt for each word of a length and clue area.
+  std::function<bool(const Slot&, const std::u16string&)> allowedIn;
   // These words are tried before the others (for example the familiar ones on an easy board).
   std::function<bool(const std::u16string&)> preferred;
   int nodesPerAttempt = 2000;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -59,6 +60,22 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
   if (o.stage == Stage::Easy)
     fill.preferred = [&familiar](const std::u16string& w) { return familiar.count(w) != 0; };
   fill.timeLimitSeconds = o.secondsPerLayout;
+  // Whether an answer has a clue that fits an area, remembered: the fill asks it for every word.
+  std::map<std::pair<std::u16string, std::pair<int, int>>, bool> fitting;
+  auto fits = [&](const ClueEntry& e, Vec2i area) {
+    return !o.clueFits || o.clueFits(Capitalised(e.text), area);
+  };
+  if (o.clueFits) {
+    fill.allowedIn = [&](const Slot& slot, const std::u16string& w) {
+      auto [it, fresh] = fitting.try_emplace({w, {slot.clueSize.x, slot.clueSize.y}}, false);
+      if (fresh) {
+        const auto* options = clues.Find(w);
+        it->second = options && std::any_of(options->begin(), options->end(),
+                                            [&](const ClueEntry& e) { return fits(e, slot.clueSize); });
+      }
+      return it->second;
+    };
+  }
   for (int i = 0; i < o.layouts; ++i) {
     ++r.layoutsTried;
     const uint64_t seed = o.seed * 1000 + static_cast<uint64_t>(i);
@@ -67,6 +84,9 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
     const Layout* layout = o.layout ? o.layout : made ? &*made : nullptr;
     if (!layout || layout->size != size) continue;
     fill.seed = seed;
+    // The first half of the layouts only with clues that fit their areas; the rest, for a language
+    // with few clued words, with any clue (the tools then report the ones too long).
+    if (i == (o.layouts + 1) / 2) fill.allowedIn = nullptr;
     const auto answers = AutoFill(*layout, words, fill);
     if (!answers) continue;
     Crossword c;
@@ -76,11 +96,11 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
       const Slot& slot = layout->slots[s];
       const std::vector<ClueEntry>& options = *clues.Find((*answers)[s]);
       const ClueEntry* pick = &options[(seed + s) % options.size()];
-      // A one-cell clue is a few short lines: the clue with the shortest longest word fits best.
-      if (slot.clueSize == Vec2i{1, 1}) {
-        for (const ClueEntry& e : options) {
-          if (LongestWord(e.text) < LongestWord(pick->text)) pick = &e;
-        }
+      // A clue that fits its area; in one cell, a few short lines, the shortest longest word fits best.
+      for (const ClueEntry& e : options) {
+        const bool better = slot.clueSize == Vec2i{1, 1} && LongestWord(e.text) < LongestWord(pick->text);
+        if (!fits(*pick, slot.clueSize) ? fits(e, slot.clueSize) : better && fits(e, slot.clueSize))
+          pick = &e;
       }
       const ClueEntry& clue = *pick;
       std::vector<Letter> letters;

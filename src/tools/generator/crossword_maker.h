@@ -3,6 +3,7 @@
 // A whole crossword from nothing: a layout of the stage's board, its fill from the words that have
 // clues, and a clue for every answer, as the crossword file holds them.
 
+#include <functional>
 #include <optional>
 
 #include "model/crossword.h"
@@ -20,6 +21,9 @@ struct MakeOptions {
   double secondsPerLayout = 10;  // the fill's limit on each
   // An author's layout (a pattern) to fill, with a new fill order for each try, in place of new layouts.
   const Layout* layout = nullptr;
+  // Whether a clue's text fits a clue area of that many cells on the play board; when given, every
+  // answer gets a clue that fits its area.
+  std::function<bool(const std::string& clue, Vec2i area)> clueFits;
 };
 
 struct MakeReport {
