@@ -221,7 +221,7 @@ TEST_F(Remote, WithoutAnAddressTheDefaultsAreInForceAtOnce) {
   server.Serve(R"({"ad_deltaT_i": 5})");
   Start(false);
   Expect(kDefaults);
-  EXPECT_EQ(Sizes(Language::UA), (std::array<int32_t, 4>{2, 1, 0, 1}));
+  EXPECT_EQ(Sizes(Language::UA), (std::array<int32_t, 4>{10, 10, 10, 10}));
   Settle();
   EXPECT_EQ(server.Requests(), 0);
   Expect(kDefaults);

@@ -517,7 +517,7 @@ TEST(ToolsBucket, ServeHandsOutTheBucketOverHttp) {
   ASSERT_EQ(status, "200") << testing::ReadFile(log);
   EXPECT_EQ(testing::ReadFile(tmp / "got.bytes"),
             testing::ReadFile(std::string(STRILKA_CONTENT_DIR) + "/Crosswords/UA/Easy/UA_Easy_0.bytes"));
-  EXPECT_EQ(fetch("/Crosswords/UA/Easy/UA_Easy_9.bytes", tmp / "none"), "404");
+  EXPECT_EQ(fetch("/Crosswords/UA/Easy/UA_Easy_99.bytes", tmp / "none"), "404");
   std::system(("pkill -f 'bucket serve --port " + std::to_string(port) + "'").c_str());
 }
 

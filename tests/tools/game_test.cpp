@@ -337,7 +337,8 @@ TEST(Game, FromAColdStartToASecondDevice) {
 }
 
 // The same from the language picker, for the other two languages: a device that starts in Ukrainian,
-// the language picked, a crossword of the language downloaded and solved, the reward; the next start and
+// the language picked, a crossword of the language downloaded and solved, the reward, the stage's next
+// crossword begun; the next start and
 // a second device sharing the sync folder find the language, the lamps and the solved mark.
 struct PickedCase {
   const char* pick;       // the picker's label
@@ -374,7 +375,7 @@ TEST_P(ColdStartFromThePicker, PlaysAWinAndFindsItAgainOnASecondDevice) {
                    "wait 1\nexpect-screen Main\n" + pick + toPage + "tap " + item +
                        "\nwait 0.5\ntap Canvas/Popups/FileLoad/Yes\nwait 2\ntap " + item + "\nwait 1\n" +
                        play + "wait 3\nexpect \"" + c.lamps + "\"\nshot " + out +
-                       "/win.png\ntap Canvas/Popups/Win/Next\nwait 2\nexpect-screen Levels\n",
+                       "/win.png\ntap Canvas/Popups/Win/Next\nwait 2\nexpect-screen Playground\n",
                    "");
   ASSERT_EQ(first.exitCode, 0) << first.err;
   auto again = run("a",

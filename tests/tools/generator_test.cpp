@@ -11,6 +11,7 @@
 #include "model/converter.h"
 #include "model/crossword.h"
 #include "model/res_helper.h"
+#include "model/text_helper.h"
 #include "platform/base/text.h"
 #include "platform/services/files.h"
 #include "support/test_support.h"
@@ -327,23 +328,38 @@ TEST_F(Fill, AMadeCrosswordIsCheckedForEveryRule) {
 // The generated crosswords of the bundled bucket keep every rule: layout, arrows, answers from the word
 // list, each clued, no clue giving its answer away.
 TEST(Catalogue, EveryGeneratedCrosswordKeepsTheRules) {
-  int checked = 0;
-  for (const char* lang : {"EN", "RU"}) {
+  // The team's hand-made samples, which the play scripts know by heart, keep rules of their own.
+  const std::set<std::string> handMade = {"UA_Easy_0",  "UA_Easy_1",   "UA_Normal_0",
+                                          "UA_Extra_0", "EN_Normal_0", "RU_Hard_0"};
+  int checked = 0, pictures = 0;
+  for (const char* lang : {"UA", "EN", "RU"}) {
     const Language language = *ParseLanguage(lang);
     WordFind find;
     find.folder = STRILKA_WORDS_DIR;
     find.Load(language);
     ClueLexicon clues;
     clues.Load(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + lang + ".tsv");
-    const std::string folder = std::string(STRILKA_WORDS_DIR) + "/content/Crosswords/" + lang + "/Easy";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      const Crossword crossword = CrosswordOf(Converter::CrossFromBytes(files::ReadBytes(entry.path())));
+    const std::string folder = std::string(STRILKA_WORDS_DIR) + "/content/Crosswords/" + lang;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file() || handMade.count(entry.path().stem().string())) continue;
+      const Cross cross = Converter::CrossFromBytes(files::ReadBytes(entry.path()));
+      const Crossword crossword = CrosswordOf(cross);
       EXPECT_EQ(CheckCrossword(crossword, find, clues), "") << entry.path();
       EXPECT_EQ(crossword.name, entry.path().stem().string());
+      std::set<std::string> packed;
+      for (const Picture& p : Converter::ByteAssetsToSprites(cross.data))
+        packed.insert(p.name);
+      for (const Word& w : crossword.words) {
+        if (w.question.type != Question::Type::Image) continue;
+        EXPECT_TRUE(packed.count(TextHelper::GetImageNameFromContent(w.question.content))) << entry.path();
+        EXPECT_EQ(TextHelper::GetImageInfoFromContent(w.question.content).size(), 5u) << "title and credits";
+        ++pictures;
+      }
       ++checked;
     }
   }
-  EXPECT_GE(checked, 14);
+  EXPECT_GE(checked, 100);
+  EXPECT_GT(pictures, 0) << "the team's drawings are in the catalogue";
 }
 
 }  // namespace

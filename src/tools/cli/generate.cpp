@@ -260,10 +260,28 @@ Made MakeOne(MakeOptions o, const WordFind& find, const ClueLexicon& clues, Clue
   return m;
 }
 
-void WriteCrossword(const Crossword& crossword, const std::string& path) {
+// The bundled picture clues of a language.
+PictureLexicon LoadPictures(Language language) {
+  PictureLexicon pictures;
+  pictures.Load(std::string(STRILKA_WORDS_DIR) + "/content-src/pictures", static_cast<int>(language));
+  return pictures;
+}
+
+// The file with the pictures its picture clues name.
+void WriteCrossword(const Crossword& crossword, const std::string& path, const PictureLexicon& lexicon) {
   Cross cross;
   cross.version = 1;
   cross.text = {Converter::ToJson(crossword)};
+  std::vector<Picture> pictures;
+  for (const Word& w : crossword.words) {
+    if (w.question.type != Question::Type::Image) continue;
+    const PictureClue* p = lexicon.Find(Lower(w.Value()));
+    if (!p) throw std::runtime_error("no picture for " + text::Utf16ToUtf8(w.Value()));
+    Picture picture = Converter::BytesToSprite(files::ReadBytes(p->png), false);
+    picture.name = p->name;
+    pictures.push_back(std::move(picture));
+  }
+  cross.data = Converter::SpritesToByteAssets(pictures);
   files::WriteAtomic(path, Converter::ToBytes(cross));
 }
 
@@ -294,6 +312,8 @@ int Generate(const Args& a, std::ostream& out, std::ostream& err) {
     if (!pattern) throw std::runtime_error("the pattern " + *name + " is not a layout to fill:\n" + problems);
     o.layout = &*pattern;
   }
+  const PictureLexicon pictures = LoadPictures(o.language);
+  o.pictures = &pictures;
   ClueFitter fitter(o.language, o.stage);
   const Made made = MakeOne(o, find, clues, fitter);
   const MakeReport& report = made.report;
@@ -311,7 +331,7 @@ int Generate(const Args& a, std::ostream& out, std::ostream& err) {
   }
   for (const std::string& clue : made.unfit)
     err << "warning: the clue \"" << clue << "\" is too long for its cell at the smallest readable size\n";
-  WriteCrossword(*crossword, outPath);
+  WriteCrossword(*crossword, outPath, pictures);
   out << crossword->name << ": " << crossword->words.size() << " answers, "
       << static_cast<int>(report.letterShare * 100 + 0.5) << " % letters, " << report.layoutsTried
       << " layouts tried, " << static_cast<int>(report.seconds * 1000) << " ms\n";
@@ -354,6 +374,7 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
     ClueLexicon clues;
     clues.Load(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + std::string(LanguageName(l)) +
                ".tsv");
+    const PictureLexicon pictures = LoadPictures(l);
     for (Stage st : stages) {
       const std::string folder =
           bucket + "/Crosswords/" + std::string(LanguageName(l)) + "/" + std::string(StageName(st));
@@ -364,6 +385,7 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
         o.language = l;
         o.stage = st;
         o.number = n;
+        o.pictures = &pictures;
         // Many layouts tried briefly: a layout that does not fill soon seldom fills at all. A number
         // that none of them fills gets fresh layouts twice more before the stage stops there.
         o.secondsPerLayout = 2;
@@ -384,7 +406,7 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
           ++failures;
           break;
         }
-        WriteCrossword(*made.crossword, folder + "/" + name + ".bytes");
+        WriteCrossword(*made.crossword, folder + "/" + name + ".bytes", pictures);
         // The next crossword prefers words this one did not use.
         for (const Word& w : made.crossword->words) {
           const std::u16string answer = Lower(w.Value());

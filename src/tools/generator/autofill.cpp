@@ -19,11 +19,12 @@ struct Crossing {
 
 class Search {
  public:
-  Search(const Layout& layout, const Buckets& pool, const PatternIndex& index,
-         const std::vector<const std::vector<uint8_t>*>& banned, int budget, int breadth,
-         std::chrono::steady_clock::time_point deadline)
+  Search(const Layout& layout, const Buckets& pool, const std::vector<std::vector<uint8_t>>& favoured,
+         const PatternIndex& index, const std::vector<const std::vector<uint8_t>*>& banned, int budget,
+         int breadth, std::chrono::steady_clock::time_point deadline)
       : layout_(layout),
         pool_(pool),
+        favoured_(favoured),
         index_(index),
         banned_(banned),
         budget_(budget),
@@ -109,7 +110,8 @@ class Search {
         worst = std::min(worst, hits_.size());
         if (worst == 0) break;
       }
-      if (worst > 0) ranked.push_back({worst, h});
+      // A preferred word counts as leaving its crossings four times the room: it wins the close calls.
+      if (worst > 0) ranked.push_back({favoured_[length][h] ? 4 * worst : worst, h});
       if (static_cast<int>(ranked.size()) >= 2 * breadth_) break;
     }
     std::stable_sort(ranked.begin(), ranked.end(),
@@ -154,6 +156,7 @@ class Search {
 
   const Layout& layout_;
   const Buckets& pool_;
+  const std::vector<std::vector<uint8_t>>& favoured_;  // by length and pool index: a preferred word
   const PatternIndex& index_;
   const std::vector<const std::vector<uint8_t>*>& banned_;  // by slot: the pool's words it may not take
   long long budget_;
@@ -204,6 +207,7 @@ std::optional<std::vector<std::u16string>> AutoFill(const Layout& layout, const 
     ++st.attempts;
     // Each attempt orders the words anew: the use count first, then at random.
     Buckets pool(list.size());
+    std::vector<std::vector<uint8_t>> favoured(list.size());
     for (size_t n = 0; n < byLength.size(); ++n) {
       for (Entry& e : byLength[n])
         e.noise = random();
@@ -211,8 +215,10 @@ std::optional<std::vector<std::u16string>> AutoFill(const Layout& layout, const 
         if (a.later != b.later) return b.later;
         return a.used != b.used ? a.used < b.used : a.noise < b.noise;
       });
-      for (const Entry& e : byLength[n])
+      for (const Entry& e : byLength[n]) {
         pool[n].push_back(Lower(*e.word));
+        favoured[n].push_back(e.later ? 0 : 1);
+      }
     }
     PatternIndex index;
     index.Build(pool);
@@ -233,7 +239,7 @@ std::optional<std::vector<std::u16string>> AutoFill(const Layout& layout, const 
     }
     const auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                       std::chrono::duration<double>(options.timeLimitSeconds));
-    Search search(layout, pool, index, banned, options.nodesPerAttempt, options.breadth, deadline);
+    Search search(layout, pool, favoured, index, banned, options.nodesPerAttempt, options.breadth, deadline);
     const bool found = search.Run();
     st.nodes += search.Nodes();
     if (found) {

@@ -1,6 +1,7 @@
 #include "tools/generator/clues.h"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 #include "platform/base/text.h"
@@ -73,6 +74,46 @@ void ClueLexicon::Load(const std::string& path) {
 
 bool ClueLexicon::Has(const std::u16string& answer) const {
   return clues_.count(Lower(answer)) != 0;
+}
+
+void PictureLexicon::Load(const std::string& folder, int column) {
+  pictures_.clear();
+  LineStats stats;
+  bool header = true;
+  if (!ReadLines(
+          folder + "/pictures.tsv", 1024,
+          [&](std::string_view line) {
+            if (header) {
+              header = false;
+              return;
+            }
+            std::vector<std::string> cells;
+            size_t start = 0;
+            for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
+              cells.emplace_back(line.substr(start, tab - start));
+            cells.emplace_back(line.substr(start));
+            if (cells.size() < 4 || cells[0].empty() || cells[static_cast<size_t>(column)] == "-") return;
+            // A picture's name is a file name of ours: letters, digits and '-' only.
+            if (!std::all_of(cells[0].begin(), cells[0].end(),
+                             [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }))
+              return;
+            std::u16string answer = Lower(text::Utf8ToUtf16(cells[static_cast<size_t>(column)]));
+            std::u16string title = answer;
+            if (!title.empty()) title[0] = Upper(title.substr(0, 1))[0];
+            pictures_[answer] = {cells[0], text::Utf16ToUtf8(title), folder + "/png/" + cells[0] + ".png"};
+          },
+          stats)) {
+    throw std::runtime_error("cannot read " + folder + "/pictures.tsv");
+  }
+}
+
+const PictureClue* PictureLexicon::Find(const std::u16string& answer) const {
+  auto it = pictures_.find(Lower(answer));
+  return it == pictures_.end() ? nullptr : &it->second;
+}
+
+std::string PictureContent(const PictureClue& picture) {
+  return picture.name + "*|\n" + picture.title + "|\nStrilka, own work|\nnone|\nCC0 1.0|";
 }
 
 const std::vector<ClueEntry>* ClueLexicon::Find(const std::u16string& answer) const {

@@ -27,6 +27,29 @@ class ClueLexicon {
   std::unordered_map<std::u16string, std::vector<ClueEntry>> clues_;
 };
 
+// A picture clue: a drawing made for the project, the answer it shows and its file.
+struct PictureClue {
+  std::string name;   // the picture's name in a crossword file
+  std::string title;  // the answer as the credits show it
+  std::string png;    // its PNG file
+};
+
+// The picture clues of a language: `folder`/pictures.tsv (picture, UA, EN, RU: the answer in each, "-"
+// for none, a header line first) and the PNGs in `folder`/png/.
+class PictureLexicon {
+ public:
+  // Throws std::runtime_error for a file that cannot be read; `column` is 1 for UA, 2 for EN, 3 for RU.
+  void Load(const std::string& folder, int column);
+  const PictureClue* Find(const std::u16string& answer) const;
+  size_t size() const { return pictures_.size(); }
+
+ private:
+  std::unordered_map<std::u16string, PictureClue> pictures_;
+};
+
+// A picture clue's content: the picture, then its credits (title, author, changes, licence).
+std::string PictureContent(const PictureClue& picture);
+
 // Whether a clue gives its answer away: it holds the answer, or a word of it begins as a word of the
 // answer does (four letters, or all but the last of a shorter word).
 bool ClueHoldsAnswer(const std::u16string& answer, const std::u16string& clue);

@@ -56,26 +56,34 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
     familiar.insert(bucket.begin(), bucket.end());
   FillOptions fill;
   fill.filter = {o.language, WordFilterType::noun, {0, 100}};
-  fill.allowed = [&clues](const std::u16string& w) { return clues.Has(w); };
-  if (o.stage == Stage::Easy)
-    fill.preferred = [&familiar](const std::u16string& w) { return familiar.count(w) != 0; };
-  fill.timeLimitSeconds = o.secondsPerLayout;
-  // Whether an answer has a clue that fits an area, remembered: the fill asks it for every word.
-  std::map<std::pair<std::u16string, std::pair<int, int>>, bool> fitting;
-  auto fits = [&](const ClueEntry& e, Vec2i area) {
-    return !o.clueFits || o.clueFits(Capitalised(e.text), area);
+  auto picture = [&o](const std::u16string& w) { return o.pictures ? o.pictures->Find(w) : nullptr; };
+  fill.allowed = [&](const std::u16string& w) { return clues.Has(w) || picture(w); };
+  // Familiar words first on Easy; and on every stage a picture no crossword has shown yet, so that the
+  // drawings spread over the catalogue.
+  fill.preferred = [&, easy = o.stage == Stage::Easy](const std::u16string& w) {
+    return (easy && familiar.count(w) != 0) || (picture(w) && words.UsedTimes(w, fill.filter) == 0);
   };
-  if (o.clueFits) {
-    fill.allowedIn = [&](const Slot& slot, const std::u16string& w) {
-      auto [it, fresh] = fitting.try_emplace({w, {slot.clueSize.x, slot.clueSize.y}}, false);
-      if (fresh) {
-        const auto* options = clues.Find(w);
-        it->second = options && std::any_of(options->begin(), options->end(),
-                                            [&](const ClueEntry& e) { return fits(e, slot.clueSize); });
-      }
-      return it->second;
-    };
-  }
+  fill.timeLimitSeconds = o.secondsPerLayout;
+  // A picture keeps its proportions: it clues from a square area only (one cell, or two by two).
+  auto square = [](Vec2i area) { return area.x == area.y; };
+  // Whether an answer has a clue for an area: a picture for a square one, or a text that fits it. The
+  // first half of the layouts asks for a fitting text, the rest (for a language with few clued words)
+  // takes any text, and the tools report the ones too long. Remembered: the fill asks for every word.
+  bool strict = static_cast<bool>(o.clueFits);
+  std::map<std::tuple<std::u16string, int, int, bool>, bool> fitting;
+  auto fits = [&](const ClueEntry& e, Vec2i area) {
+    return !strict || !o.clueFits || o.clueFits(Capitalised(e.text), area);
+  };
+  fill.allowedIn = [&](const Slot& slot, const std::u16string& w) {
+    auto [it, fresh] = fitting.try_emplace({w, slot.clueSize.x, slot.clueSize.y, strict}, false);
+    if (fresh) {
+      const auto* options = clues.Find(w);
+      it->second = (picture(w) && square(slot.clueSize)) ||
+                   (options && std::any_of(options->begin(), options->end(),
+                                           [&](const ClueEntry& e) { return fits(e, slot.clueSize); }));
+    }
+    return it->second;
+  };
   for (int i = 0; i < o.layouts; ++i) {
     ++r.layoutsTried;
     const uint64_t seed = o.seed * 1000 + static_cast<uint64_t>(i);
@@ -84,17 +92,28 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
     const Layout* layout = o.layout ? o.layout : made ? &*made : nullptr;
     if (!layout || layout->size != size) continue;
     fill.seed = seed;
-    // The first half of the layouts only with clues that fit their areas; the rest, for a language
-    // with few clued words, with any clue (the tools then report the ones too long).
-    if (i == (o.layouts + 1) / 2) fill.allowedIn = nullptr;
+    if (i == (o.layouts + 1) / 2) strict = false;
     const auto answers = AutoFill(*layout, words, fill);
     if (!answers) continue;
     Crossword c;
     c.name = CrossId(o.language, o.stage, o.number).FileName();
     c.size = size;
+    int pictures = 0;
     for (size_t s = 0; s < answers->size(); ++s) {
       const Slot& slot = layout->slots[s];
-      const std::vector<ClueEntry>& options = *clues.Find((*answers)[s]);
+      std::vector<Letter> letters;
+      const std::u16string upper = Upper((*answers)[s]);
+      for (size_t k = 0; k < slot.cells.size(); ++k)
+        letters.emplace_back(slot.cells[k], upper[k]);
+      const std::vector<ClueEntry>* texts = clues.Find((*answers)[s]);
+      const PictureClue* p = picture((*answers)[s]);
+      if (p && square(slot.clueSize) && (!texts || pictures < o.maxPictures)) {
+        ++pictures;
+        c.words.emplace_back(Question(slot.clue, slot.clueSize, Question::Type::Image, PictureContent(*p)),
+                             std::move(letters));
+        continue;
+      }
+      const std::vector<ClueEntry>& options = *texts;
       const ClueEntry* pick = &options[(seed + s) % options.size()];
       // A clue that fits its area; in one cell, a few short lines, the shortest longest word fits best.
       for (const ClueEntry& e : options) {
@@ -103,10 +122,6 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
           pick = &e;
       }
       const ClueEntry& clue = *pick;
-      std::vector<Letter> letters;
-      const std::u16string upper = Upper((*answers)[s]);
-      for (size_t k = 0; k < slot.cells.size(); ++k)
-        letters.emplace_back(slot.cells[k], upper[k]);
       c.words.emplace_back(Question(slot.clue, slot.clueSize, Question::Type::Text, Capitalised(clue.text)),
                            std::move(letters));
     }
@@ -148,9 +163,15 @@ std::string CheckCrossword(const Crossword& crossword, const WordFind& words, co
     const std::u16string lower = Lower(answer);
     const std::string shown = text::Utf16ToUtf8(answer);
     if (!nouns.count(lower)) problems << shown << " is not in the word list\n";
-    if (!clues.Has(lower)) problems << shown << " has no clue in the lexicon\n";
     if (!seen.insert(lower).second) problems << shown << " is an answer twice\n";
     if (w.question.content.empty()) problems << shown << " has an empty clue\n";
+    // A picture is its own clue; its credits name the answer, shown only in the credits.
+    if (w.question.type == Question::Type::Image) {
+      if (w.question.size.x != w.question.size.y)
+        problems << "the picture of " << shown << " is in a clue area that is not square\n";
+      continue;
+    }
+    if (!clues.Has(lower)) problems << shown << " has no clue in the lexicon\n";
     if (ClueHoldsAnswer(lower, text::Utf8ToUtf16(w.question.content)))
       problems << "the clue \"" << w.question.content << "\" gives " << shown << " away\n";
   }

@@ -24,6 +24,10 @@ struct MakeOptions {
   // Whether a clue's text fits a clue area of that many cells on the play board; when given, every
   // answer gets a clue that fits its area.
   std::function<bool(const std::string& clue, Vec2i area)> clueFits;
+  // The team's picture clues: answers that have one may go in without a text clue, and the first
+  // `maxPictures` of them that have both show their picture.
+  const PictureLexicon* pictures = nullptr;
+  int maxPictures = 2;
 };
 
 struct MakeReport {
