@@ -71,9 +71,10 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
   // takes any text, and the tools report the ones too long. Remembered: the fill asks for every word.
   bool strict = static_cast<bool>(o.clueFits);
   std::map<std::tuple<std::u16string, int, int, bool>, bool> fitting;
-  auto fits = [&](const ClueEntry& e, Vec2i area) {
-    return !strict || !o.clueFits || o.clueFits(Capitalised(e.text), area);
+  auto fitsTruly = [&](const ClueEntry& e, Vec2i area) {
+    return !o.clueFits || o.clueFits(Capitalised(e.text), area);
   };
+  auto fits = [&](const ClueEntry& e, Vec2i area) { return !strict || fitsTruly(e, area); };
   fill.allowedIn = [&](const Slot& slot, const std::u16string& w) {
     auto [it, fresh] = fitting.try_emplace({w, slot.clueSize.x, slot.clueSize.y, strict}, false);
     if (fresh) {
@@ -113,18 +114,22 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
                              std::move(letters));
         continue;
       }
+      if (!texts) break;  // a picture-only answer off a square area: this layout does not do
       const std::vector<ClueEntry>& options = *texts;
       const ClueEntry* pick = &options[(seed + s) % options.size()];
-      // A clue that fits its area; in one cell, a few short lines, the shortest longest word fits best.
+      // A clue that fits its area (even where the fill let any clue do); in one cell, a few short lines,
+      // the shortest longest word fits best.
       for (const ClueEntry& e : options) {
         const bool better = slot.clueSize == Vec2i{1, 1} && LongestWord(e.text) < LongestWord(pick->text);
-        if (!fits(*pick, slot.clueSize) ? fits(e, slot.clueSize) : better && fits(e, slot.clueSize))
+        if (!fitsTruly(*pick, slot.clueSize) ? fitsTruly(e, slot.clueSize)
+                                             : better && fitsTruly(e, slot.clueSize))
           pick = &e;
       }
       const ClueEntry& clue = *pick;
       c.words.emplace_back(Question(slot.clue, slot.clueSize, Question::Type::Text, Capitalised(clue.text)),
                            std::move(letters));
     }
+    if (c.words.size() != answers->size()) continue;
     r.letterShare = layout->LetterShare();
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return c;
