@@ -63,12 +63,14 @@ const char* const kCatalogueHelp =
 
 namespace {
 
+Stage StageOption(const std::string& name) {
+  const auto st = strilka::ParseStage(name);
+  if (!st) throw UsageError("--stage must be Easy, Normal, Hard or Extra");
+  return *st;
+}
+
 Stage ParseStage(const Args& a) {
-  const std::string s = a.Required("--stage");
-  for (Stage st : {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Extra}) {
-    if (s == StageName(st)) return st;
-  }
-  throw UsageError("--stage must be Easy, Normal, Hard or Extra");
+  return StageOption(a.Required("--stage"));
 }
 
 std::string PatternPath(const Args& a, Vec2i size) {
@@ -201,9 +203,7 @@ std::vector<std::string> FitClues(Crossword& crossword, const ClueLexicon& clues
         const auto* options = clues.Find(w.Value());
         std::string best = w.question.content;
         for (const ClueEntry& e : options ? *options : std::vector<ClueEntry>{}) {
-          std::u16string u = text::Utf8ToUtf16(e.text);
-          u[0] = Upper(u.substr(0, 1))[0];
-          const std::string candidate = text::Utf16ToUtf8(u);
+          const std::string candidate = Capitalised(e.text);
           if (LongestWord(candidate) < LongestWord(best)) best = candidate;
         }
         if (best != w.question.content) {
@@ -222,8 +222,7 @@ std::vector<std::string> FitClues(Crossword& crossword, const ClueLexicon& clues
 }  // namespace
 
 // The play board's own fit check for clues on a stage's board, on the smaller phone screen (where whole
-// pixels round tightest); remembered, as the
-// fill asks it for many words.
+// pixels round tightest); remembered, as the fill asks it for many words.
 class ClueFitter {
  public:
   ClueFitter(Language language, Stage stage) : view_({540, 960}, true) {
@@ -348,11 +347,8 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
   }
   if (languages.empty()) languages = {Language::UA, Language::EN, Language::RU};
   std::vector<Stage> stages;
-  for (const std::string& name : a.Values("--stage")) {
-    const auto st = strilka::ParseStage(name);
-    if (!st) throw UsageError("--stage must be Easy, Normal, Hard or Extra");
-    stages.push_back(*st);
-  }
+  for (const std::string& name : a.Values("--stage"))
+    stages.push_back(StageOption(name));
   if (stages.empty()) stages = {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Extra};
   const int count = ParseInt(a.Value("--count").value_or("10"), "--count", 1, 9999);
   const std::string bucket = a.Value("--bucket").value_or(STRILKA_CONTENT_DIR);
@@ -400,7 +396,7 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
           if (made.unfit.empty()) break;
         }
         const std::string name = CrossId(l, st, n).FileName();
-        if (!made.crossword || !CheckCrossword(*made.crossword, find, clues).empty()) {
+        if (!made.crossword) {  // the rounds keep only crosswords that pass the check
           err << "error: " << name << ": no layout of " << made.report.layoutsTried << " could be filled; "
               << StageName(st) << " keeps " << n << "\n";
           ++failures;

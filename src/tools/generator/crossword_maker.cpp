@@ -11,15 +11,11 @@
 
 namespace strilka::Generator {
 
-namespace {
-
 std::string Capitalised(const std::string& clue) {
   std::u16string u = text::Utf8ToUtf16(clue);
   if (!u.empty()) u[0] = Upper(u.substr(0, 1))[0];
   return text::Utf16ToUtf8(u);
 }
-
-}  // namespace
 
 size_t LongestWord(const std::string& clue) {
   size_t longest = 0, run = 0;

@@ -35,6 +35,9 @@ struct MakeReport {
   double seconds = 0, letterShare = 0;
 };
 
+// A lexicon's clue as a board shows it: its first letter in upper case.
+std::string Capitalised(const std::string& clue);
+
 // The letters of a clue's longest word: what decides whether it fits a narrow cell.
 size_t LongestWord(const std::string& clue);
 
