@@ -20,10 +20,10 @@
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "registry/components.h"
-#include "shell/containers.h"
-#include "shell/screens/levels.h"
-#include "shell/screens/localization.h"
-#include "shell/settings.h"
+#include "runtime/containers.h"
+#include "runtime/settings.h"
+#include "screens/levels.h"
+#include "screens/localization.h"
 
 namespace strilka {
 namespace {

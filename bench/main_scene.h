@@ -19,10 +19,10 @@
 #include "platform/services/preferences.h"
 #include "playerdata/user_data.h"
 #include "registry/components.h"
-#include "shell/containers.h"
-#include "shell/screens/init_it.h"
-#include "shell/screens/localization.h"
-#include "shell/settings.h"
+#include "runtime/containers.h"
+#include "runtime/settings.h"
+#include "screens/init_it.h"
+#include "screens/localization.h"
 
 namespace strilka::bench {
 

@@ -25,11 +25,11 @@
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "registry/components.h"
-#include "shell/containers.h"
-#include "shell/screens/input_screen.h"
-#include "shell/screens/localization.h"
-#include "shell/screens/playground.h"
-#include "shell/settings.h"
+#include "runtime/containers.h"
+#include "runtime/settings.h"
+#include "screens/input_screen.h"
+#include "screens/localization.h"
+#include "screens/playground.h"
 
 namespace strilka {
 namespace {

@@ -49,14 +49,13 @@
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "registry/components.h"
-#include "shell/audio_manager.h"
-#include "shell/containers.h"
-#include "shell/placeholder.h"
-#include "shell/screens/init_it.h"
-#include "shell/screens/localization.h"
-#include "shell/screens/navigation.h"
-#include "shell/screens/playground.h"
-#include "shell/screens/win_popup.h"
+#include "runtime/audio_manager.h"
+#include "runtime/containers.h"
+#include "screens/init_it.h"
+#include "screens/localization.h"
+#include "screens/navigation.h"
+#include "screens/playground.h"
+#include "screens/win_popup.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/base/log.h"
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
-#include "shell/settings.h"
+#include "runtime/settings.h"
 
 namespace strilka {
 

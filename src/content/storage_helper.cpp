@@ -13,7 +13,7 @@
 #include "platform/core/routine.h"
 #include "platform/services/file_store.h"
 #include "platform/services/tasks.h"
-#include "shell/invoker.h"
+#include "runtime/invoker.h"
 
 namespace strilka {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/base/process_state.h"
 #include "platform/services/build_settings.h"
 #include "playerdata/user_data.h"
-#include "shell/invoker.h"
+#include "runtime/invoker.h"
 
 namespace strilka {
 namespace {

@@ -10,8 +10,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene_file.h"
 #include "playerdata/progress.h"
-#include "shell/audio_manager.h"
-#include "shell/containers.h"
+#include "runtime/audio_manager.h"
+#include "runtime/containers.h"
 
 namespace strilka {
 

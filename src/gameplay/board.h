@@ -16,7 +16,7 @@
 #include "model/picture_set.h"
 #include "platform/formats/picture.h"
 #include "platform/ui/widgets.h"
-#include "shell/pool.h"
+#include "runtime/pool.h"
 
 namespace strilka {
 

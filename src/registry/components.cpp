@@ -10,27 +10,26 @@
 #include "platform/ui/audio_player.h"
 #include "platform/ui/toast_overlay.h"
 #include "platform/ui/widgets.h"
-#include "shell/audio_manager.h"
-#include "shell/containers.h"
-#include "shell/invoker.h"
-#include "shell/moving_string.h"
-#include "shell/placeholder.h"
-#include "shell/pool.h"
-#include "shell/screens/bonus.h"
-#include "shell/screens/credits_popup.h"
-#include "shell/screens/file_load_popup.h"
-#include "shell/screens/init_it.h"
-#include "shell/screens/input_screen.h"
-#include "shell/screens/levels.h"
-#include "shell/screens/localization.h"
-#include "shell/screens/main_screen.h"
-#include "shell/screens/message_manager.h"
-#include "shell/screens/navigation.h"
-#include "shell/screens/playground.h"
-#include "shell/screens/popups.h"
-#include "shell/screens/settings_screen.h"
-#include "shell/screens/store.h"
-#include "shell/screens/win_popup.h"
+#include "runtime/audio_manager.h"
+#include "runtime/containers.h"
+#include "runtime/invoker.h"
+#include "runtime/pool.h"
+#include "screens/bonus.h"
+#include "screens/credits_popup.h"
+#include "screens/file_load_popup.h"
+#include "screens/init_it.h"
+#include "screens/input_screen.h"
+#include "screens/levels.h"
+#include "screens/localization.h"
+#include "screens/main_screen.h"
+#include "screens/message_manager.h"
+#include "screens/moving_string.h"
+#include "screens/navigation.h"
+#include "screens/playground.h"
+#include "screens/popups.h"
+#include "screens/settings_screen.h"
+#include "screens/store.h"
+#include "screens/win_popup.h"
 
 namespace strilka {
 
@@ -69,9 +68,6 @@ void RegisterAllComponents() {
     R::Add<ToggleWithPanelGroup>("ToggleWithPanelGroup");
     R::Add<MovingString>("MovingString");
     // Shell.
-    R::Add<InitLoader>("InitLoader");
-    R::Add<PlaceholderScreen>("PlaceholderScreen");
-    R::Add<ListItem>("ListItem");
     R::Add<Invoker>("Invoker");
     R::Add<AudioManager>("AudioManager");
     R::Add<Pool>("Pool");
@@ -83,7 +79,6 @@ void RegisterAllComponents() {
     R::Add<SwipeController>("SwipeController");
     R::Add<LibraryScreen>("LibraryScreen");
     R::Add<PackScreen>("PackScreen");
-    R::Add<PlaceholderMainScreen>("PlaceholderMainScreen");
     R::Add<PopupManager>("PopupManager");
     R::Add<InfoPopup>("InfoPopup");
     R::Add<ActionPopup>("ActionPopup");

@@ -7,8 +7,8 @@
 #include "platform/base/process_state.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
-#include "shell/containers.h"
-#include "shell/moving_string.h"
+#include "runtime/containers.h"
+#include "screens/moving_string.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
 

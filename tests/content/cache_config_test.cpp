@@ -19,7 +19,7 @@
 #include "platform/services/tasks.h"
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
-#include "shell/settings.h"
+#include "runtime/settings.h"
 #include "support/test_support.h"
 
 namespace strilka {

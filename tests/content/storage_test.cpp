@@ -16,7 +16,7 @@
 #include "content/storage_helper.h"
 #include "platform/base/log.h"
 #include "platform/net/curl_store.h"
-#include "shell/invoker.h"
+#include "runtime/invoker.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
 

@@ -10,7 +10,7 @@
 #include "platform/base/process_state.h"
 #include "platform/fake/scripted_ads.h"
 #include "playerdata/user_data.h"
-#include "shell/invoker.h"
+#include "runtime/invoker.h"
 #include "support/test_host.h"
 
 namespace strilka {

@@ -17,7 +17,7 @@
 #include "platform/services/preferences.h"
 #include "playerdata/progress.h"
 #include "registry/components.h"
-#include "shell/containers.h"
+#include "runtime/containers.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
 

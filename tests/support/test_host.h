@@ -15,7 +15,7 @@
 #include "platform/services/preferences.h"
 #include "platform/ui/widgets.h"
 #include "registry/components.h"
-#include "shell/placeholder.h"
+#include "support/showcase.h"
 
 namespace strilka::testing {
 
@@ -25,7 +25,7 @@ class TestHost {
  public:
   explicit TestHost(bool pixels = false, Vec2 size = {540, 960},
                     const std::string& assets = STRILKA_ASSETS_DIR) {
-    RegisterAllComponents();
+    RegisterShowcaseComponents();
     // Tests that do not set up their own preference store never write the developer's.
     static Preferences memoryOnly("");
     if (!Preferences::HasInstance()) Preferences::SetInstance(&memoryOnly);

@@ -6,7 +6,6 @@
 #include "platform/base/log.h"
 #include "platform/core/painter.h"
 #include "platform/core/pointer.h"
-#include "platform/core/scene_file.h"
 #include "platform/core/ui_hooks.h"
 
 namespace strilka {

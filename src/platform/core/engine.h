@@ -15,13 +15,13 @@
 #include "platform/core/input.h"
 #include "platform/core/node.h"
 #include "platform/core/routine.h"
+#include "platform/core/scene_source.h"
 #include "platform/services/tasks.h"
 
 namespace strilka {
 
 class Painter;
 class FontService;
-class SceneLibrary;
 class SpriteLibrary;
 
 struct Scene {
@@ -79,8 +79,8 @@ class Engine {
   int64_t SubmittedFrames() const { return submittedFrames_; }
 
   // Scenes.
-  void SetSceneLibrary(SceneLibrary* library) { library_ = library; }
-  SceneLibrary* sceneLibrary() const { return library_; }
+  void SetSceneLibrary(SceneSource* library) { library_ = library; }
+  SceneSource* sceneLibrary() const { return library_; }
   Scene& CreateScene(std::string name, int buildIndex);
   // Loads a scene by build number, alone (the others are unloaded) or added. Happens at the start of the
   // next frame; the operation reports it.
@@ -143,7 +143,7 @@ class Engine {
   FontService& fonts_;
   Input input_;
   MainThreadQueue mainThread_;
-  SceneLibrary* library_ = nullptr;
+  SceneSource* library_ = nullptr;
   SpriteLibrary* sprites_ = nullptr;
 
   double time_ = 0, unscaledTime_ = 0, deltaTime_ = 0, unscaledDeltaTime_ = 0, fixedAccumulator_ = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
-#include "platform/core/scene_file.h"
+#include "platform/core/properties.h"
 
 namespace strilka {
 

@@ -90,7 +90,7 @@ Json WriteRect(const RectTransform& r) {
 
 class Builder {
  public:
-  Builder(SceneBuild& build, SceneLibrary* library) : build_(build), library_(library) {}
+  Builder(SceneBuild& build, SceneSource* library) : build_(build), library_(library) {}
 
   void Node_(const Json& j, Node& parent, const std::string& parentPath) {
     std::string where = build_.file() + ": " + (parentPath.empty() ? std::string("(top)") : parentPath);
@@ -207,7 +207,7 @@ class Builder {
   }
 
   SceneBuild& build_;
-  SceneLibrary* library_;
+  SceneSource* library_;
 };
 
 Json ParseFile(const std::string& file, std::string_view text) {
@@ -427,7 +427,7 @@ void Guarded(Engine& engine, Node& holder, SceneBuild& build, F body) {
 }
 
 void BuildSceneJson(Engine& engine, const std::string& file, const Json& j, Node& holder,
-                    SceneLibrary* library) {
+                    SceneSource* library) {
   SceneBuild build(engine, file);
   Guarded(engine, holder, build, [&] {
     if (!j.is_object() || !j.contains("nodes") || !j["nodes"].is_array()) {

@@ -20,16 +20,11 @@
 
 #include "platform/core/node.h"
 #include "platform/core/properties.h"
+#include "platform/core/scene_source.h"
 
 namespace strilka {
 
 class Engine;
-
-// Every problem of a file, one "<file>: <node path>: <problem>" a line.
-class SceneError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Component kinds by the name scene files use, each with its declared settings.
 class ComponentRegistry {
@@ -103,17 +98,15 @@ class SceneBuild {
 Node* FindRelative(Node& from, std::string_view path);
 
 // The scenes of the build and the prefabs, read from the assets folder.
-class SceneLibrary {
+class SceneLibrary : public SceneSource {
  public:
   SceneLibrary(std::string assetsFolder, std::vector<std::string> buildScenes);
 
   const std::string& assets() const { return assets_; }
   int SceneCount() const { return static_cast<int>(scenes_.size()); }
-  std::string SceneName(int buildIndex) const;
-  // Builds the nodes of a scene under `holder`; throws SceneError.
-  void BuildScene(Engine& engine, int buildIndex, Node& holder);
-  // A new copy of a prefab under `parent`; throws SceneError.
-  Node& Instantiate(Engine& engine, const std::string& prefab, Node& parent);
+  std::string SceneName(int buildIndex) const override;
+  void BuildScene(Engine& engine, int buildIndex, Node& holder) override;
+  Node& Instantiate(Engine& engine, const std::string& prefab, Node& parent) override;
   // Builds any scene or prefab file under `holder` (a prefab becomes one child); throws SceneError.
   // True for a scene file, false for a prefab.
   bool BuildFile(Engine& engine, const std::string& file, Node& holder);

@@ -9,8 +9,7 @@
 #include "platform/services/preferences.h"
 #include "platform/ui/widgets.h"
 #include "registry/components.h"
-#include "shell/containers.h"
-#include "shell/placeholder.h"
+#include "runtime/containers.h"
 
 namespace strilka::cli {
 namespace {

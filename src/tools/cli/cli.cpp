@@ -24,7 +24,7 @@
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "registry/components.h"
-#include "shell/containers.h"
+#include "runtime/containers.h"
 #include "tools/cli/args.h"
 #include "tools/cli/board_view.h"
 #include "tools/cli/bucket.h"

@@ -1,0 +1,55 @@
+#include "screens/moving_string.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/ui/text.h"
+#include "runtime/containers.h"
+
+namespace strilka {
+
+void MovingString::DeclareProperties(Props<MovingString>& p) {
+  p.Base<Component>();
+  p.Add("update", &MovingString::update);
+  p.Add("texts", &MovingString::texts);
+  p.Add("speed", &MovingString::speed, Range{0, 10000});
+  p.Add("spacing", &MovingString::spacing, Range{0, 10000});
+}
+
+void MovingString::Start() {
+  rects.clear();
+  for (Text* t : texts) {
+    if (t) rects.push_back(&t->node());
+  }
+  pos = spacing;
+  if (ColorManager* colors = ColorManager::Instance())
+    subscription_ = colors->OnColorChange.Add([this] { Retitle(); });
+}
+
+void MovingString::OnDestroy() {
+  if (ColorManager* colors = ColorManager::Instance(); colors && subscription_)
+    colors->OnColorChange.Remove(subscription_);
+  subscription_ = 0;
+}
+
+void MovingString::Retitle() {
+  ColorManager* colors = ColorManager::Instance();
+  std::optional<std::string> id = colors ? Source::AudioMusic().GetIdByIndex(colors->Index()) : std::nullopt;
+  for (Text* t : texts) {
+    if (t) t->SetText(id.value_or(""));
+  }
+}
+
+void MovingString::Update() {
+  if (!update || rects.empty()) return;
+  pos -= speed * static_cast<float>(engine().deltaTime());
+  const float w = rects.front()->rect.Size().x;
+  if (pos < -w - spacing) {
+    pos += w + spacing;
+    std::rotate(rects.begin(), rects.begin() + 1, rects.end());
+  }
+  for (size_t i = 0; i < rects.size(); ++i)
+    rects[i]->rect.anchoredPosition = {pos + (w + spacing) * static_cast<float>(i), 0};
+}
+
+}  // namespace strilka

@@ -1,0 +1,851 @@
+// Playing a crossword as a player does, in the game's own main scene: word entry with the on-screen
+// and the physical keyboard, the hints, the play screen's win sequence and reward, the rating request,
+// the picture credits and the analytics lines a played crossword leaves.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "content/cached_data.h"
+#include "content/storage_helper.h"
+#include "economy/ads_manager.h"
+#include "model/text_helper.h"
+#include "platform/base/process_state.h"
+#include "platform/base/text.h"
+#include "platform/fake/recording_device.h"
+#include "platform/fake/scripted_ads.h"
+#include "platform/formats/picture.h"
+#include "platform/net/curl_store.h"
+#include "platform/services/analytics.h"
+#include "platform/services/preferences.h"
+#include "platform/services/review.h"
+#include "platform/services/social.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text.h"
+#include "platform/ui/toggle.h"
+#include "playerdata/progress.h"
+#include "playerdata/user_data.h"
+#include "runtime/containers.h"
+#include "runtime/invoker.h"
+#include "runtime/settings.h"
+#include "screens/bonus.h"
+#include "screens/credits_popup.h"
+#include "screens/file_load_popup.h"
+#include "screens/init_it.h"
+#include "screens/input_screen.h"
+#include "screens/levels.h"
+#include "screens/localization.h"
+#include "screens/main_screen.h"
+#include "screens/message_manager.h"
+#include "screens/moving_string.h"
+#include "screens/playground.h"
+#include "screens/popups.h"
+#include "screens/settings_screen.h"
+#include "screens/win_popup.h"
+#include "support/test_host.h"
+#include "support/test_support.h"
+
+namespace strilka {
+namespace {
+
+const CrossId kUa0(Language::UA, Stage::Easy, 0), kUa1(Language::UA, Stage::Easy, 1),
+    kEn(Language::EN, Stage::Normal, 0), kRu(Language::RU, Stage::Hard, 0);
+
+struct Play : ::testing::Test {
+  testing::DataFolder data;
+  std::unique_ptr<Preferences> prefs;
+  RecordingAnalytics analytics;
+  RecordingDevice device;
+  RecordingVibration vibration;
+  FakeReviewService review;
+  std::unique_ptr<testing::TestHost> host;
+
+  void SetUp() override {
+    ProcessState::ResetAll();
+    prefs = std::make_unique<Preferences>(data / "preferences.json");
+    Preferences::SetInstance(prefs.get());
+    Settings::Reset();
+    Settings::AutoLoad().SetValue(false);  // no downloads here
+    Settings::LSkip().SetValue(true);
+    Settings::Tutor().SetValue(7);  // the first-visit hints were seen
+    UserData::LoadData();
+    CachedData::Reset();
+    Analytics::SetInstance(&analytics);
+    ReviewService::SetInstance(&review);
+    Vibro::SetService(&vibration);
+    TextHelper::SetClipboard([this](const std::string& t) { device.SetClipboard(t); });
+    Source::SetAssets(STRILKA_ASSETS_DIR);
+    Localization::Install();
+    for (const CrossId& id : {kUa0, kUa1, kEn, kRu}) {
+      std::filesystem::copy_file(std::string(STRILKA_CONTENT_DIR) + "/Crosswords/" +
+                                     std::string(LanguageName(id.Language)) + "/" +
+                                     std::string(StageName(id.Stage)) + "/" + id.FileName() + ".bytes",
+                                 data.Content("Crosswords/" + id.FileName() + ".bytes"));
+    }
+    host = std::make_unique<testing::TestHost>();
+    host->engine->device = &device;
+    InitIt::Initited = true;  // as after the start scene
+    host->engine->LoadScene(1, false);
+    host->Advance(1.0);
+  }
+  void TearDown() override {
+    host.reset();
+    AdsManager::Reset();
+    StorageHelper::Reset();
+    CachedData::Reset();
+    Analytics::SetInstance(nullptr);
+    ReviewService::SetInstance(nullptr);
+    Vibro::SetService(nullptr);
+    TextHelper::SetClipboard(nullptr);
+    TextHelper::SetLocalizer(nullptr);
+    Settings::Reset();
+    Preferences::SetInstance(nullptr);
+    ProcessState::ResetAll();
+  }
+
+  static MenuManager& Menu() { return *MenuManager::Instance(); }
+  static InputScreen& Input() { return *Menu().GetScreen<InputScreen>(ScreenType::Input); }
+  static Playground& Ground() { return *Playground::Instance(); }
+  // As the level list does: from another screen onto the play screen.
+  void Open(const CrossId& id) {
+    if (Menu().Current() == ScreenType::Playground || Menu().Current() == ScreenType::Input) {
+      Menu().Back();
+      host->Advance(0.5);
+    }
+    if (Menu().Current() == ScreenType::Playground) {
+      Menu().Back();
+      host->Advance(0.5);
+    }
+    Progress::SelectLanguage(id.Language);
+    CachedData::SelectCrossword(id);
+    Menu().OpenScreen(ScreenType::Playground, true);
+    host->Advance(0.5);
+  }
+  // Taps the clue that reads `clue` and waits for word entry.
+  void Clue(const std::string& clue) {
+    host->driver->TapText(clue);
+    host->Advance(0.5);
+    ASSERT_EQ(Menu().Current(), ScreenType::Input);
+  }
+  // A tap on the clue of `word` (one whose label is hyphenated or a picture).
+  void Clue(const Word& word) {
+    Ground().board->OnCellQuestion(word.question.position, &word);
+    host->Advance(0.5);
+    ASSERT_EQ(Menu().Current(), ScreenType::Input);
+  }
+  static const Word& WordOf(const std::string& clue) {
+    for (const Word& w : CachedData::Crossword()->words) {
+      std::string t = w.question.content;
+      for (size_t at; (at = t.find("--")) != std::string::npos;)
+        t.erase(at, 2);
+      if (t == clue) return w;
+    }
+    throw std::runtime_error("no clue " + clue);
+  }
+  // The answer's slots as they read now, ' ' for an empty one.
+  static std::u16string Slots() {
+    std::u16string s;
+    for (InputLetterItem* slot : Input().letters)
+      s += slot->Value;
+    return s;
+  }
+  void Keys(std::u16string_view keys) {
+    for (char16_t k : keys)
+      Input().InputKey(k);
+  }
+  // The answer's letters into its free slots, in order.
+  static void Answer() {
+    InputScreen& in = Input();
+    std::u16string keys;
+    for (size_t i = 0; i < in.letters.size(); ++i) {
+      if (!in.letters[i]->Solved) keys += in.word.letters[i].Value();
+    }
+    for (char16_t k : keys)
+      in.InputKey(k);
+  }
+  static int Lamps() { return UserData::Currency::Value(); }
+};
+
+TEST_F(Play, OnlyTheRightLettersAreKeptAndTheLastOneClosesWordEntry) {
+  Open(kUa1);
+  Clue("Житло");  // ДІМ
+  ASSERT_EQ(Input().letters.size(), 3u);
+  EXPECT_EQ(Input().selectedLetterId, 0);
+  const int lamps = Lamps();
+
+  // A wrong answer in full fills every slot, selects none and says nothing.
+  Keys(u"ХХХ");
+  EXPECT_EQ(Slots(), u"ХХХ");
+  EXPECT_EQ(Input().selectedLetterId, -1);
+  EXPECT_EQ(Menu().Current(), ScreenType::Input);
+  EXPECT_EQ(Lamps(), lamps);
+  EXPECT_FALSE(Progress::CheckSolved(Input().word.letters));
+
+  // Swiping left clears the letter before the selection; swiping up clears what was typed; a revealed
+  // letter stays where it is and takes no key.
+  host->driver->Swipe("left");
+  EXPECT_EQ(Slots(), u"ХХ ");
+  EXPECT_EQ(Input().selectedLetterId, 2);
+  host->driver->Swipe("up");
+  EXPECT_EQ(Slots(), u"   ");
+  EXPECT_EQ(Menu().Current(), ScreenType::Input) << "neither swipe goes back";
+  Input().SelectLetter(1);
+  Input().BuyLetter();
+  EXPECT_EQ(Slots(), u" І ");
+  EXPECT_EQ(Lamps(), lamps - 1);
+  Input().SelectLetter(1);
+  Keys(u"Ж");
+  EXPECT_EQ(Slots(), u" І ");
+
+  Input().SelectLetter(0);
+  Keys(u"ДМ");
+  EXPECT_EQ(Slots(), u"ДІМ");
+  EXPECT_EQ(Menu().Current(), ScreenType::Input) << "the slots' exit runs first";
+  host->Advance(1.5);
+  EXPECT_EQ(Menu().Current(), ScreenType::Playground);
+  EXPECT_TRUE(Progress::CheckSolved(Input().word.letters));
+  EXPECT_EQ(Progress::CrosswordScore.Text(), "1/9");
+  EXPECT_EQ(Ground().textScore->text(), "1/9");
+}
+
+TEST_F(Play, HintsCostTheirLampsAndWithTooFewOpenTheStore) {
+  Open(kUa1);
+  UserData::Currency::SyncCurrency(4);
+  Clue("Житло");
+  Input().BuyLetter();
+  EXPECT_EQ(Lamps(), 3);
+  EXPECT_EQ(Slots(), u"Д  ");
+  EXPECT_EQ(Input().selectedLetterId, 1);
+  Input().BuyWord();
+  EXPECT_EQ(Lamps(), 0);
+  EXPECT_EQ(Slots(), u"ДІМ");
+  host->Advance(1.5);
+  EXPECT_EQ(Menu().Current(), ScreenType::Playground);
+
+  Clue("Комаха");  // ЖУК
+  Input().BuyLetter();
+  EXPECT_EQ(Menu().Current(), ScreenType::Store) << "no lamps: the store opens";
+  EXPECT_EQ(Lamps(), 0);
+  Menu().Back();
+  host->Advance(0.5);
+  Input().BuyWord();
+  EXPECT_EQ(Menu().Current(), ScreenType::Store);
+  EXPECT_EQ(Lamps(), 0);
+  EXPECT_FALSE(Progress::CheckSolved(Input().word.letters));
+
+  // The last missing letter bought finishes the word.
+  Menu().Back();
+  host->Advance(0.5);
+  UserData::Currency::SyncCurrency(1);
+  Keys(u"ЖУ");
+  Input().BuyLetter();
+  EXPECT_EQ(Lamps(), 0);
+  host->Advance(1.5);
+  EXPECT_EQ(Menu().Current(), ScreenType::Playground);
+  EXPECT_EQ(Progress::CrosswordScore.Text(), "2/9");
+}
+
+TEST_F(Play, WithLSkipTheSelectionJumpsOverRevealedLettersAndWithoutItStepsOntoThem) {
+  struct Case {
+    bool lSkip;
+    int afterFirst;
+  };
+  for (const Case c : {Case{true, 2}, Case{false, 1}}) {
+    SCOPED_TRACE(c.lSkip);
+    Settings::LSkip().SetValue(c.lSkip);
+    Open(kUa1);
+    Clue("Житло");
+    Input().SelectLetter(1);
+    Input().BuyLetter();  // І revealed
+    Input().SelectLetter(0);
+    Keys(u"Д");
+    EXPECT_EQ(Input().selectedLetterId, c.afterFirst);
+    if (!c.lSkip) {
+      Keys(u"Ж");  // onto the revealed letter: written nowhere, the selection moves on
+      EXPECT_EQ(Slots(), u"ДІ ");
+      EXPECT_EQ(Input().selectedLetterId, 2);
+    }
+    Keys(u"М");
+    host->Advance(1.5);
+    EXPECT_EQ(Menu().Current(), ScreenType::Playground);
+    // The next round starts from a fresh crossword.
+    UserData::Progress::DeleteCrosswordProgress(kUa1);
+    CachedData::Reset();
+  }
+}
+
+TEST_F(Play, APhysicalKeyboardTypesTheLettersOfTheCrosswordsLanguageOnly) {
+  struct Case {
+    CrossId id;
+    const char* clue;
+    const char* typed;  // what the keyboard sends, as text
+    const char* latin;  // keys of another script, ignored
+  };
+  const Case cases[] = {
+      {kUa1, "Житло", "ді", "d"}, {kEn, "Strong tree", "oa", "д"}, {kRu, "Насекомое", "жу", "l"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clue);
+    Open(c.id);
+    Clue(WordOf(c.clue));
+    host->driver->Type(c.latin);
+    EXPECT_EQ(Slots(), u"   ");
+    host->driver->Type(c.typed);
+    const std::u16string typed = text::Utf8ToUtf16(c.typed);
+    EXPECT_EQ(Slots().substr(0, 2), std::u16string{text::ToUpper(typed[0])} + text::ToUpper(typed[1]));
+    // Backspace takes back the last letter typed, then the one before.
+    host->driver->PressKey(Key::Backspace);
+    host->driver->PressKey(Key::Backspace);
+    EXPECT_EQ(Slots(), u"   ");
+    EXPECT_EQ(Input().selectedLetterId, 0);
+    Menu().Back();
+    host->Advance(0.5);
+  }
+}
+
+TEST_F(Play, TheWinSequenceRunsOncePaysByStageAndTheVideoTriplesItOnce) {
+  ScriptedAds network;
+  AdsManager::SetService(&network);
+  AdsManager::SetClock([] { return 1000.0; });
+  AdsManager::Initialize();
+  network.initialized = true;
+  std::thread([&] { network.init->OnInitializationComplete(); }).join();
+  host->Frame();
+  // Every word but the last solved before.
+  CachedData::SelectCrossword(kUa1);
+  const std::vector<Word>& words = CachedData::Crossword()->words;
+  Progress::SelectLanguage(Language::UA);
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    Progress::MarkSolved(words[i].letters);
+  Open(kUa1);
+  const int lamps = Lamps();
+  Clue(words.back());
+  AdsManager::AdR_Win()->Refresh();
+  network.LoadOf("WinReward")->OnAdLoaded("WinReward");
+  host->Frame();
+  Answer();
+  host->Advance(1.0);
+  EXPECT_EQ(Menu().Current(), ScreenType::Playground);
+  EXPECT_TRUE(Progress::CrosswordSolved);
+  EXPECT_TRUE(Ground().Winning()) << "input is blocked while the board shrinks";
+  host->Advance(1.5);
+  PopupManager& popups = *PopupManager::Instance();
+  WinPopup& win = *popups.Get<WinPopup>();
+  ASSERT_TRUE(popups.Opened());
+  EXPECT_EQ(Lamps(), lamps + 3) << "an Easy crossword pays 3";
+  EXPECT_EQ(win.textReward->text(), "x3");
+  ASSERT_TRUE(win.buttonReward->node().activeSelf());
+
+  win.Reward();
+  ASSERT_NE(network.ShowOf("WinReward"), nullptr);
+  network.ShowOf("WinReward")->OnShowComplete("WinReward", AdShowCompletion::Completed);
+  network.ShowOf("WinReward")->OnShowComplete("WinReward", AdShowCompletion::Completed);
+  host->Advance(0.2);
+  EXPECT_EQ(Lamps(), lamps + 9) << "tripled once, however often the network says so";
+  EXPECT_EQ(win.textReward->text(), "x9");
+  EXPECT_FALSE(win.buttonReward->node().activeSelf());
+
+  // Back to the level list and in again: nothing is paid or run a second time.
+  win.Back();
+  host->Advance(0.5);
+  Open(kUa1);
+  host->Advance(2.0);
+  EXPECT_FALSE(popups.Opened());
+  EXPECT_EQ(Lamps(), lamps + 9);
+
+  // Harder stages pay 4.
+  for (auto [id, reward] : {std::pair{kEn, 3}, std::pair{kRu, 4}, std::pair{kUa0, 3}}) {
+    CachedData::CrosswordId = id;
+    EXPECT_EQ(WinPopup::CalculateReward(), reward) << id.FileName();
+  }
+}
+
+TEST_F(Play, NextLeadsToTheFollowingCrosswordOrBackWhenItsFileIsMissing) {
+  CachedData::SelectCrossword(kUa0);
+  Progress::SelectLanguage(Language::UA);
+  Open(kUa0);
+  Ground().OnNext();
+  Ground().OnNext();  // a second tap while the first is under way
+  host->Advance(1.0);
+  EXPECT_EQ(CachedData::CrosswordId, kUa1);
+  EXPECT_EQ(Menu().Current(), ScreenType::Playground);
+  EXPECT_EQ(Ground().textCrossId->text(), TextHelper::Localize("EASY") + " 2");
+  Ground().OnNext();  // UA_Easy_2 is not on the device
+  host->Advance(1.0);
+  EXPECT_NE(Menu().Current(), ScreenType::Playground);
+  EXPECT_EQ(CachedData::CrosswordId, kUa1);
+}
+
+TEST_F(Play, TheRateButtonAndTheReviewRequestFollowTheThresholds) {
+  Open(kUa1);
+  PopupManager& popups = *PopupManager::Instance();
+  WinPopup& win = *popups.Get<WinPopup>();
+  auto solve = [](int n) {
+    for (int i = 0; i < n; ++i)
+      UserData::Progress::MarkSolved(
+          CrossId(Language::EN, Stage::Extra, 100 + UserData::Progress::SolvedCount()));
+  };
+  solve(5);
+  win.RateSet();
+  EXPECT_FALSE(win.buttonRate->node().activeSelf()) << "5 solved: not yet";
+  solve(1);
+  win.RateSet();
+  EXPECT_TRUE(win.buttonRate->node().activeSelf()) << "from the 6th on";
+
+  EXPECT_FALSE(WinPopup::TryHardRate()) << "below 40";
+  solve(34);
+  review.requestError = "no service";
+  EXPECT_TRUE(WinPopup::TryHardRate());
+  host->Advance(0.1);
+  EXPECT_EQ(review.requests, 1);
+  EXPECT_EQ(device.opened, std::vector<std::string>{StorePageUrl()})
+      << "a failed request opens the store page";
+  EXPECT_EQ(Preferences::Instance().GetInt("rate_done"), 1);
+  EXPECT_FALSE(WinPopup::TryHardRate()) << "asked once";
+  win.RateSet();
+  EXPECT_FALSE(win.buttonRate->node().activeSelf());
+
+  // The older prompt: first at 10, then every 5 after each Later.
+  RatePopup::SetIndex(10005);
+  EXPECT_EQ(RatePopup::IndexFirst, 10);
+  EXPECT_EQ(RatePopup::IndexDelta, 5);
+  RatePopup& rate = *popups.Get<RatePopup>();
+  rate.OnLater();
+  EXPECT_EQ(Preferences::Instance().GetInt(RatePopup::KEY), 15);
+  rate.OnLater();
+  EXPECT_EQ(Preferences::Instance().GetInt(RatePopup::KEY), 20);
+  rate.OnNever();
+  EXPECT_EQ(Preferences::Instance().GetInt(RatePopup::KEY), 1000000);
+}
+
+TEST_F(Play, TheCreditsShowThePicturesFieldsAndOpenOnlyAWebAddress) {
+  Open(kUa1);
+  Clue("Житло");
+  PopupManager& popups = *PopupManager::Instance();
+  CreditsPopup& credits = *popups.Get<CreditsPopup>();
+  Word word;
+  word.question.type = Question::Type::Image;
+  struct Case {
+    const char* content;
+    const char* author;
+    const char* license;
+    const char* link;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"sun*|\nСонце|\nStrilka|\nнемає|\nCC0|\nhttps://example.org/sun|", "Strilka", "CC0",
+       "https://example.org/sun", true},
+      {"sun*|\nСонце|\nStrilka|\nнемає|\nCC0|", "Strilka", "CC0", "", false},
+      // An empty author moves every later field up one group.
+      {"sun*|\nСонце|\n|\nнемає|\nCC0|\nhttps://example.org/sun|", "немає", "https://example.org/sun", "",
+       false},
+      {"sun*|\nСонце|\nA|\nB|\nC|\nfile:///etc/passwd|", "A", "C", "file:///etc/passwd", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    device.opened.clear();
+    word.question.content = c.content;
+    ASSERT_NE(popups.Open<CreditsPopup>(1), nullptr);
+    credits.Set(nullptr, word);
+    EXPECT_EQ(credits.textName->text(), "Сонце");
+    EXPECT_EQ(credits.textAuthor->text(), TextHelper::Localize("AUTHOR") + ": " + c.author);
+    EXPECT_EQ(credits.textLicense->text(), TextHelper::Localize("LICENSE") + ": " + c.license);
+    credits.CopySource();
+    EXPECT_EQ(device.clipboard, c.link);
+    credits.OpenSource();
+    EXPECT_EQ(device.opened.size(), c.opens ? 1u : 0u);
+    credits.Exit();
+    host->Advance(0.5);
+  }
+  // A picture twice as wide as the frame's shape fills its width and half the height that goes with it.
+  const Vec2 frame = credits.baseRectSize;
+  const auto wide = static_cast<uint32_t>(frame.x / 5), high = static_cast<uint32_t>(frame.y / 10);
+  Picture picture{"p", wide, high, std::vector<uint8_t>(size_t{wide} * high * 4, 255)};
+  ASSERT_NE(popups.Open<CreditsPopup>(1), nullptr);
+  credits.Set(&picture, word);
+  EXPECT_NEAR(credits.contentTr->rect.sizeDelta.x, frame.x, 1);
+  EXPECT_NEAR(credits.contentTr->rect.sizeDelta.y, frame.y / 2, 1);
+}
+
+TEST_F(Play, APlayedCrosswordLeavesItsAnalyticsLines) {
+  testing::TempDir folder;
+  JsonLinesAnalytics lines(folder.path().string());
+  lines.now = [] { return int64_t{1766500000}; };
+  Analytics::SetInstance(&lines);
+  Open(kUa0);  // Кіт and the picture clue Сон
+  Clue(WordOf("Свійська тварина"));
+  Input().BuyLetter();
+  Answer();
+  host->Advance(1.5);
+  Clue(CachedData::Crossword()->words[1]);  // the picture clue
+  Input().BuyWord();
+  host->Advance(1.5);
+  std::ifstream file(folder / "analytics.jsonl");
+  std::vector<std::string> got;
+  for (std::string line; std::getline(file, line);) {
+    auto j = nlohmann::ordered_json::parse(line);
+    std::string s = j["event"].get<std::string>();
+    for (auto& [k, v] : j["parameters"].items())
+      s += " " + k + "=" + (v.is_string() ? v.get<std::string>() : v.dump());
+    got.push_back(s);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "Opened CrossId=UA_Easy_0", "Hint_Letter CrossId=UA_Easy_0 Word=Кіт LetterId=0",
+                     "Hint_Word CrossId=UA_Easy_0 Word=Сон", "Solved CrossId=UA_Easy_0"}));
+  Analytics::SetInstance(&analytics);
+
+  // Past its size the file starts again, and the one before is kept.
+  JsonLinesAnalytics small(folder.path().string(), nullptr, 100);
+  for (int i = 0; i < 3; ++i)
+    small.LogEvent("Opened", {{"CrossId", std::string("UA_Easy_0")}});
+  EXPECT_TRUE(std::filesystem::exists(folder / "analytics.1.jsonl"));
+  EXPECT_LT(std::filesystem::file_size(folder / "analytics.jsonl"), 200u);
+}
+
+// The level list.
+
+struct Levels : Play {
+  LevelsScreen& Screen() { return *Menu().GetScreen<LevelsScreen>(ScreenType::Levels); }
+  LevelItem& Item(int stage, int id) { return *Screen().levelItems.at(stage).at(static_cast<size_t>(id)); }
+  void Show() {
+    Menu().OpenScreen(ScreenType::Levels, true);
+    host->Advance(1.0);
+  }
+  // The downloader against the bundled bucket (or another), with the engine's own frame queue.
+  void Bucket(const std::string& bucket) {
+    StorageHelper::SetServices(
+        std::make_shared<CurlFileStore>(bucket), std::make_shared<CurlProbe>(bucket, 2), bucket,
+        [this](std::function<void()> fn) { host->engine->mainThread().Post(std::move(fn)); });
+    StorageHelper::Init();
+    FramesUntil([] { return StorageHelper::Inited(); });
+  }
+  bool FramesUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 4000 && !done(); ++i) {
+      host->Advance(1.0 / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+};
+
+TEST_F(Levels, OnlyTheFirstIsOpenUntilItsPredecessorIsSolved) {
+  Progress::SelectLanguage(Language::UA);
+  CachedData::SetInfo({InfoElement(Language::UA, {6, 2, 2, 2})});
+  Show();
+  ASSERT_EQ(Screen().levelItems.at(0).size(), 6u);
+  EXPECT_FALSE(Item(0, 0).Locked());
+  EXPECT_TRUE(Item(0, 1).Locked());
+  EXPECT_FALSE(Item(0, 1).button->interactable) << "a locked item refuses taps";
+  for (int i = 0; i < 4; ++i)
+    UserData::Progress::MarkSolved(CrossId(Language::UA, Stage::Easy, i));
+  for (int i = 3; i < 6; ++i)
+    Item(0, i).SubInit();
+  EXPECT_FALSE(Item(0, 4).Locked()) << "solving the highest opens the next";
+  EXPECT_TRUE(Item(0, 5).Locked());
+  EXPECT_TRUE(Item(0, 3).imSolved->node().activeSelf());
+  EXPECT_EQ(Item(0, 5).textScore->text(), "--/--");
+
+  // New stage sizes from remote configuration rebuild the pages.
+  CachedData::SetInfo({InfoElement(Language::UA, {9, 2, 2, 2})});
+  EXPECT_EQ(Screen().levelItems.at(0).size(), 9u);
+  EXPECT_FALSE(Item(0, 4).Locked());
+
+  // A tap on a locked item changes nothing.
+  Item(0, 5).OnClick();  // as the button would, were it not refusing
+  host->driver->Tap("Canvas/Menu/Levels/View/Carousel/Easy/Content/LevelItem");
+  host->Advance(0.3);
+  EXPECT_EQ(Menu().Current(), ScreenType::Levels);
+}
+
+TEST_F(Levels, PagesScrollToThePlayersPlace) {
+  struct Case {
+    int n, solved, row;
+  };
+  for (const Case c : {Case{4, 3, 0}, Case{30, 10, 8}, Case{30, 29, 26}, Case{30, 0, 0}, Case{5, 5, 1}})
+    EXPECT_EQ(LevelsScreen::ScrollRow(c.n, c.solved), c.row) << c.n << " " << c.solved;
+  Progress::SelectLanguage(Language::UA);
+  CachedData::SetInfo({InfoElement(Language::UA, {30, 4, 2, 2})});
+  for (int i = 0; i < 10; ++i)
+    UserData::Progress::MarkSolved(CrossId(Language::UA, Stage::Easy, i));
+  Show();
+  EXPECT_FLOAT_EQ(Screen().draggedItems[0]->Content->rect.anchoredPosition.y, 2720);
+  EXPECT_FLOAT_EQ(Screen().draggedItems[1]->Content->rect.anchoredPosition.y, 0) << "4 items never scroll";
+}
+
+TEST_F(Levels, AMissingFileIsAskedForDownloadedWithItsPercentageAndThenPlayed) {
+  Bucket("file://" + std::string(STRILKA_CONTENT_DIR));
+  std::filesystem::remove(data.Content("Crosswords/UA_Easy_1.bytes"));
+  UserData::Progress::MarkSolved(kUa0);
+  Progress::SelectLanguage(Language::UA);
+  CachedData::SetInfo({InfoElement(Language::UA, {2, 1, 0, 1})});
+  Show();
+  LevelItem& item = Item(0, 1);
+  EXPECT_EQ(item.imFile->sprite, Source::Icons().Get("Cloud"));
+  item.OnClick();
+  PopupManager& popups = *PopupManager::Instance();
+  ASSERT_TRUE(popups.Opened()) << "the download question";
+  popups.Get<FileLoadPopup>()->OnConfirm();
+  float progress = 0;
+  EXPECT_TRUE(StorageHelper::OnLoad(kUa1, progress));
+  EXPECT_TRUE(item.textLoadProgress->node().activeSelf()) << "the percentage shows";
+  // While it downloads, the file button does nothing.
+  item.OnLoadClick();
+  EXPECT_FALSE(popups.Opened());
+  ASSERT_TRUE(FramesUntil([&] { return !StorageHelper::OnLoad(kUa1, progress); }));
+  host->Advance(1.0);
+  EXPECT_FALSE(item.textLoadProgress->node().activeSelf());
+  EXPECT_EQ(item.imFile->sprite, Source::Icons().Get("MemoryCart"));
+  item.OnClick();
+  host->Advance(0.5);
+  EXPECT_EQ(Menu().Current(), ScreenType::Playground);
+  EXPECT_EQ(CachedData::CrosswordId, kUa1);
+}
+
+TEST_F(Levels, ADamagedFileIsDeletedBeforePlayAndAnOfflineDownloadSaysSoFirst) {
+  testing::WriteFile(data.Content("Crosswords/UA_Easy_1.bytes"), "not a crossword");
+  UserData::Progress::MarkSolved(kUa0);
+  Progress::SelectLanguage(Language::UA);
+  CachedData::SetInfo({InfoElement(Language::UA, {2, 1, 0, 1})});
+  Show();
+  EXPECT_FALSE(std::filesystem::exists(data.Content("Crosswords/UA_Easy_1.bytes"))) << "checked when shown";
+  EXPECT_EQ(Item(0, 1).imFile->sprite, Source::Icons().Get("Cloud"));
+
+  Bucket("http://127.0.0.1:1");
+  std::vector<std::string> opened;
+  Invoker::Instance()->Unregister("PopupManager", "Open.Info", "NoConnection");
+  Invoker::Instance()->Unregister("PopupManager", "Open.Info", "Fail");
+  Invoker::Instance()->Register([&] { opened.push_back("NoConnection"); }, "PopupManager", "Open.Info",
+                                "NoConnection");
+  Invoker::Instance()->Register([&] { opened.push_back("Fail"); }, "PopupManager", "Open.Info", "Fail");
+  Item(0, 1).OnLoadClick();  // no file: the download starts without a question
+  ASSERT_TRUE(FramesUntil([&] { return opened.size() >= 2; }));
+  EXPECT_EQ(opened, (std::vector<std::string>{"NoConnection", "Fail"}));
+}
+
+TEST_F(Levels, TheCarouselWrapsBothWaysAndSnapsBackBelowItsThreshold) {
+  Show();
+  DraggedList& list = *host->At("Canvas/Menu/Levels/View/Carousel").GetComponent<DraggedList>();
+  const int start = list.midIndex;
+  list.Swap(false);
+  host->Advance(1.0);
+  EXPECT_EQ(list.midIndex, list.Wrap(start - 1));
+  EXPECT_EQ(ColorManager::Instance()->Index(), list.midIndex) << "the theme follows the page";
+  EXPECT_EQ(Preferences::Instance().GetInt("StageKey"), list.midIndex);
+  for (int i = 0; i < 4; ++i) {
+    list.Swap(true);
+    host->Advance(1.0);
+  }
+  EXPECT_EQ(list.midIndex, list.Wrap(start - 1)) << "four pages on, the same page again";
+  EXPECT_EQ(list.Wrap(4), 0);
+  EXPECT_EQ(list.Wrap(-1), 3);
+
+  const int before = list.midIndex;
+  list.Release(-0.3f);  // under the threshold: back
+  host->Advance(1.0);
+  EXPECT_EQ(list.midIndex, before);
+  list.Release(-0.5f);  // past it: on to the next
+  host->Advance(1.0);
+  EXPECT_EQ(list.midIndex, list.Wrap(before + 1));
+  list.Release(0.5f);
+  host->Advance(1.0);
+  EXPECT_EQ(list.midIndex, before);
+  EXPECT_FALSE(list.Animating());
+
+  // The arrow keys of a desktop turn the pages too.
+  host->driver->PressKey(Key::Right);
+  host->Advance(1.0);
+  EXPECT_EQ(list.midIndex, list.Wrap(before + 1));
+  host->driver->PressKey(Key::Left);
+  host->Advance(1.0);
+  EXPECT_EQ(list.midIndex, before);
+
+  // A middle page at rest, its neighbours at their sides.
+  EXPECT_FLOAT_EQ(list.itemMid->node().rect.anchoredPosition.x, 0);
+  EXPECT_GT(list.itemRight->node().rect.anchoredPosition.x, 0);
+  EXPECT_LT(list.itemLeft->node().rect.anchoredPosition.x, 0);
+}
+
+// The main screen.
+
+TEST_F(Play, TheMainScreenGlowsForABonusAndFollowsTheLanguageAndTheMusic) {
+  MainScreen& main = *Menu().GetScreen<MainScreen>(ScreenType::Main);
+  ASSERT_EQ(Menu().Current(), ScreenType::Main);
+  // A bonus time in the past glows at once; collecting it turns the glow off.
+  UserData::Time::NextBonusTime = 0;
+  host->Advance(0.1);
+  EXPECT_TRUE(main.BonusGlows());
+  main.Bonus();
+  host->Advance(0.5);
+  BonusPopup& bonus = *PopupManager::Instance()->Get<BonusPopup>();
+  bonus.Collect();
+  bonus.Exit();
+  host->Advance(0.5);
+  EXPECT_FALSE(main.BonusGlows());
+
+  // The language in use again changes nothing; another one swaps the titles.
+  const int before = main.langIndex;
+  Progress::SelectLanguage(static_cast<Language>(before + 1));
+  EXPECT_EQ(main.langIndex, before);
+  Progress::SelectLanguage(Language::RU);
+  host->Advance(0.5);
+  EXPECT_EQ(main.langIndex, 2);
+  EXPECT_TRUE(main.animsTitle[2]->node().activeSelf());
+  EXPECT_EQ(main.animsTitle[0]->node().activeSelf(), before == 2);
+
+  // With the music off the band is hidden.
+  Settings::Music().SetValue(false);
+  Menu().OpenScreen(ScreenType::Levels, true);
+  host->Advance(0.5);
+  Menu().Back();
+  host->Advance(0.5);
+  EXPECT_FALSE(main.movingString->node().activeSelf());
+}
+
+// The settings screen and the language picker.
+
+TEST_F(Play, EachSwitchWritesItsSettingAndThePickerChangesTheLanguageOnlyWhenAnotherIsChosen) {
+  Menu().OpenScreen(ScreenType::Settings, true);
+  host->Advance(0.5);
+  SettingScreen& screen = *Menu().GetScreen<SettingScreen>(ScreenType::Settings);
+  EXPECT_EQ(screen.testContainer, nullptr) << "no developer panel unless the run asks for it";
+  struct Case {
+    Toggle* toggle;
+    SettingItem<bool>& setting;
+    const char* key;
+  };
+  for (const Case& c : {Case{screen.toggleVibro, Settings::Vibro(), "SetKey_Vibro"},
+                        Case{screen.toggleSound, Settings::Sound(), "SetKey_Sound"},
+                        Case{screen.toggleMusic, Settings::Music(), "SetKey_Music"},
+                        Case{screen.toggleLoad, Settings::AutoLoad(), "SetKey_AutoLoad"},
+                        Case{screen.toggleDelete, Settings::AutoDelete(), "SetKey_AutoDelete"},
+                        Case{screen.toggleLSkip, Settings::LSkip(), "SetKey_LSkip"}}) {
+    SCOPED_TRACE(c.key);
+    ASSERT_NE(c.toggle, nullptr);
+    EXPECT_EQ(c.toggle->isOn(), c.setting.Value());
+    const bool was = c.setting.Value();
+    c.toggle->SetIsOn(!was);
+    EXPECT_EQ(c.setting.Value(), !was);
+    EXPECT_EQ(Preferences::Instance().GetInt(c.key, -1), was ? 0 : 1);
+  }
+  Menu().Back();
+  host->Advance(0.5);
+
+  PopupManager& popups = *PopupManager::Instance();
+  Settings::AutoLoad().SetValue(true);
+  Progress::SelectLanguage(Language::UA);
+  int changes = 0;
+  const int id = Progress::OnSelectLanguege.Add([&] { ++changes; });
+  auto* picker = popups.Open<LanguageSelectPopup>(3);
+  ASSERT_NE(picker, nullptr);
+  picker->SelectLanguage(Language::UA);
+  host->Advance(0.5);
+  EXPECT_EQ(changes, 0) << "the language in use only closes the picker";
+  EXPECT_FALSE(popups.Opened());
+  CachedData::LevelItemsToRefresh.clear();
+  picker = popups.Open<LanguageSelectPopup>(3);
+  picker->SelectLanguage(Language::RU);
+  host->Advance(0.5);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(Progress::Language, Language::RU);
+  EXPECT_EQ(Preferences::Instance().GetInt("LanguageKey"), 3);
+  EXPECT_EQ(CachedData::LevelItemsToRefresh, std::vector<CrossId>{CrossId(Language::RU, Stage::Easy, 0)})
+      << "closing asks for the language's first crossword";
+  Progress::OnSelectLanguege.Remove(id);
+}
+
+// Start-up.
+
+TEST_F(Play, AFirstStartTakesTheDevicesLanguageAndAStoredOneWins) {
+  struct Case {
+    std::vector<std::string> device;
+    int expected;
+  };
+  for (const Case& c : {Case{{"uk", "en"}, 1}, Case{{"ru"}, 3}, Case{{"de", "uk"}, 2}, Case{{}, 2}})
+    EXPECT_EQ(InitIt::ChooseLanguage(c.device), c.expected) << (c.device.empty() ? "none" : c.device[0]);
+  Preferences::Instance().SetInt("LanguageKey", 3);
+  EXPECT_EQ(InitIt::ChooseLanguage({"uk"}), 3);
+}
+
+TEST_F(Play, FinishedFilesGoOnlyWhenAskedAndTheHighestOfEachStageStays) {
+  std::vector<CrossId> files;
+  for (int n = 0; n < 7; ++n)
+    files.emplace_back(Language::UA, Stage::Easy, n);
+  for (int n = 0; n < 5; ++n)
+    files.emplace_back(Language::EN, Stage::Normal, n);
+  for (const CrossId& id : files)
+    testing::WriteFile(data.Content("Crosswords/" + id.FileName() + ".bytes"), "x");
+  for (int32_t hash : {1000005, 1000002, 2010003})
+    UserData::Progress::MarkSolved(CrossId(hash));
+  auto present = [&] {
+    std::vector<std::string> out;
+    for (const CrossId& id : files) {
+      if (std::filesystem::exists(data.Content("Crosswords/" + id.FileName() + ".bytes")))
+        out.push_back(id.FileName());
+    }
+    return out;
+  };
+  InitIt::TryDeleteSolved();
+  EXPECT_EQ(present().size(), files.size()) << "off by default";
+  Settings::AutoDelete().SetValue(true);
+  InitIt::TryDeleteSolved();
+  EXPECT_EQ(present(), (std::vector<std::string>{"UA_Easy_5", "UA_Easy_6", "EN_Normal_3", "EN_Normal_4"}));
+}
+
+TEST_F(Play, TheMainScenesStartupComponentFindsTheWorkDoneAndGoes) {
+  EXPECT_EQ(host->engine->Find("Startup"), nullptr);
+  EXPECT_NE(host->engine->Find("Managers"), nullptr) << "only its own object goes";
+  EXPECT_EQ(Menu().Current(), ScreenType::Main);
+}
+
+TEST(Startup, TheSocialServiceIsActivatedOnceInitialisedAndAFailureIsOnlyLogged) {
+  struct Case {
+    bool initialized, succeeds;
+    int inits, activations;
+  };
+  for (const Case& c : {Case{true, true, 0, 1}, Case{false, true, 1, 1}, Case{false, false, 1, 0}}) {
+    FakeSocialService social;
+    social.initialized = c.initialized;
+    social.initSucceeds = c.succeeds;
+    SocialService::SetInstance(&social);
+    testing::CapturedLog log;
+    InitIt::StartSocial();
+    EXPECT_EQ(social.activations, c.initialized ? 1 : 0) << "not waited for";
+    if (!c.initialized) social.Complete();
+    EXPECT_EQ(social.inits, c.inits);
+    EXPECT_EQ(social.activations, c.activations);
+    EXPECT_EQ(log.Text().find("[InitIt] the social service failed to initialise") != std::string::npos,
+              !c.succeeds);
+    SocialService::SetInstance(nullptr);
+  }
+  InitIt::StartSocial();  // none set up: nothing to do
+}
+
+// First-visit hints.
+
+TEST_F(Play, EachHintShowsOnceAndTheirBitsCombine) {
+  Settings::Tutor().SetValue(0);
+  MessageManager& hint = *MessageManager::Instance();
+  Menu().OpenScreen(ScreenType::Levels, true);
+  host->Advance(1.0);
+  ASSERT_TRUE(hint.Showing());
+  for (Node* panel : hint.goTutor)
+    EXPECT_EQ(panel->activeSelf(), panel->name == "FILE") << panel->name;
+  EXPECT_EQ(hint.textFILE->text(), TextHelper::Localize("TUTOR.FILE"));
+  EXPECT_EQ(Preferences::Instance().GetInt("SetKey_Tutor"), 1) << "recorded as soon as it shows";
+  hint.button->onClick.Invoke();
+  host->Advance(1.0);
+  EXPECT_FALSE(hint.Showing());
+  Menu().Back();
+  host->Advance(0.5);
+  Menu().OpenScreen(ScreenType::Levels, true);
+  host->Advance(1.0);
+  EXPECT_FALSE(hint.Showing()) << "once per installation";
+  MessageManager::Offer(TutorId::CROSS);
+  MessageManager::Offer(TutorId::INPUT);
+  EXPECT_EQ(Settings::Tutor().Value(), 7);
+}
+
+}  // namespace
+}  // namespace strilka
