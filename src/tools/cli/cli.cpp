@@ -152,22 +152,9 @@ constexpr const char* kBucketServeHelp =
     "\n"
     "Serves a crossword bucket (default: the bundled content/) over HTTP on 127.0.0.1:N until stopped.\n";
 
-class Failure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-std::vector<uint8_t> ReadInput(const std::string& path) {
-  try {
-    return files::ReadBytes(path);
-  } catch (const files::FileError& e) {
-    throw Failure(e.what());
-  }
-}
-
 int Inspect(const Args& args, std::ostream& out, std::ostream& err) {
   args.ExpectPositionals(1, "strilka-tools crossword inspect FILE.bytes");
-  std::vector<uint8_t> bytes = ReadInput(args.Positionals()[0]);
+  std::vector<uint8_t> bytes = ReadInputFile(args.Positionals()[0]);
   Cross cross;
   Json crossword;
   try {
@@ -210,7 +197,7 @@ int Inspect(const Args& args, std::ostream& out, std::ostream& err) {
 }
 
 Picture ReadPicture(const std::string& path, const std::string& name) {
-  std::vector<uint8_t> bytes = ReadInput(path);
+  std::vector<uint8_t> bytes = ReadInputFile(path);
   try {
     Picture p = Converter::BytesToSprite(bytes, false);
     p.name = name;
@@ -238,7 +225,7 @@ int Pack(const Args& args, std::ostream& err) {
     names[name] = true;
     pictureFiles.emplace_back(name, entry.substr(eq + 1));
   }
-  std::vector<uint8_t> jsonBytes = ReadInput(jsonPath);
+  std::vector<uint8_t> jsonBytes = ReadInputFile(jsonPath);
   Crossword crossword;
   try {
     crossword = Converter::FromJson<Crossword>(std::string(jsonBytes.begin(), jsonBytes.end()));
@@ -288,7 +275,7 @@ int Scale(const Args& args) {
 
 void LoadCrosswordFile(const std::string& path, Crossword& crossword,
                        std::map<std::string, Picture>& pictures) {
-  std::vector<uint8_t> bytes = ReadInput(path);
+  std::vector<uint8_t> bytes = ReadInputFile(path);
   try {
     ResHelper::UnpackCrossword(std::move(bytes), crossword, pictures);
   } catch (const std::exception& e) {
@@ -453,7 +440,7 @@ const char* KeyName(UserData::Keys k) {
 
 int UserDataShow(const Args& args, std::ostream& out) {
   args.ExpectPositionals(1, "strilka-tools userdata show FILE.bytes");
-  std::vector<uint8_t> bytes = ReadInput(args.Positionals()[0]);
+  std::vector<uint8_t> bytes = ReadInputFile(args.Positionals()[0]);
   Json records = Json::array();
   try {
     for (const auto& f : UserData::Decode(bytes)) {
