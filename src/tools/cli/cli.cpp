@@ -12,7 +12,6 @@
 #include "model/converter.h"
 #include "model/res_helper.h"
 #include "model/text_helper.h"
-#include "model/texture_helper.h"
 #include "platform/base/log.h"
 #include "platform/base/text.h"
 #include "platform/core/scene_file.h"
@@ -29,6 +28,7 @@
 #include "tools/cli/board_view.h"
 #include "tools/cli/bucket.h"
 #include "tools/cli/generate.h"
+#include "tools/cli/image.h"
 #include "tools/cli/scene_tools.h"
 #include "tools/cli/texts.h"
 #include "tools/cli/words.h"
@@ -135,11 +135,6 @@ constexpr const char* kCloudShowHelp =
     "and values that cannot be used (damaged, not regular files, too large, out of range) are named on\n"
     "standard error, one \"warning: \" line each, and left out of the merge.\n";
 
-constexpr const char* kScaleHelp =
-    "usage: strilka-tools image scale IN.png OUT.png --size N [--point]\n"
-    "\n"
-    "Rescales so that the longer side becomes N pixels (bilinear; --point samples the nearest pixel).\n";
-
 constexpr const char* kBucketCheckHelp =
     "usage: strilka-tools bucket check [DIR] [--info FILE]\n"
     "\n"
@@ -196,17 +191,6 @@ int Inspect(const Args& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-Picture ReadPicture(const std::string& path, const std::string& name) {
-  std::vector<uint8_t> bytes = ReadInputFile(path);
-  try {
-    Picture p = Converter::BytesToSprite(bytes, false);
-    p.name = name;
-    return p;
-  } catch (const ConvertError& e) {
-    throw Failure(path + ": " + e.what());
-  }
-}
-
 int Pack(const Args& args, std::ostream& err) {
   args.ExpectPositionals(
       0, "strilka-tools crossword pack --json CROSSWORD.json [--picture NAME=FILE.png]... -o OUT.bytes");
@@ -252,22 +236,6 @@ int Pack(const Args& args, std::ostream& err) {
   try {
     files::WriteAtomic(outPath, Converter::ToBytes(cross));
   } catch (const files::FileError& e) {
-    throw Failure(e.what());
-  }
-  return 0;
-}
-
-int Scale(const Args& args) {
-  args.ExpectPositionals(2, "strilka-tools image scale IN.png OUT.png --size N [--point]");
-  // No larger than a picture the game and the tools can read back.
-  const int limit = static_cast<int>(std::min(png::GetLimits().maxWidth, png::GetLimits().maxHeight));
-  int size = ParseInt(args.Required("--size"), "--size", 1, limit);
-  Picture picture = ReadPicture(args.Positionals()[0], "");
-  TextureHelper::Scale(picture, size, !args.Flag("--point"));
-  try {
-    files::WriteAtomic(args.Positionals()[1],
-                       png::Encode(png::Image{picture.width, picture.height, picture.rgba}));
-  } catch (const std::exception& e) {
     throw Failure(e.what());
   }
   return 0;
@@ -764,10 +732,10 @@ std::vector<Command> Commands() {
                             std::stoi(port), out, err);
        }},
       {{"image", "scale"},
-       kScaleHelp,
+       kImageScaleHelp,
        {"--size"},
        {"--point"},
-       [](const Args& a, std::ostream&, std::ostream&) { return Scale(a); }},
+       [](const Args& a, std::ostream&, std::ostream&) { return ImageScale(a); }},
   };
   commands.push_back(
       {{"generate", "layout"},
