@@ -17,7 +17,7 @@
 #include "tools/cli/crossword.h"
 #include "tools/cli/generate.h"
 #include "tools/cli/image.h"
-#include "tools/cli/scene_tools.h"
+#include "tools/cli/scene.h"
 #include "tools/cli/texts.h"
 #include "tools/cli/userdata.h"
 #include "tools/cli/words.h"

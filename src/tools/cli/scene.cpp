@@ -1,4 +1,4 @@
-#include "tools/cli/scene_tools.h"
+#include "tools/cli/scene.h"
 
 #include <algorithm>
 #include <filesystem>
