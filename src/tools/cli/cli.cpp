@@ -7,9 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "platform/core/scene_file.h"
 #include "platform/services/files.h"
-#include "registry/components.h"
 #include "shell/containers.h"
 #include "tools/cli/args.h"
 #include "tools/cli/bucket.h"
@@ -84,73 +82,6 @@ constexpr const char* kBucketServeHelp =
     "usage: strilka-tools bucket serve [DIR] --port N\n"
     "\n"
     "Serves a crossword bucket (default: the bundled content/) over HTTP on 127.0.0.1:N until stopped.\n";
-
-constexpr const char* kSceneCheckHelp =
-    "usage: strilka-tools scene check [FILE|DIR]\n"
-    "\n"
-    "Loads each scene and prefab file as the game does (DIR: its scenes/ and prefabs/ folders; default:\n"
-    "the game's assets) and prints every problem as \"<file>: <node path>: <problem>\". Exits 1 when\n"
-    "there was one.\n";
-
-constexpr const char* kSceneFormatHelp =
-    "usage: strilka-tools scene format FILE... [--check]\n"
-    "\n"
-    "Writes each file back in the form the scene writer gives (members in a fixed order, settings at\n"
-    "their default left out unless given). With --check nothing is written: files that would change are\n"
-    "listed and the exit code is 1.\n";
-
-constexpr const char* kSceneKindsHelp =
-    "usage: strilka-tools scene kinds\n"
-    "\n"
-    "Lists every component kind scene files may use, with its settings: kind, range and default.\n";
-
-int SceneCheck(const Args& a, std::ostream& out, std::ostream& err) {
-  if (a.Positionals().size() > 1) throw UsageError("scene check takes at most one FILE or DIR");
-  std::string assets;
-  std::vector<std::string> files =
-      SceneFilesAt(a.Positionals().empty() ? std::string(STRILKA_ASSETS_DIR) : a.Positionals()[0], assets);
-  size_t problems = 0;
-  for (const std::string& file : files) {
-    for (const std::string& line : LoadSceneFile(assets, file, nullptr)) {
-      err << line << "\n";
-      ++problems;
-    }
-  }
-  out << files.size() << " files, " << problems << " problems\n";
-  return problems ? 1 : 0;
-}
-
-int SceneFormat(const Args& a, std::ostream& out, std::ostream& err) {
-  if (a.Positionals().empty()) throw UsageError("scene format takes one or more files");
-  bool check = a.Flag("--check");
-  int status = 0;
-  for (const std::string& file : a.Positionals()) {
-    std::string assets, written;
-    SceneFilesAt(file, assets);
-    std::vector<std::string> problems = LoadSceneFile(assets, file, &written);
-    if (!problems.empty()) {
-      for (const auto& line : problems)
-        err << line << "\n";
-      status = 1;
-      continue;
-    }
-    if (files::ReadText(file) == written) continue;
-    if (check) {
-      out << file << "\n";
-      status = 1;
-    } else {
-      files::WriteAtomic(file, std::string_view(written));
-    }
-  }
-  return status;
-}
-
-int SceneKinds(std::ostream& out) {
-  RegisterAllComponents();
-  for (const std::string& line : DescribeComponentKinds())
-    out << line << "\n";
-  return 0;
-}
 
 constexpr const char* kTextsImportHelp =
     "usage: strilka-tools texts import FILE.csv [--assets DIR]\n"
