@@ -1,14 +1,11 @@
 #include "tools/cli/cli.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "platform/services/files.h"
-#include "shell/containers.h"
 #include "tools/cli/args.h"
 #include "tools/cli/bucket.h"
 #include "tools/cli/cloud.h"
@@ -22,8 +19,6 @@
 
 namespace strilka::cli {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 constexpr const char* kMainHelp =
     "usage: strilka-tools [--data-dir DIR] COMMAND [ARGS]\n"
@@ -82,85 +77,6 @@ constexpr const char* kBucketServeHelp =
     "usage: strilka-tools bucket serve [DIR] --port N\n"
     "\n"
     "Serves a crossword bucket (default: the bundled content/) over HTTP on 127.0.0.1:N until stopped.\n";
-
-constexpr const char* kTextsImportHelp =
-    "usage: strilka-tools texts import FILE.csv [--assets DIR]\n"
-    "\n"
-    "Refills the interface texts (DIR/containers/ContainerRSDLocalization.json; DIR defaults to the game's\n"
-    "assets) from a CSV with the header ID,UA,EN,RU, as a spreadsheet exports it (RFC 4180 quoting). The "
-    "row\n"
-    "with ID * is the default record shown for missing ids; without one the current default stays. A file\n"
-    "that is not UTF-8, has another header, a repeated or empty id, a row of another width or an unclosed\n"
-    "quote is refused with its line number, and nothing is written.\n";
-
-constexpr const char* kTextsExportHelp =
-    "usage: strilka-tools texts export [-o FILE.csv] [--assets DIR]\n"
-    "\n"
-    "Writes the interface texts as a CSV with the header ID,UA,EN,RU (the default record as ID *), to FILE\n"
-    "or to standard output.\n";
-
-std::string TextsFile(const Args& a) {
-  Source::SetAssets(a.Value("--assets").value_or(STRILKA_ASSETS_DIR));
-  return Source::File("ContainerRSDLocalization");
-}
-
-int TextsImport(const Args& a, std::ostream& out) {
-  a.ExpectPositionals(1, "strilka-tools texts import FILE.csv [--assets DIR]");
-  const std::string csvFile = a.Positionals()[0];
-  std::vector<TextRow> rows;
-  try {
-    rows = ParseTextsCsv(files::ReadText(csvFile));
-  } catch (const CsvError& e) {
-    throw Failure(csvFile + ": " + e.what());
-  }
-  const std::string target = TextsFile(a);
-  Json doc;
-  doc["items"] = Json::array();
-  std::optional<Json> fallback;
-  for (const TextRow& r : rows) {
-    Json text = {{"UA", r.ua}, {"EN", r.en}, {"RU", r.ru}};
-    if (r.id == "*") {
-      fallback = text;
-    } else {
-      doc["items"].push_back({{"id", r.id}, {"item", text}});
-    }
-  }
-  if (!fallback && std::filesystem::exists(target)) {
-    Json current = Json::parse(files::ReadText(target), nullptr, false);
-    if (current.is_object() && current.contains("default")) fallback = current["default"];
-  }
-  if (!fallback) throw Failure(csvFile + ": no default record (a row with ID *), and none to keep");
-  doc["default"] = *fallback;
-  files::WriteAtomic(target, doc.dump(1) + "\n");
-  out << doc["items"].size() << " texts\n";
-  return 0;
-}
-
-int TextsExport(const Args& a, std::ostream& out) {
-  a.ExpectPositionals(0, "strilka-tools texts export [-o FILE.csv] [--assets DIR]");
-  Json doc = Json::parse(files::ReadText(TextsFile(a)), nullptr, false);
-  if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_array())
-    throw Failure(TextsFile(a) + ": not a text container");
-  auto text = [](const Json& j, const char* key) {
-    return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
-  };
-  std::vector<TextRow> rows;
-  if (doc.contains("default")) {
-    const Json& d = doc["default"];
-    rows.push_back(TextRow{"*", text(d, "UA"), text(d, "EN"), text(d, "RU")});
-  }
-  for (const Json& item : doc["items"]) {
-    const Json& t = item.contains("item") ? item["item"] : Json();
-    rows.push_back(TextRow{text(item, "id"), text(t, "UA"), text(t, "EN"), text(t, "RU")});
-  }
-  std::string csv = WriteTextsCsv(rows);
-  if (auto file = a.Value("-o")) {
-    files::WriteAtomic(*file, std::string_view(csv));
-  } else {
-    out << csv;
-  }
-  return 0;
-}
 
 struct Command {
   std::vector<std::string> path;
