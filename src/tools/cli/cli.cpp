@@ -66,18 +66,6 @@ constexpr const char* kMainHelp =
     "--data-dir DIR uses DIR instead of the per-user data folder.\n"
     "Every command takes --help.\n";
 
-constexpr const char* kBucketCheckHelp =
-    "usage: strilka-tools bucket check [DIR] [--info FILE]\n"
-    "\n"
-    "Walks a crossword bucket (default: the bundled content/) and reports every file whose place, name or\n"
-    "content is wrong, and every count of the stage list (default: assets/init/Info_Init.json) the bucket\n"
-    "does not bear out. Exit 1 when anything is wrong.\n";
-
-constexpr const char* kBucketServeHelp =
-    "usage: strilka-tools bucket serve [DIR] --port N\n"
-    "\n"
-    "Serves a crossword bucket (default: the bundled content/) over HTTP on 127.0.0.1:N until stopped.\n";
-
 struct Command {
   std::vector<std::string> path;
   const char* help;
@@ -152,27 +140,12 @@ std::vector<Command> Commands() {
        kBucketCheckHelp,
        {"--info"},
        {},
-       [](const Args& a, std::ostream& out, std::ostream& err) {
-         if (a.Positionals().size() > 1) throw UsageError("strilka-tools bucket check [DIR] [--info FILE]");
-         const std::string dir = a.Positionals().empty() ? STRILKA_CONTENT_DIR : a.Positionals()[0];
-         return CheckBucket(
-             dir, a.Value("--info").value_or(std::string(STRILKA_ASSETS_DIR) + "/init/Info_Init.json"), out,
-             err);
-       }},
+       [](const Args& a, std::ostream& out, std::ostream& err) { return BucketCheck(a, out, err); }},
       {{"bucket", "serve"},
        kBucketServeHelp,
        {"--port"},
        {},
-       [](const Args& a, std::ostream& out, std::ostream& err) {
-         if (a.Positionals().size() > 1) throw UsageError("strilka-tools bucket serve [DIR] --port N");
-         const std::string port = a.Value("--port").value_or("");
-         if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
-             std::stoi(port) < 1 || std::stoi(port) > 65535) {
-           throw UsageError("--port must be a whole number from 1 to 65535");
-         }
-         return ServeBucket(a.Positionals().empty() ? STRILKA_CONTENT_DIR : a.Positionals()[0],
-                            std::stoi(port), out, err);
-       }},
+       [](const Args& a, std::ostream& out, std::ostream& err) { return BucketServe(a, out, err); }},
       {{"image", "scale"},
        kImageScaleHelp,
        {"--size"},
