@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <ostream>
 
 #include "platform/services/files.h"
 #include "tools/cli/args.h"
 #include "tools/cli/bucket.h"
+#include "tools/cli/catalogue.h"
 #include "tools/cli/cloud.h"
 #include "tools/cli/crossword.h"
 #include "tools/cli/generate.h"
