@@ -59,6 +59,23 @@ void Erase(const CrossId& id) {
 
 Routine RetryPass();
 
+// Asks the store whether it can be used (a file:// bucket's folder may appear later); `answered` runs on
+// the main thread once it has said, whatever it said.
+void CheckReadiness(std::function<void()> answered) {
+  State& s = S();
+  std::shared_ptr<FileStore> store = s.store;
+  s.probes->Submit([store, answered = std::move(answered)] {
+    std::string status = store ? store->Readiness() : "no file store is set up";
+    ToMain([status, answered] {
+      if (status.empty())
+        S().inited = true;
+      else
+        engine_log::Error("[Storage] [Init] The file store is not available: " + status);
+      if (answered) answered();
+    });
+  });
+}
+
 // Starts the retry pass unless it runs already; main thread.
 void StartRetry() {
   State& s = S();
@@ -94,6 +111,13 @@ Routine RetryPass() {
     s.probes->Submit([answer] { *answer = StorageHelper::HasConnection() ? 1 : 0; });
     co_await WaitUntil([answer] { return *answer >= 0; });
     if (*answer != 1) continue;
+    if (!s.inited) {
+      // The store could not be used before (a bucket folder that was missing, say): asked again.
+      auto asked = std::make_shared<std::atomic<bool>>(false);
+      CheckReadiness([asked] { *asked = true; });
+      co_await WaitUntil([asked] { return asked->load(); });
+      if (!s.inited) continue;
+    }
     std::lock_guard lock(s.mapLock);
     std::vector<CrossId> waiting;
     for (auto& [id, value] : s.onLoadCrosswords) {
@@ -145,16 +169,7 @@ void StorageHelper::Init() {
   State& s = S();
   if (s.inited) return;
   CheckBaseLocalPath();
-  std::shared_ptr<FileStore> store = s.store;
-  s.probes->Submit([store] {
-    std::string status = store ? store->Readiness() : "no file store is set up";
-    ToMain([status] {
-      if (status.empty())
-        S().inited = true;
-      else
-        engine_log::Error("[Storage] [Init] The file store is not available: " + status);
-    });
-  });
+  CheckReadiness(nullptr);
 }
 
 void StorageHelper::CheckBaseLocalPath() {
