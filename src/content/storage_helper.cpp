@@ -222,7 +222,12 @@ void StorageHelper::LoadCrosswordFile(const CrossId& id, Action onSuccess, FailA
           it->second = static_cast<float>(static_cast<double>(received) / static_cast<double>(total));
       };
     }
-    s.store->Download(remote, local, std::move(progress), [id, onSuccess, onFail](const DownloadEnd& end) {
+    s.store->Download(remote, local, std::move(progress), [id, remote, onSuccess, onFail](DownloadEnd end) {
+      // What arrived is checked before anyone hears of it (the entry still marks it as loading, so the
+      // level list leaves the file alone): a body that is not this crossword's file is a failure.
+      std::string problem;
+      if (end.ok && !ResHelper::CheckCrossFile(id, &problem))
+        end = {false, "the download of " + remote + " is not a crossword file", problem};
       if (!end.ok) {
         engine_log::Error("[Storage] [LoadCross] Download : Fail.\n" + end.message + "\n" + end.cause);
         Erase(id);
