@@ -1,8 +1,16 @@
 #include "content/storage_helper.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -177,6 +185,58 @@ void StorageHelper::CheckBaseLocalPath() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) engine_log::Error("[Storage] cannot create " + folder + ": " + ec.message());
+  }
+}
+
+namespace {
+
+// The process id in a temporary's name ("<file>.part<pid>_<n>", "<file>.tmp<pid>_<n>"); none for any
+// other name.
+std::optional<pid_t> TemporaryOwner(const std::string& name) {
+  for (std::string_view mark : {".part", ".tmp"}) {
+    const size_t at = name.rfind(mark);
+    if (at == std::string::npos || at == 0) continue;
+    const std::string_view rest = std::string_view(name).substr(at + mark.size());
+    const size_t bar = rest.find('_');
+    if (bar == std::string_view::npos || bar == 0 || bar + 1 == rest.size()) continue;
+    auto digits = [](std::string_view t) {
+      return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(rest.substr(0, bar)) || !digits(rest.substr(bar + 1))) continue;
+    pid_t pid = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + bar, pid);
+    if (ec == std::errc() && pid > 0) return pid;
+  }
+  return std::nullopt;
+}
+
+bool Running(pid_t pid) {
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+void StorageHelper::RemoveStaleTemporaries() {
+  // A transfer gives up after seconds without a byte and a save takes moments: an hour untouched is
+  // nobody's work in progress.
+  constexpr auto kUntouched = std::chrono::hours(1);
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const std::string& folder : {Loader::ContentRoot(), PATH_PACK(), PATH_CROSS()}) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      std::error_code fileEc;
+      if (!entry.is_regular_file(fileEc)) continue;
+      const std::optional<pid_t> owner = TemporaryOwner(entry.path().filename().string());
+      if (!owner) continue;
+      const auto written = entry.last_write_time(fileEc);
+      const bool untouched = !fileEc && now - written > kUntouched;
+      if (Running(*owner) && !untouched) continue;
+      std::filesystem::remove(entry.path(), fileEc);
+      if (fileEc)
+        engine_log::Error("[Storage] cannot remove " + entry.path().string() + ": " + fileEc.message());
+      else
+        Log::D("[Storage] removed the stale temporary " + entry.path().string());
+    }
   }
 }
 
