@@ -284,7 +284,9 @@ int Run(const Options& o) {
     if (slash == std::string::npos || slash + 1 == remoteUrl.size())
       throw UsageError(
           "build setting remoteConfig.url must name a document, for example https://host/strilka.json");
-    configTransport = std::make_shared<CurlFileStore>(remoteUrl.substr(0, slash));
+    TransferLimits limits;
+    limits.maxBytes = StoredConfig::kMaxDocument;  // a larger document is refused, never kept
+    configTransport = std::make_shared<CurlFileStore>(remoteUrl.substr(0, slash), limits);
     configDocument = remoteUrl.substr(slash + 1);
   }
   StoredConfig remoteConfig(files::DataFolder() + "/RemoteConfig", configTransport, configDocument);
@@ -306,8 +308,10 @@ int Run(const Options& o) {
   if (bucket.empty()) bucket = "file://" + Installed("content", STRILKA_CONTENT_DIR);
   std::string probe = settings.Get("storage.probe");
   if (probe.empty()) probe = bucket;
-  StorageHelper::SetServices(std::make_shared<CurlFileStore>(bucket), std::make_shared<CurlProbe>(probe),
-                             bucket, toMain);
+  TransferLimits bucketLimits;
+  bucketLimits.maxBytes = Loader::kMaxFileBytes;
+  StorageHelper::SetServices(std::make_shared<CurlFileStore>(bucket, bucketLimits),
+                             std::make_shared<CurlProbe>(probe), bucket, toMain);
 
   // Analytics: a line per event in the data folder, and to the endpoint when one is set.
   JsonLinesAnalytics::Post post;

@@ -261,6 +261,18 @@ TEST(Preferences, KeepValuesAcrossRunsAndSurviveDamage) {
   Log::SetSink(old);
   EXPECT_FALSE(damaged.HasKey("LanguageKey"));
   EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
+
+  // A huge (sparse) file in its place is refused from its size, not read whole, and moved aside as well.
+  testing::WriteFile(file, "");
+  std::filesystem::resize_file(file, Preferences::kMaxFileBytes + 1);
+  std::string said;
+  old = Log::SetSink([&](LogLevel, std::string_view m) { said += m; });
+  Preferences huge(file);
+  Log::SetSink(old);
+  EXPECT_NE(said.find("is larger than " + std::to_string(Preferences::kMaxFileBytes) + " bytes"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(std::filesystem::file_size(file + ".damaged"), Preferences::kMaxFileBytes + 1);
 }
 
 TEST(Screenshot, PlaceholderSceneLooksAsItShould) {

@@ -1,9 +1,12 @@
 // The strilka program as it is started: headless runs, scripts, and a clear word without a display.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -62,6 +65,46 @@ TEST(Game, AColdStartReportsItsTimeToTheMainScreen) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.rfind("startup_ms=", 0), 0u) << r.out;
   EXPECT_NE(r.out.find(" peak_rss_mb="), std::string::npos) << r.out;
+}
+
+// Temporaries of downloads and saves cut off by a kill pile up in the content folders unless a start
+// removes them: those of a process that is gone, and those nobody has written to for a long time (their
+// process id now belongs to another program). One that a running process may still be writing stays.
+TEST(Game, AStartRemovesTheTemporariesThatKilledDownloadsAndSavesLeft) {
+  TempDir tmp;
+  const std::string content = tmp / "data/Content";
+  std::filesystem::create_directories(content + "/Crosswords");
+  std::filesystem::create_directories(content + "/Packs");
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone), running = std::to_string(::getpid());
+  struct Case {
+    std::string file;
+    bool untouchedForADay;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"Crosswords/UA_Easy_0.bytes.part" + dead + "_0", false, false},
+      {"Packs/UA.bytes.tmp" + dead + "_2", false, false},
+      {"Crosswords/UA_Easy_1.bytes.part" + running + "_3", false, true},
+      {"Crosswords/UA_Easy_2.bytes.part" + running + "_4", true, false},
+      {"Crosswords/UA_Easy_3.bytes", true, true},
+      {"Crosswords/UA_Easy_4.bytes.partial", false, true},
+      {"Crosswords/UA_Easy_5.bytes.part" + dead + "_", false, true},
+      {"notes.part" + dead, false, true},
+  };
+  for (const Case& c : cases) {
+    testing::WriteFile(content + "/" + c.file, "bytes");
+    if (c.untouchedForADay)
+      std::filesystem::last_write_time(
+          content + "/" + c.file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+  }
+  auto r = Game("--headless --run-for 1 --data-dir " + Quote(tmp / "data"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const Case& c : cases)
+    EXPECT_EQ(std::filesystem::exists(content + "/" + c.file), c.kept) << c.file;
 }
 
 // The developer panel's reset: the cloud save emptied and the whole start-up run again inside the main

@@ -1,6 +1,7 @@
 #include "platform/services/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,10 +36,19 @@ class Fd {
   int fd_;
 };
 
-std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+[[noreturn]] void TooLarge(const std::filesystem::path& path, uint64_t maxBytes) {
+  throw FileTooLarge(path.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
+}
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path, uint64_t maxBytes) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) Fail("cannot open", path, errno);
+  // The size of what was opened, so that a huge (even sparse) file costs no read at all.
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) Fail("cannot read", path, errno);
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes) TooLarge(path, maxBytes);
   std::vector<uint8_t> out;
+  if (S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
   uint8_t buffer[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -47,6 +57,7 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
       Fail("cannot read", path, errno);
     }
     if (n == 0) break;
+    if (static_cast<uint64_t>(n) > maxBytes - out.size()) TooLarge(path, maxBytes);
     out.insert(out.end(), buffer, buffer + n);
   }
   return out;
@@ -58,12 +69,12 @@ std::string folderOverride;
 
 }  // namespace
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-  return ReadAll(path);
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path, uint64_t maxBytes) {
+  return ReadAll(path, maxBytes);
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::vector<uint8_t> bytes = ReadAll(path);
+std::string ReadText(const std::filesystem::path& path, uint64_t maxBytes) {
+  std::vector<uint8_t> bytes = ReadAll(path, maxBytes);
   return std::string(bytes.begin(), bytes.end());
 }
 

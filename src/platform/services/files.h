@@ -17,9 +17,18 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Whole-file read. Throws FileError naming the path and the system's reason.
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
-std::string ReadText(const std::filesystem::path& path);
+// A file larger than its reader takes: refused from its size, before anything of it is read.
+class FileTooLarge : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+inline constexpr uint64_t kAnySize = UINT64_MAX;
+
+// Whole-file read. Throws FileError naming the path and the system's reason, and FileTooLarge for a file
+// of more than `maxBytes` (also one that grows past it while it is read).
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path, uint64_t maxBytes = kAnySize);
+std::string ReadText(const std::filesystem::path& path, uint64_t maxBytes = kAnySize);
 
 // Replaces the file in one step: a temporary file beside it is written, flushed to disk and renamed over
 // the old one, so a crash or a full disk leaves either the old or the new contents, never a mix.
