@@ -164,8 +164,8 @@ void CloudSave::SyncProgress() {
   UserData::SaveAllData();  // the merged state here first, then in the folder
 }
 
-// The changes below are made in the service's memory; the user data file is written with them and the
-// document after it (UserData's save pushes), so the folder never holds what this device did not keep.
+// The changes below are made in the service's memory; the user data file is written with them, and the
+// document after it (UserData's save pushes): whatever the folder loses, the file still has.
 void CloudSave::Marksolved(const CrossId& id) {
   if (!service_) return;
   const std::string var = StageVariable(id.Language, id.Stage);
@@ -193,7 +193,10 @@ void CloudSave::UpTimeNoAds(int64_t dateTime) {
 }
 
 void CloudSave::DeleteCloudData() {
-  if (service_) service_->DeleteAll();
+  if (!service_) return;
+  service_->DeleteAll();
+  UserData::SaveData();  // the copy kept with the player's data goes too, or the next start would bring it
+                         // back
 }
 
 }  // namespace strilka

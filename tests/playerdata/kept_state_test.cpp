@@ -149,6 +149,14 @@ TEST_F(Restarts, WhatThisDeviceSavedOutlivesWhatTheFolderLoses) {
   EXPECT_EQ(UserData::Currency::Value(), 13);
 }
 
+// The developer's reset empties the cloud: the copy kept with the player's data must not bring it back.
+TEST_F(Restarts, TheDevelopersResetEmptiesTheKeptCopyToo) {
+  UserData::Currency::CurrencyEarn(5);
+  CloudSave::DeleteCloudData();
+  Start();
+  EXPECT_EQ(UserData::Currency::Value(), 10);
+}
+
 // The kept state is read like any document: a damaged one is refused and play goes on from the folder.
 TEST_F(Restarts, ADamagedKeptStateIsRefusedNotTrusted) {
   UserData::Currency::CurrencyEarn(4);
