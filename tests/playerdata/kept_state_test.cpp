@@ -14,20 +14,14 @@
 #include "playerdata/user_data.h"
 #include "support/cut_writes.h"
 #include "support/test_support.h"
+#include "support/words.h"
 
 namespace strilka {
 namespace {
 
 namespace fs = std::filesystem;
 
-Word W(Vec2i start, Vec2i step, std::u16string letters) {
-  std::vector<Letter> ls;
-  for (size_t i = 0; i < letters.size(); ++i) {
-    ls.emplace_back(Vec2i{start.x + step.x * static_cast<int>(i), start.y + step.y * static_cast<int>(i)},
-                    letters[i]);
-  }
-  return Word(Question({0, 0}, {1, 1}, Question::Type::Text, "q"), ls);
-}
+using testing::W;
 
 // One device's data folder and the sync folder it shares; each Start is the game's start-up: the
 // service set, the player's data loaded, the folder read and merged.

@@ -280,12 +280,9 @@ struct Devices {
   _exit(0);
 }
 
-// Runs one session and waits for it, at most a minute.
-bool RunSession(const Devices& d, const std::string& id, const std::string& other, unsigned seed, int moves) {
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) Session(d, id, other, seed, moves);
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
+// Waits for a child, at most `limit`, then kills it: true when it ended by itself, with status 0.
+bool WaitFor(pid_t pid, std::chrono::seconds limit) {
+  const auto deadline = Clock::now() + limit;
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (Clock::now() > deadline) {
@@ -296,6 +293,14 @@ bool RunSession(const Devices& d, const std::string& id, const std::string& othe
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs one session and waits for it, at most a minute.
+bool RunSession(const Devices& d, const std::string& id, const std::string& other, unsigned seed, int moves) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) Session(d, id, other, seed, moves);
+  return WaitFor(pid, std::chrono::seconds(60));
 }
 
 // A device started again and again until told to stop.
@@ -388,23 +393,10 @@ TEST(Soak, TwoDevicesAndAMeddlerNeverLoseLampsOrSolves) {
   std::this_thread::sleep_for(length);
   testing::WriteFile(stopDevices, "stop\n");
   // The devices finish their sessions; then the meddler stops.
-  auto wait = [](pid_t pid, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  };
-  EXPECT_TRUE(wait(children[1], std::chrono::seconds(120))) << testing::ReadFile(d.problems);
-  EXPECT_TRUE(wait(children[2], std::chrono::seconds(120))) << testing::ReadFile(d.problems);
+  EXPECT_TRUE(WaitFor(children[1], std::chrono::seconds(120))) << testing::ReadFile(d.problems);
+  EXPECT_TRUE(WaitFor(children[2], std::chrono::seconds(120))) << testing::ReadFile(d.problems);
   testing::WriteFile(stopMeddler, "stop\n");
-  EXPECT_TRUE(wait(children[0], std::chrono::seconds(30)));
+  EXPECT_TRUE(WaitFor(children[0], std::chrono::seconds(30)));
   EXPECT_EQ(testing::ReadFile(d.problems), "");
   // The folder quiet again: each device starts twice in turn, and both hold every device's lamps.
   for (int turn = 0; turn < 2; ++turn) {
