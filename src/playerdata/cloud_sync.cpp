@@ -195,8 +195,8 @@ void CloudSave::UpTimeNoAds(int64_t dateTime) {
 void CloudSave::DeleteCloudData() {
   if (!service_) return;
   service_->DeleteAll();
-  UserData::SaveData();  // the copy kept with the player's data goes too, or the next start would bring it
-                         // back
+  // The copy kept with the player's data goes too, or the next start would bring it back.
+  UserData::SaveData();
 }
 
 }  // namespace strilka
