@@ -173,6 +173,16 @@ int Run(const Options& o) {
   using namespace strilka;
   if (o.dataDir) files::SetDataFolder(*o.dataDir);
   std::filesystem::create_directories(files::DataFolder());
+  // One game on one data folder: two would each write their own copy of the player's data over the
+  // other's, and one of them would lose what the player earned. A second start stops and says why
+  // (rather than playing read-only, which would look like play and keep nothing).
+  std::string holder;
+  files::FolderLock dataLock = files::FolderLock::Take(files::DataFolder(), holder);
+  if (!dataLock) {
+    std::cerr << "strilka: the data folder " << files::DataFolder() << " is in use by " << holder
+              << " (another strilka); only one game may play on it at a time\n";
+    return 1;
+  }
   Preferences prefs(files::DataFolder() + "/preferences.json");
   Preferences::SetInstance(&prefs);
   BuildSettings settings = BuildSettings::Load(o.assets + "/settings.json");

@@ -1,6 +1,8 @@
 // The strilka program as it is started: headless runs, scripts, and a clear word without a display.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "platform/formats/png.h"
 #include "platform/services/files.h"
@@ -154,6 +157,125 @@ TEST(Game, ScriptsPlayTheirSteps) {
   auto bad = Game("--headless --script " + Quote(tmp / "bad.txt") + " --data-dir " + Quote(tmp / "data"));
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.err.find("bad.txt:2: unknown step \"jump\""), std::string::npos) << bad.err;
+}
+
+// Two games on one data folder would each write their copy of the player's data over the other's: the
+// second start says who has the folder and stops, and once the first is gone the folder is free again.
+TEST(Game, ASecondGameOnOneDataFolderStopsAndSaysWhy) {
+  TempDir tmp;
+  const std::string data = tmp / "data";
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    const std::string line = "exec env -u DISPLAY " + Quote(STRILKA_GAME_BIN) +
+                             " --headless --fps 5 --run-for 3600 --data-dir " + Quote(data) +
+                             " >/dev/null 2>&1";
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string pid = std::to_string(first);
+  bool holding = false;
+  for (int i = 0; i < 600 && !holding; ++i) {  // at most a minute
+    holding = testing::ReadFile(data + "/.lock") == pid + "\n";
+    if (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(holding) << "the first game never took the folder";
+  auto second = Game("--headless --run-for 0.5 --data-dir " + Quote(data));
+  kill(first, SIGKILL);
+  waitpid(first, nullptr, 0);
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("strilka: the data folder " + data + " is in use by process " + pid),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
+  auto after = Game("--headless --run-for 0.5 --data-dir " + Quote(data));
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+}
+
+// A data folder on its own small file system, when the suite may mount one (it runs as root in CI).
+class OwnFileSystem {
+ public:
+  explicit OwnFileSystem(const std::string& folder) : folder_(folder) {
+    std::filesystem::create_directories(folder);
+    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=2m") == 0;
+  }
+  ~OwnFileSystem() {
+    if (mounted_) {
+      ::umount2(folder_.c_str(), MNT_DETACH);
+      return;
+    }
+    std::error_code ec;  // writable again, so that the folder can be removed
+    for (auto it = std::filesystem::recursive_directory_iterator(folder_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  bool Mounted() const { return mounted_; }
+  bool ReadOnly() {
+    if (mounted_) return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    // Without root: the folders' write permissions taken away (root would write through them).
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder_)) {
+      if (e.is_directory())
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::remove);
+    }
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    return true;
+  }
+  void Fill() {
+    std::ofstream filler(folder_ + "/filler", std::ios::binary);
+    const std::string block(64 * 1024, 'x');
+    for (int i = 0; i < 64 && filler.write(block.data(), static_cast<std::streamsize>(block.size())); ++i)
+      filler.flush();
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// Progress that cannot be saved is told once, plainly, with the reason, and what was saved stays whole.
+TEST(Game, ProgressThatCannotBeSavedIsToldOnceAndWhatWasSavedStays) {
+  struct Case {
+    const char* name;
+    bool full;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"read-only", false,
+       "Progress is not being saved The game's data folder cannot be written to. What was saved before is "
+       "kept."},
+      {"full", true,
+       "Progress is not being saved The device has no free space left. Free some space; what was saved "
+       "before "
+       "is kept."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const std::string data = tmp / "data";
+    OwnFileSystem fs(data);
+    if (c.full && !fs.Mounted())  // the last row
+      GTEST_SKIP() << "a full disk needs a small file system of its own, and mounting one needs root";
+    testing::WriteFile(data + "/preferences.json", "{\"SetKey_Tutor\":{\"i\":7}}");
+    auto first = Game("--headless --run-for 1 --data-dir " + Quote(data));
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string saved = testing::ReadFile(data + "/Content/UserData_2.bytes");
+    ASSERT_FALSE(saved.empty());
+    if (c.full) {
+      fs.Fill();
+    } else {
+      ASSERT_TRUE(fs.ReadOnly());
+    }
+    testing::WriteFile(tmp / "told.txt", std::string("wait 1\nexpect \"") + c.told +
+                                             "\"\ntap \"OK\"\nwait 3\nexpect-screen Main\n");
+    auto second = Game("--headless --script " + Quote(tmp / "told.txt") + " --data-dir " + Quote(data));
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(testing::ReadFile(data + "/Content/UserData_2.bytes"), saved);
+  }
 }
 
 TEST(Game, WithoutADisplayItSaysSo) {
