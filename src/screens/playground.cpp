@@ -83,7 +83,7 @@ void Playground::OnShow() {
   }
   TryShowIAd();
   JustSolvedWord = false;
-  board->Init(*crossword, board->node().rect.Size());
+  board->Init(*crossword);
   board->SetCrossword(crossword->words, CachedData::Images());
   lastCrosswordId = CachedData::CrosswordId;
   CachedData::ShouldUpdateBoard = false;
