@@ -22,6 +22,7 @@
 #include "screens/input_screen.h"
 #include "screens/localization.h"
 #include "screens/playground.h"
+#include "support/player_data.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
 
@@ -52,14 +53,7 @@ struct Shapes : ::testing::Test {
   std::unique_ptr<testing::TestHost> host;
 
   void SetUp() override {
-    ProcessState::ResetAll();
-    prefs = std::make_unique<Preferences>(data / "preferences.json");
-    Preferences::SetInstance(prefs.get());
-    Settings::Reset();
-    Settings::AutoLoad().SetValue(false);  // no downloads here
-    Settings::Tutor().SetValue(7);         // the first-visit hints were seen
-    UserData::LoadData();
-    CachedData::Reset();
+    testing::StartPlayerData(data, prefs);
     Source::SetAssets(STRILKA_ASSETS_DIR);
     Localization::Install();
     for (const CrossId& id : kStages) {
