@@ -272,7 +272,9 @@ void InputScreen::UpdateWord() {
   const int n = static_cast<int>(word.letters.size());
   const int slots = static_cast<int>(inputLetters.size());
   const float gap = SlotGap(n, slots, rangeInputLetterSpace);
-  const float side = SlotSide(node().rect.rect.width, n, gap, maxInputLetterSize);
+  // The slots' own row: the whole screen on a phone, one side of it on a wide screen.
+  const float width = inputLetterGroup ? inputLetterGroup->node().rect.rect.width : node().rect.rect.width;
+  const float side = SlotSide(width, n, gap, maxInputLetterSize);
   if (inputLetterGroup) inputLetterGroup->spacing = gap;
   const bool solvedWord = Progress::CheckSolved(word.letters);
   letters.clear();

@@ -340,23 +340,6 @@ TEST(Drawing, FillsBlendAsTheRendererDoesInsideTheClipAndAWholeWindowFillStandsF
   EXPECT_EQ(at(shot, 2, 2), (std::array<int, 4>{0, over(255, 0, 128), over(0, 255, 128), 255}));
 }
 
-TEST(Drawing, AWindowNotShapedLikeAPhoneGetsBarsAndKeepsThePhonesShape) {
-  struct Case {
-    int width, height;
-    PixelRect game;
-  };
-  for (const Case& c : {
-           Case{540, 960, {0, 0, 540, 960}},       // 9:16
-           Case{900, 2000, {0, 0, 900, 2000}},     // 9:20, a tall phone
-           Case{1920, 1080, {656, 0, 607, 1080}},  // a landscape monitor: bars left and right
-           Case{540, 1500, {0, 150, 540, 1200}},   // taller than any phone: bars above and below
-           Case{1, 1000, {0, 499, 1, 2}},
-           Case{0, 0, {0, 0, 0, 0}},
-       }) {
-    EXPECT_EQ(PhoneViewport(c.width, c.height), c.game) << c.width << "x" << c.height;
-  }
-}
-
 TEST(Drawing, ASpriteUnderAGradientIsDrawnWhole) {
   for (float size : {16.0f, 32.0f, 64.0f}) {
     SCOPED_TRACE(size);

@@ -47,6 +47,7 @@
 #include "screens/settings_screen.h"
 #include "screens/win_popup.h"
 #include "support/bucket_server.h"
+#include "support/player_data.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
 
@@ -66,15 +67,8 @@ struct Play : ::testing::Test {
   std::unique_ptr<testing::TestHost> host;
 
   void SetUp() override {
-    ProcessState::ResetAll();
-    prefs = std::make_unique<Preferences>(data / "preferences.json");
-    Preferences::SetInstance(prefs.get());
-    Settings::Reset();
-    Settings::AutoLoad().SetValue(false);  // no downloads here
+    testing::StartPlayerData(data, prefs);
     Settings::LSkip().SetValue(true);
-    Settings::Tutor().SetValue(7);  // the first-visit hints were seen
-    UserData::LoadData();
-    CachedData::Reset();
     Analytics::SetInstance(&analytics);
     ReviewService::SetInstance(&review);
     Vibro::SetService(&vibration);

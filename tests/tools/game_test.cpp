@@ -564,5 +564,71 @@ INSTANTIATE_TEST_SUITE_P(Languages, ColdStartFromThePicker,
                            return std::string(info.param.crossword).substr(0, 2);
                          });
 
+// Every screen shape a player brings: phones from 9:16 to 9:19.5, a tablet, landscape desktop windows.
+// The main screen, the level list, the play screen, word entry and the win popup at each, compared with
+// tolerant references (kept in the temporary folder as strilka-shape_SCREEN_LANG_SIZE.png for looking at).
+struct ShapeCase {
+  const char* language;  // the content language, and the sample played in it
+  const char* crossword;
+  const char* size;
+};
+
+class EveryShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(EveryShape, EachScreenUsesTheScreen) {
+  const ShapeCase& c = GetParam();
+  TempDir tmp;
+  const std::string fixtures = STRILKA_FIXTURES_DIR, out = tmp.path().string();
+  const int languageIndex = std::string(c.language) == "UA" ? 1 : std::string(c.language) == "EN" ? 2 : 3;
+  const std::string prefs = "{\"LanguageKey\":{\"i\":" + std::to_string(languageIndex) +
+                            "},\"StageKey\":{\"i\":0},\"SetKey_Tutor\":{\"i\":7}}";
+  // The main screen and the level list, from a first start.
+  std::filesystem::create_directories(tmp / "levels");
+  testing::WriteFile(tmp / "levels/preferences.json", prefs);
+  testing::WriteFile(tmp / "levels.txt", "wait 1\nexpect-screen Main\nshot " + out +
+                                             "/main.png\ntap Canvas/Menu/Main/Play\nwait 1\n"
+                                             "expect-screen Levels\nshot " +
+                                             out + "/levels.png\n");
+  auto levels = Game(std::string("--headless --size ") + c.size + " --script " + Quote(tmp / "levels.txt") +
+                     " --data-dir " + Quote(tmp / "levels"));
+  ASSERT_EQ(levels.exitCode, 0) << levels.err;
+  // The sample played to its win popup, its file already on the device.
+  std::filesystem::create_directories(tmp / "play/Content/Crosswords");
+  testing::WriteFile(tmp / "play/preferences.json", prefs);
+  std::filesystem::copy_file(fixtures + "/" + c.crossword + ".bytes",
+                             tmp / ("play/Content/Crosswords/" + std::string(c.crossword) + ".bytes"));
+  std::string script = testing::ReadFile(fixtures + "/play_" + c.crossword + ".txt");
+  for (size_t at; (at = script.find("@OUT@")) != std::string::npos;)
+    script.replace(at, 5, out);
+  testing::WriteFile(tmp / "play.txt", script);
+  auto play = Game(std::string("--headless --size ") + c.size + " --play " + c.crossword + " --script " +
+                   Quote(tmp / "play.txt") + " --data-dir " + Quote(tmp / "play"));
+  ASSERT_EQ(play.exitCode, 0) << play.err;
+  for (const std::string shot : {"main", "levels", "play", "input", "win"}) {
+    const std::string file = shot == "main" || shot == "levels"
+                                 ? out + "/" + shot + ".png"
+                                 : out + "/" + std::string(c.crossword) + "_" + shot + ".png";
+    const std::string name = "shape_" + shot + "_" + c.language + "_" + c.size + ".png";
+    std::filesystem::copy_file(file, std::filesystem::temp_directory_path() / ("strilka-" + name),
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string reference = fixtures + "/shapes/" + name;
+    png::Image got = png::Decode(files::ReadBytes(file));
+    if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(got));
+    png::Image expected = png::Decode(files::ReadBytes(reference));
+    EXPECT_LT(testing::MeanDifference(got, expected), 2.0) << name;
+    EXPECT_LT(testing::LargestTileDifference(got, expected), 24.0) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, EveryShape,
+    ::testing::Values(ShapeCase{"UA", "UA_Easy_1", "540x960"}, ShapeCase{"UA", "UA_Easy_1", "1080x2340"},
+                      ShapeCase{"UA", "UA_Easy_1", "1536x2048"}, ShapeCase{"UA", "UA_Easy_1", "1920x1080"},
+                      ShapeCase{"UA", "UA_Easy_1", "1280x800"}, ShapeCase{"EN", "EN_Normal_0", "1920x1080"},
+                      ShapeCase{"RU", "RU_Hard_0", "1920x1080"}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) {
+      return std::string(info.param.language) + "_" + info.param.size;
+    });
+
 }  // namespace
 }  // namespace strilka
