@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/program_options.h"
 #include "content/cached_data.h"
 #include "content/remote_config.h"
 #include "content/storage_helper.h"
@@ -81,16 +82,7 @@ constexpr const char* kHelp =
     "  --set KEY=VALUE      change a build setting of assets/settings.json (repeatable; also\n"
     "                       STRILKA_SET=\"key=value;key=value\" in the environment, which --set overrides)\n";
 
-// An installed game keeps its data in <prefix>/share/strilka beside <prefix>/bin; a build uses its trees.
-std::string Installed(const char* part, const char* built) {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const std::filesystem::path share = exe.parent_path().parent_path() / "share" / "strilka";
-    if (std::filesystem::exists(share / "assets" / "settings.json", ec)) return (share / part).string();
-  }
-  return built;
-}
+using strilka::app::Installed;
 
 struct Options {
   bool headless = false;
@@ -106,19 +98,8 @@ struct Options {
   bool reportStartup = false;
 };
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-double Number(const std::string& text, const std::string& what, double min, double max) {
-  double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) {
-    throw UsageError(what + " must be a number from " + std::to_string(static_cast<int>(min)) + " to " +
-                     std::to_string(static_cast<int>(max)));
-  }
-  return v;
-}
+using strilka::app::Number;
+using strilka::app::UsageError;
 
 Options Parse(int argc, char** argv) {
   Options o;
@@ -135,11 +116,7 @@ Options Parse(int argc, char** argv) {
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--size") {
-      std::string v = value();
-      size_t x = v.find('x');
-      if (x == std::string::npos) throw UsageError("--size takes WxH, for example 540x960");
-      o.width = static_cast<int>(Number(v.substr(0, x), "--size width", 64, 8192));
-      o.height = static_cast<int>(Number(v.substr(x + 1), "--size height", 64, 8192));
+      strilka::app::ParseSize(value(), o.width, o.height, "540x960");
     } else if (a == "--data-dir") {
       o.dataDir = value();
     } else if (a == "--assets") {

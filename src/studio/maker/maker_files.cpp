@@ -85,8 +85,9 @@ std::string LocalFile(const std::string& fileName) {
   return Loader::FullPath(Loader::PathType::Crosswords, Loader::PatternType::bytes, fileName);
 }
 
-void SaveFile(const std::string& path, const Crossword& crossword, const std::vector<Picture>& pictures) {
-  const std::string problems = CheckForSave(crossword, pictures);
+void SaveFile(const std::string& path, const Crossword& crossword, const std::vector<Picture>& pictures,
+              bool check) {
+  const std::string problems = check ? CheckForSave(crossword, pictures) : std::string();
   if (!problems.empty()) throw std::runtime_error(problems.substr(0, problems.size() - 1));
   files::WriteAtomic(path, FileBytes(crossword, pictures));
 }

@@ -19,8 +19,10 @@ std::string CheckForSave(const Crossword& crossword, const std::vector<Picture>&
 std::string LocalFile(const std::string& fileName);
 
 // Writes the crossword file at `path` whole or not at all. Throws std::runtime_error with the reason
-// (the check's problems, or the file system's).
-void SaveFile(const std::string& path, const Crossword& crossword, const std::vector<Picture>& pictures);
+// (the check's problems, or the file system's). Without `check`, the crossword is written as it is (the
+// maker's temporary copy of unfinished work).
+void SaveFile(const std::string& path, const Crossword& crossword, const std::vector<Picture>& pictures,
+              bool check = true);
 
 struct ListedFile {
   std::string name;  // without folder and extension
