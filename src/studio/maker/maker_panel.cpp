@@ -385,7 +385,7 @@ void MakerPanel::Save() {
   std::error_code ec;
   if (std::filesystem::exists(path, ec) && path != savedPath_) {
     pendingPath_ = path;
-    questionText_->SetText("\"" + fileField + "\" exists. Overwrite it?");
+    questionText_->SetText("The file " + fileField + " exists. Overwrite it?");
     question_->SetActive(true);
     return;
   }

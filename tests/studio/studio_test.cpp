@@ -1,0 +1,140 @@
+// strilka-studio as an author starts it: headless runs driven by scripts, the crossword file it writes
+// read back by strilka-tools, and the pages it shows compared with tolerant references.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "platform/formats/png.h"
+#include "platform/services/files.h"
+#include "studio/maker/maker_files.h"
+#include "support/test_support.h"
+
+namespace strilka {
+namespace {
+
+using testing::Quote;
+using testing::TempDir;
+
+const std::string kFixtures = STRILKA_FIXTURES_DIR "/studio";
+
+testing::CommandResult Studio(const std::string& dir, const std::string& args) {
+  return testing::RunCommand("cd " + Quote(dir) +
+                             " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                             Quote(STRILKA_STUDIO_BIN) + " --headless --data-dir data " + args);
+}
+
+// A 64 × 64 picture in the local picture folder, for a picture clue to name.
+void PutPicture(const std::string& dir, const std::string& name) {
+  std::filesystem::create_directories(dir + "/data/Content/Images");
+  png::Image image;
+  image.width = image.height = 64;
+  image.rgba.resize(64 * 64 * 4);
+  for (size_t i = 0; i < image.rgba.size(); i += 4) {
+    image.rgba[i] = 200, image.rgba[i + 1] = 120, image.rgba[i + 2] = 40, image.rgba[i + 3] = 255;
+  }
+  files::WriteAtomic(dir + "/data/Content/Images/" + name + ".png", png::Encode(image));
+}
+
+nlohmann::json Inspect(const std::string& file) {
+  auto r = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " crossword inspect " + Quote(file));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return nlohmann::json::parse(r.out, nullptr, false);
+}
+
+void CompareShot(const std::string& got, const std::string& name) {
+  const std::string reference = kFixtures + "/" + name + "_1600x1000.png";
+  std::filesystem::copy_file(got,
+                             std::filesystem::temp_directory_path() / ("strilka-studio_" + name + ".png"),
+                             std::filesystem::copy_options::overwrite_existing);
+  png::Image image = png::Decode(files::ReadBytes(got));
+  if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(image));
+  png::Image expected = png::Decode(files::ReadBytes(reference));
+  EXPECT_LT(testing::MeanDifference(image, expected), 2.0) << name;
+  EXPECT_LT(testing::LargestTileDifference(image, expected), 24.0) << name;
+}
+
+TEST(Studio, AScriptedCrosswordIsSavedAsTheHandWrittenJsonAndReopensTheSame) {
+  TempDir tmp;
+  PutPicture(tmp.path(), "cat");
+  auto made = Studio(tmp.path(), "--script " + Quote(kFixtures + "/make_6x6.txt"));
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const nlohmann::json expected =
+      nlohmann::json::parse(testing::ReadFile(kFixtures + "/make_6x6_inspect.json"));
+  EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/mine.bytes"), expected);
+  auto reopened = Studio(tmp.path(), "--script " + Quote(kFixtures + "/reopen_6x6.txt"));
+  ASSERT_EQ(reopened.exitCode, 0) << reopened.err;
+  // Saved again after the reopening: the same file, word for word.
+  EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/again.bytes")["crossword"], expected["crossword"]);
+  for (const char* shot : {"start", "menu", "making", "load"})
+    CompareShot(tmp / (std::string(shot) + ".png"), shot);
+}
+
+// An author's mistakes and second thoughts, each a script on the real program.
+TEST(Studio, SavesAskBeforeOverwritingRefuseABrokenCrosswordAndKeysUndoAndCancel) {
+  struct Case {
+    const char* what;
+    std::string script;
+    bool otherKept;  // other.bytes is as it was
+  };
+  const char* word =
+      "tap \"Add word\"\ndrag 1,0 3,0\ntype к\nkey space\ntype і\nkey space\ntype т\nkey space\ndrag 0,0 "
+      "0,0\n";
+  const std::string open = "tap Canvas/Maker/Controls/File\ntype other\nkey enter\n";
+  const std::string clue = "tap Canvas/Maker/Words/Word1/Clue\ntype Тварина\nkey enter\n";
+  const Case cases[] = {
+      {"an existing file: the question, then Cancel keeps it",
+       std::string("tap \"Crossword maker\"\ntap \"New\"\ntap \"Create\"\n") + word + clue + open +
+           "tap \"Save\"\nexpect \"The file other exists. Overwrite it?\"\ntap \"Cancel\"\nexpect \"Not "
+           "saved\"\n",
+       true},
+      {"an existing file: the question, then Overwrite writes it",
+       std::string("tap \"Crossword maker\"\ntap \"New\"\ntap \"Create\"\n") + word + clue + open +
+           "tap \"Save\"\ntap \"Overwrite\"\nexpect \"Saved [] to [other]\"\n",
+       false},
+      {"a word without a clue is refused with the reason",
+       std::string("tap \"Crossword maker\"\ntap \"New\"\ntap \"Create\"\n") + word + open +
+           "tap \"Save\"\ntap \"Overwrite\"\nexpect \"Not saved: word 1 has an empty clue\"\n",
+       true},
+      {"Escape drops the word being made; Ctrl+Z and Ctrl+Shift+Z take the last word back and again",
+       std::string("tap \"Crossword maker\"\ntap \"New\"\ntap \"Create\"\ntap \"Add word\"\ndrag 1,1 4,1\n"
+                   "type д\nkey space\nkey escape\nexpect \"0 words\"\n") +
+           word +
+           "expect \"1 word\"\nkey ctrl+z\nexpect \"0 words\"\nkey ctrl+shift+z\nexpect \"1 word\"\n"
+           "expect \"КІТ\"\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    const std::string other = tmp / "data/Content/Crosswords/other.bytes";
+    std::filesystem::create_directories(tmp / "data/Content/Crosswords");
+    const Crossword before("Before", {5, 5},
+                           {Word(Question({0, 0}, {1, 1}, Question::Type::Text, "Житло"),
+                                 {Letter({1, 0}, u'Д'), Letter({2, 0}, u'І'), Letter({3, 0}, u'М')})});
+    maker::SaveFile(other, before, {});
+    const std::vector<uint8_t> bytes = files::ReadBytes(other);
+    testing::WriteFile(tmp / "flow.txt", c.script);
+    auto r = Studio(tmp.path(), "--script flow.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(files::ReadBytes(other) == bytes, c.otherKept);
+  }
+}
+
+TEST(Studio, WithoutADisplayItSaysSoAndAWrongOptionIsAUsageMistake) {
+  TempDir tmp;
+  auto r = testing::RunCommand("cd " + Quote(tmp.path()) +
+                               " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                               Quote(STRILKA_STUDIO_BIN) + " --data-dir data");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  auto wrong = Studio(tmp.path(), "--maker --generator");
+  EXPECT_EQ(wrong.exitCode, 2);
+  auto missing = Studio(tmp.path(), "--open nowhere.bytes");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("cannot open nowhere.bytes"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace strilka
