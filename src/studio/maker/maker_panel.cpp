@@ -361,6 +361,9 @@ void MakerPanel::Update() {
     for (Key k : {Key::Space, Key::Enter, Key::Backspace, Key::Tab, Key::Back, Key::Ctrl, Key::Shift, Key::Z})
       keys.anyKeyHeld = keys.anyKeyHeld || in.KeyHeld(k);
     keys.escape = in.BackPressed();
+    // The letters taken are those of the crossword's language, which its name gives (UA otherwise).
+    const std::optional<CrossId> named = CrossIdFromFileName(Trimmed(name_->text()));
+    board.language = named ? named->Language : Language::UA;
     board.Step(keys);
     if (!typing && in.KeyHeld(Key::Ctrl) && in.KeyPressed(Key::Z))
       in.KeyHeld(Key::Shift) ? board.Redo() : board.Undo();
