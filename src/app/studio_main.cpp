@@ -24,7 +24,6 @@
 namespace {
 
 using strilka::app::Installed;
-using strilka::app::Number;
 using strilka::app::UsageError;
 
 constexpr const char* kHelp =
@@ -45,53 +44,31 @@ constexpr const char* kHelp =
     "  --generator          start on the generator workbench\n"
     "  --fps N              frames per second (default 60)\n";
 
-struct Options {
-  bool headless = false, maker = false, generator = false;
-  int width = 1600, height = 1000, fps = 60;
-  std::optional<std::string> dataDir, script, screenshot, open;
-  std::optional<double> runFor;
-  std::string assets = Installed("assets", STRILKA_ASSETS_DIR);
+struct Options : strilka::app::CommonOptions {
+  Options() {
+    width = 1600, height = 1000;
+    assets = Installed("assets", STRILKA_ASSETS_DIR);
+  }
+  bool maker = false, generator = false;
+  std::optional<std::string> open;
   std::string art = Installed("art", STRILKA_ART_DIR);
 };
 
 Options Parse(int argc, char** argv) {
   Options o;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= args.size()) throw UsageError("option " + a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--help" || a == "-h") {
-      std::cout << kHelp;
-      std::exit(0);
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--size") {
-      strilka::app::ParseSize(value(), o.width, o.height, "1600x1000");
-    } else if (a == "--data-dir") {
-      o.dataDir = value();
-    } else if (a == "--assets") {
-      o.assets = value();
-    } else if (a == "--script") {
-      o.script = value();
-    } else if (a == "--screenshot") {
-      o.screenshot = value();
-    } else if (a == "--run-for") {
-      o.runFor = Number(value(), "--run-for", 0, 86400);
-    } else if (a == "--open") {
-      o.open = value();
-    } else if (a == "--maker") {
-      o.maker = true;
-    } else if (a == "--generator") {
-      o.generator = true;
-    } else if (a == "--fps") {
-      o.fps = static_cast<int>(Number(value(), "--fps", 1, 240));
-    } else {
-      throw UsageError("unknown option " + a + "; see strilka-studio --help");
-    }
-  }
+  strilka::app::ParseOptions(argc, argv, "strilka-studio", kHelp, "1600x1000", o,
+                             [&o](const std::string& a, const std::function<std::string()>& value) {
+                               if (a == "--open") {
+                                 o.open = value();
+                               } else if (a == "--maker") {
+                                 o.maker = true;
+                               } else if (a == "--generator") {
+                                 o.generator = true;
+                               } else {
+                                 return false;
+                               }
+                               return true;
+                             });
   if (o.maker && o.generator) throw UsageError("--maker and --generator: one page at a time");
   return o;
 }
@@ -105,14 +82,9 @@ int Run(const Options& o) {
   Preferences prefs(files::DataFolder() + "/studio_preferences.json");
   Preferences::SetInstance(&prefs);
 
-  std::unique_ptr<SdlApp> app;
-  try {
-    app = std::make_unique<SdlApp>(o.headless, o.width, o.height, "Strilka Studio");
-  } catch (const SdlApp::NoDisplay& e) {
-    std::cerr << "strilka-studio: no display to open a window on (" << e.what()
-              << "); run with --headless to draw offscreen\n";
-    return 2;
-  }
+  std::unique_ptr<SdlApp> app =
+      strilka::app::OpenWindow<SdlApp>("strilka-studio", o.headless, o.width, o.height, "Strilka Studio");
+  if (!app) return 2;
   TtfFonts fonts(o.assets + "/fonts/DejaVuSans.ttf", o.assets + "/fonts/DejaVuSans-Bold.ttf");
   FileSprites sprites(std::vector<std::string>{o.assets + "/sprites", o.art});
   ManualClock manual;
@@ -142,15 +114,7 @@ int Run(const Options& o) {
   if (o.headless) {
     driver.Advance(o.runFor.value_or(o.script ? 0.0 : 0.5));
   } else {
-    const double end = o.runFor ? engine.unscaledTime() + *o.runFor : -1;
-    const double frame = 1.0 / o.fps;
-    while (app->PumpEvents(engine.input())) {
-      const double started = real.Now();
-      engine.Frame();
-      if (end >= 0 && engine.unscaledTime() >= end) break;
-      const double left = frame - (real.Now() - started);
-      if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
-    }
+    strilka::app::WindowLoop(*app, engine, real, o.fps, o.runFor, [] { return true; });
   }
   if (o.screenshot) driver.Screenshot(*o.screenshot);
   return 0;
@@ -159,15 +123,5 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return Run(Parse(argc, argv));
-  } catch (const UsageError& e) {
-    std::cerr << "strilka-studio: " << e.what() << "\n";
-    return 2;
-  } catch (const std::exception& e) {
-    std::istringstream lines(e.what());
-    for (std::string line; std::getline(lines, line);)
-      std::cerr << "strilka-studio: " << line << "\n";
-    return 1;
-  }
+  return strilka::app::Guarded("strilka-studio", [&] { return Run(Parse(argc, argv)); });
 }

@@ -12,6 +12,7 @@
 #include "platform/services/files.h"
 #include "platform/ui/widgets.h"
 #include "registry/components.h"
+#include "studio/inspector/inspector.h"
 #include "studio/maker/maker_files.h"
 #include "studio/maker/maker_panel.h"
 #include "studio/studio_ui.h"
@@ -37,6 +38,7 @@ void Studio::DeclareProperties(Props<Studio>& p) {
   p.Add("start", &Studio::start);
   p.Add("menu", &Studio::menu);
   p.Add("maker", &Studio::maker);
+  p.Add("inspector", &Studio::inspector);
   p.Add("recentCount", &Studio::recentCount, Range{0, 50});
 }
 
@@ -55,6 +57,7 @@ void Studio::Start() {
     menu->onBack = [this] { ShowStart(); };
   }
   if (maker) maker->onExit = [this] { ShowMaker(); };
+  if (inspector) inspector->onBack = [this] { ShowStart(); };
   ShowStart();
 }
 
@@ -69,6 +72,8 @@ void Studio::BuildStart() {
       s, "Maker", {120, 260}, {420, 80}, "Crossword maker", [this] { ShowMaker(); }, 28);
   ButtonNode(
       s, "Generator", {580, 260}, {420, 80}, "Generator", [this] { ShowGenerator(); }, 28);
+  ButtonNode(
+      s, "Inspector", {1040, 260}, {420, 80}, "Settings inspector", [this] { ShowInspector(); }, 28);
   Label(s, "OpenLabel", {120, 390}, {800, 40}, "Open a crossword file", 26);
   path_ = &Field(s, "Path", {120, 440}, {880, 56}, "/path/to/crossword.bytes");
   ButtonNode(s, "Open", {1020, 440}, {200, 56}, "Open", [this] { OpenFile(path_->text()); });
@@ -99,12 +104,19 @@ void Studio::ShowStart() {
   if (start) start->SetActive(true);
   if (menu) menu->node().SetActive(false);
   if (maker) maker->node().SetActive(false);
+  if (inspector) inspector->node().SetActive(false);
   if (recentList_) ShowRecent();
 }
 
 void Studio::ShowMaker() {
   if (start) start->SetActive(false);
   if (menu) menu->Show();
+}
+
+void Studio::ShowInspector() {
+  if (!inspector) return;
+  if (start) start->SetActive(false);
+  inspector->node().SetActive(true);
 }
 
 void Studio::ShowGenerator() {
@@ -169,6 +181,7 @@ void RegisterStudioComponents() {
     ComponentRegistry::Add<Studio>("Studio");
     ComponentRegistry::Add<maker::MakerMenu>("MakerMenu");
     ComponentRegistry::Add<maker::MakerPanel>("MakerPanel");
+    ComponentRegistry::Add<inspector::InspectorPage>("InspectorPage");
     return true;
   }();
   (void)done;

@@ -12,6 +12,9 @@ namespace strilka {
 class Driver;
 class InputField;
 class Text;
+namespace inspector {
+class InspectorPage;
+}  // namespace inspector
 namespace maker {
 class MakerMenu;
 class MakerPanel;
@@ -25,6 +28,7 @@ class Studio : public Component {
   Node* start = nullptr;
   maker::MakerMenu* menu = nullptr;
   maker::MakerPanel* maker = nullptr;
+  inspector::InspectorPage* inspector = nullptr;
   int recentCount = 8;
 
   static Studio* Instance();
@@ -39,6 +43,7 @@ class Studio : public Component {
   // cannot be read.
   bool OpenFile(const std::string& path);
   void ShowGenerator();
+  void ShowInspector();
 
   // The recent files, newest first (kept in the data folder).
   std::vector<std::string> Recent() const;

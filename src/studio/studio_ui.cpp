@@ -59,20 +59,19 @@ Node& ButtonNode(Node& parent, const std::string& name, Vec2 at, Vec2 size, cons
 InputField& Field(Node& parent, const std::string& name, Vec2 at, Vec2 size, const std::string& placeholder,
                   float fontSize) {
   Node& n = Panel(parent, name, at, size, {0.1f, 0.12f, 0.16f, 1}, true);
-  Node& textNode = Fill(n, "Text");
-  textNode.rect.sizeDelta = {-16, 0};
-  Text& t = textNode.AddComponent<Text>();
-  t.fontSize = fontSize;
-  t.alignment = TextAlign::Left;
-  t.wrap = false;
-  t.richText = false;
-  Node& holder = Fill(n, "Placeholder");
-  holder.rect.sizeDelta = {-16, 0};
-  Text& p = holder.AddComponent<Text>();
-  p.fontSize = fontSize;
-  p.alignment = TextAlign::Left;
-  p.wrap = false;
-  p.color = {0.5f, 0.53f, 0.6f, 1};
+  auto line = [&n, fontSize](const char* part, Rgba color) -> Text& {
+    Node& holder = Fill(n, part);
+    holder.rect.sizeDelta = {-16, 0};
+    Text& t = holder.AddComponent<Text>();
+    t.fontSize = fontSize;
+    t.alignment = TextAlign::Left;
+    t.wrap = false;
+    t.richText = false;
+    t.color = color;
+    return t;
+  };
+  Text& t = line("Text", {1, 1, 1, 1});
+  Text& p = line("Placeholder", {0.5f, 0.53f, 0.6f, 1});
   p.SetText(placeholder);
   InputField& f = n.AddComponent<InputField>();
   f.textComponent = &t;

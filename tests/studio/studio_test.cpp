@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/formats/png.h"
@@ -134,6 +135,53 @@ TEST(Studio, WithoutADisplayItSaysSoAndAWrongOptionIsAUsageMistake) {
   auto missing = Studio(tmp.path(), "--open nowhere.bytes");
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("cannot open nowhere.bytes"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace strilka
+
+namespace strilka {
+namespace {
+
+// The inspector edits a prefab's setting with the loader's own checks and writes the file back through
+// the scene writer: the result is clean and reads back as written.
+TEST(Studio, TheInspectorRefusesAWrongValueWithTheLoadersMessageAndSavesACleanPrefab) {
+  TempDir tmp;
+  const std::string prefab = tmp / "CellQ.json";
+  const std::string original = testing::ReadFile(STRILKA_ASSETS_DIR "/prefabs/CellQ.json");
+  // The loader's own line for the wrong value, from the same file name.
+  nlohmann::ordered_json bad = nlohmann::ordered_json::parse(original);
+  std::function<void(nlohmann::ordered_json&)> spoil = [&](nlohmann::ordered_json& n) {
+    for (auto& c : n["components"])
+      if (c["type"] == "Text") c["autoSizeMax"] = 2000;
+    if (n.contains("children"))
+      for (auto& child : n["children"])
+        spoil(child);
+  };
+  spoil(bad);
+  testing::WriteFile(prefab, bad.dump());
+  auto loader = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(prefab));
+  ASSERT_EQ(loader.exitCode, 1);
+  const std::string message = loader.err.substr(0, loader.err.find('\n'));
+  ASSERT_NE(message.find("autoSizeMax"), std::string::npos) << loader.err;
+  testing::WriteFile(prefab, original);
+  testing::WriteFile(tmp / "flow.txt",
+                     "tap \"Settings inspector\"\ntap Canvas/Inspector/Path\ntype " + prefab +
+                         "\nkey enter\ntap \"Open\"\ntap Canvas/Inspector/Tree/CellQ>Text\n"
+                         "tap Canvas/Inspector/Fields/Text.autoSizeMax/Value\nkey backspace\nkey backspace\n"
+                         "type 2000\nkey enter\nexpect \"" +
+                         message +
+                         "\"\nexpect \"40\"\n"
+                         "tap Canvas/Inspector/Fields/Text.autoSizeMax/Value\nkey backspace\nkey backspace\n"
+                         "type 30\nkey enter\nexpect \"Set autoSizeMax\"\ntap \"Save\"\nexpect \"Saved " +
+                         prefab + "\"\n");
+  auto r = Studio(tmp.path(), "--script flow.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto checked = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(prefab));
+  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+  auto formatted = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene format --check " + Quote(prefab));
+  EXPECT_EQ(formatted.exitCode, 0) << formatted.err;
+  EXPECT_NE(testing::ReadFile(prefab).find("\"autoSizeMax\": 30"), std::string::npos);
 }
 
 }  // namespace
