@@ -186,3 +186,31 @@ TEST(Studio, TheInspectorRefusesAWrongValueWithTheLoadersMessageAndSavesACleanPr
 
 }  // namespace
 }  // namespace strilka
+
+namespace strilka {
+namespace {
+
+// With the bounds 4 and 16 (both left out), a width of 15 cannot grow and one of 5 cannot shrink.
+TEST(Studio, TheNewBoardsSizeStaysStrictlyBetweenTheMenusBounds) {
+  TempDir tmp;
+  std::string script = "tap \"Crossword maker\"\ntap \"New\"\n";
+  for (int i = 0; i < 10; ++i)
+    script += "tap Canvas/Menu/New/WidthUp\n";
+  script += "expect \"15\"\n";
+  for (int i = 0; i < 11; ++i)
+    script += "tap Canvas/Menu/New/HeightDown\n";
+  script += "expect \"5\"\ntap \"Create\"\nexpect \"0 words\"\ndrag 14,4 14,4\n";
+  testing::WriteFile(tmp / "flow.txt", script);
+  auto r = Studio(tmp.path(), "--script flow.txt");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // The board is 15 × 5: a cell beyond it is not there.
+  for (const char* cell : {"15,0", "0,5"}) {
+    testing::WriteFile(tmp / "beyond.txt", script + "drag " + cell + " " + cell + "\n");
+    auto beyond = Studio(tmp.path(), "--script beyond.txt");
+    EXPECT_EQ(beyond.exitCode, 1);
+    EXPECT_NE(beyond.err.find(std::string("drag: no cell ") + cell), std::string::npos) << beyond.err;
+  }
+}
+
+}  // namespace
+}  // namespace strilka
