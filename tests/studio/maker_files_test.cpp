@@ -3,6 +3,7 @@
 #include "studio/maker/maker_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,38 @@ TEST(MakerFiles, TheFolderListSkipsDamagedFilesWithTheirReason) {
   EXPECT_EQ(listed[0].crossword, Good());
   ASSERT_EQ(skipped.size(), 1u);
   EXPECT_EQ(skipped[0].rfind("b: ", 0), 0u);
+}
+
+// A hostile file's board size would make millions of cells: it is refused from the size, with the reason.
+TEST(MakerFiles, ABoardSizeNoCrosswordHasIsRefusedBeforeItIsBuilt) {
+  Tmp tmp;
+  for (Vec2i size : {Vec2i{100000, 3}, Vec2i{3, 33}, Vec2i{1, 6}, Vec2i{-4, 6}}) {
+    Crossword c = Good();
+    c.size = size;
+    const std::string path = (tmp.dir / "big.bytes").string();
+    SaveFile(path, c, {}, false);
+    try {
+      ReadFile(path);
+      ADD_FAILURE() << size.x << "x" << size.y << " opened";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("is not one the maker opens"), std::string::npos) << e.what();
+    }
+  }
+}
+
+// A pipe typed as the path would block the studio on its opening; a device would be read to the cap.
+TEST(MakerFiles, OnlyARegularFileIsRead) {
+  Tmp tmp;
+  const std::string pipe = (tmp.dir / "pipe.bytes").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe, std::string("/dev/zero"), std::string("/tmp")}) {
+    try {
+      ReadFile(path);
+      ADD_FAILURE() << path << " read";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "not a regular file") << path;
+    }
+  }
 }
 
 TEST(MakerFiles, OnlyPlainNamesAreFilesOfTheLocalFolder) {

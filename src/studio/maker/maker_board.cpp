@@ -36,7 +36,9 @@ void Board::Init(Vec2i size) {
   redo_.clear();
   toggled_ = 0;
   onBoard_ = false;
-  size_ = size;
+  // Whatever a caller passes, the grid stays small: a side beyond 64 cells is no crossword.
+  size_ = {std::clamp(size.x, 0, 64), std::clamp(size.y, 0, 64)};
+  size = size_;
   cells_.clear();
   for (int x = 0; x < size.x; ++x)
     for (int y = 0; y < size.y; ++y) {

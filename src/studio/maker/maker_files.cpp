@@ -96,8 +96,17 @@ ListedFile ReadFile(const std::string& path) {
   ListedFile f;
   f.path = path;
   f.name = std::filesystem::path(path).stem().string();
+  // A device or a pipe typed as the path would never end: only regular files are read.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("not a regular file");
   Cross cross = Converter::CrossFromBytes(SharedBytes(files::ReadBytes(path, Loader::kMaxFileBytes)));
   f.crossword = CrosswordOf(cross);
+  // The board is built cell by cell: a size no crossword has is refused before anything is made of it.
+  const Vec2i size = f.crossword.size;
+  if (size.x < 2 || size.y < 2 || size.x > kMaxSide || size.y > kMaxSide)
+    throw std::runtime_error("a board of " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+                             " is not one the maker opens (2 to " + std::to_string(kMaxSide) +
+                             " cells a side)");
   f.pictures = Converter::ByteAssetsToSprites(cross.data);
   return f;
 }

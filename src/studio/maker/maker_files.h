@@ -33,7 +33,9 @@ struct ListedFile {
 // Every crossword file of a folder in name order; files that cannot be read go to `skipped` as
 // "name: reason".
 std::vector<ListedFile> ListFolder(const std::string& folder, std::vector<std::string>* skipped = nullptr);
-// One crossword file anywhere.
+// The largest board side the maker opens.
+inline constexpr int kMaxSide = 32;
+// One crossword file anywhere; throws with the reason when it cannot be opened.
 ListedFile ReadFile(const std::string& path);
 
 }  // namespace strilka::maker

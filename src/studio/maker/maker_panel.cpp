@@ -253,6 +253,7 @@ void MakerPanel::RebuildWords() {
   Clear(*wordsNode_);
   float y = 0;
   for (const WordItem& w : board.words()) {
+    if (y > 960 - 88) break;  // the rows that fit; the others are on the board
     const int id = w.id;
     const bool on = board.toggled() == id;
     Node& row = Panel(*wordsNode_, "Word" + std::to_string(w.number), {0, y}, {480, 88},
