@@ -162,6 +162,63 @@ TEST_F(Faults, ADownloadThatCannotRunShowsNoPercentage) {
   EXPECT_TRUE(Loading(kUa1)) << "the download that could not start waits for its retry";
 }
 
+TEST_F(Faults, AnAnswerLongerThanTheLayoutsSlotsTakesEveryLetter) {
+  // An Extra board's column: 15 letters down, more than the 14 slots word entry was laid out with.
+  const std::u16string answer = u"ВІДНОВЛЮВАНІСТЬ";
+  std::vector<Letter> letters;
+  for (size_t i = 0; i < answer.size(); ++i)
+    letters.emplace_back(Vec2i{0, static_cast<int>(i) + 1}, answer[i]);
+  const CrossId id(Language::UA, Stage::Extra, 0);
+  auto entry = std::make_shared<CachedData::Entry>();
+  entry->Crossword = Crossword(id.FileName(), Crossword::sizes[static_cast<size_t>(Stage::Extra)],
+                               {Word(Question({0, 0}, {1, 1}, Question::Type::Text, "Здатність"), letters)});
+  entry->Images = Decoded(kUa0)->Images;
+  CachedData::Crosswords[id] = entry;
+  Open(id);
+  Clue(CachedData::Crossword()->words[0]);
+  ASSERT_EQ(Input().letters.size(), answer.size()) << "a slot for every letter";
+  Keys(answer.substr(0, 14));
+  host->Advance(1.5);
+  EXPECT_EQ(Menu().Current(), ScreenType::Input) << "fourteen letters do not solve fifteen";
+  EXPECT_FALSE(Progress::CheckSolved(Input().word.letters));
+  Keys(answer.substr(14));
+  host->Advance(1.5);
+  EXPECT_EQ(Menu().Current(), ScreenType::Playground);
+  EXPECT_TRUE(Progress::CheckSolved(CachedData::Crossword()->words[0].letters));
+}
+
+TEST_F(Faults, APictureClueWithoutItsPictureShowsNone) {
+  Open(kUa0);
+  const Word& pictured = CachedData::Crossword()->words[1];
+  ASSERT_EQ(pictured.question.type, Question::Type::Image);
+  Clue(pictured);
+  ASSERT_NE(Input().contentImage->texture(), 0u) << "the picture shows";
+  PopupManager& popups = *PopupManager::Instance();
+  CreditsPopup& credits = *popups.Get<CreditsPopup>();
+  const Picture* sun =
+      CachedData::Images()->Get(TextHelper::GetImageNameFromContent(pictured.question.content));
+  ASSERT_NE(sun, nullptr);
+  ASSERT_NE(popups.Open<CreditsPopup>(1), nullptr);
+  credits.Set(sun, pictured);
+  ASSERT_NE(credits.contentImage->texture(), 0u);
+  credits.Exit();
+  host->Advance(0.5);
+
+  // The same crossword under another number, its picture clue naming a picture the file does not have.
+  const CrossId other(Language::UA, Stage::Easy, 5);
+  auto entry = Decoded(kUa0);
+  entry->Crossword.name = other.FileName();
+  entry->Crossword.words[1].question.content =
+      "moon*|\nМісяць|\nStrilka|\n|\nCC0|\nhttps://example.org/moon|";
+  CachedData::Crosswords[other] = entry;
+  Open(other);
+  Clue(CachedData::Crossword()->words[1]);
+  EXPECT_EQ(Input().contentImage->texture(), 0u) << "not the picture of the clue before";
+  ASSERT_NE(popups.Open<CreditsPopup>(1), nullptr);
+  credits.Set(nullptr, CachedData::Crossword()->words[1]);
+  EXPECT_EQ(credits.contentImage->texture(), 0u);
+}
+
 TEST_F(Faults, ANextCrosswordThatCannotBeReadLeavesTheCurrentOneWhole) {
   Open(kUa0);
   Ground().OnNext();
