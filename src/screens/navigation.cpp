@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "anim/anim_seq.h"
+#include "economy/ads_manager.h"
 #include "platform/core/engine.h"
 #include "platform/services/device.h"
 #include "platform/ui/button.h"
@@ -87,6 +88,8 @@ void BaseScreen::Show() {
   }
   if (animSeq) animSeq->PlayAnim(PlayAnimType::In, std::function<void()>());
   shows = true;
+  // Every screen change is a chance to retry a failed load or a network that did not start.
+  AdsManager::Refresh();
 }
 
 void BaseScreen::Hide() {

@@ -233,5 +233,55 @@ TEST_F(Faults, ANextCrosswordThatCannotBeReadLeavesTheCurrentOneWhole) {
   EXPECT_EQ(Ground().textCrossId->text(), TextHelper::Localize("EASY") + " 1");
 }
 
+// The ad network answered by the test, published as at start-up.
+struct AdsInPlay : Play {
+  ScriptedAds network;
+  double now = 1000;
+  void Start(bool ready) {
+    AdsManager::SetService(&network);
+    AdsManager::SetClock([this] { return now; });
+    AdsManager::Initialize();
+    if (!ready) return;
+    network.initialized = true;
+    std::thread([this] { network.init->OnInitializationComplete(); }).join();
+    host->Frame();
+  }
+  int Asked(const std::string& what) {
+    auto asked = network.Asked();
+    return static_cast<int>(std::count(asked.begin(), asked.end(), what));
+  }
+};
+
+TEST_F(AdsInPlay, TheStoresVideoIsReportedAndTheOfferShowsItsOwnReward) {
+  Start(true);
+  network.LoadOf("rewardedVideo")->OnAdLoaded("rewardedVideo");
+  StoreScreen& store = *Menu().GetScreen<StoreScreen>(ScreenType::Store);
+  store.itemVideo->reward = 7;
+  Menu().OpenScreen(ScreenType::Store, true);
+  host->Advance(0.5);
+  EXPECT_EQ(store.itemVideo->info->text(), "+7");
+  analytics.events.clear();
+  store.WatchVideo();
+  ASSERT_EQ(analytics.events.size(), 1u);
+  EXPECT_EQ(analytics.events[0].Text(), "WatchVideoAd adPos=StoreScreen");
+}
+
+TEST_F(AdsInPlay, ShowingAScreenRetriesAFailedStartAndAFailedLoad) {
+  Start(false);
+  network.init->OnInitializationFailed(7, "no network");
+  host->Frame();
+  Menu().OpenScreen(ScreenType::Levels, true);
+  EXPECT_EQ(Asked("init "), 2) << "the network is started again";
+
+  network.initialized = true;
+  std::thread([this] { network.init->OnInitializationComplete(); }).join();
+  host->Frame();
+  network.LoadOf("video")->OnAdFailedToLoad("video", 3, "no fill");
+  now += AdsManager::ADS_FAILTOLOADDELTA + 1;
+  const int before = Asked("load video");
+  Menu().OpenScreen(ScreenType::Store, true);
+  EXPECT_EQ(Asked("load video"), before + 1) << "the interstitial loads again";
+}
+
 }  // namespace
 }  // namespace strilka
