@@ -13,6 +13,9 @@ char16_t ToUpper(char16_t c);
 // Whether JSON text nests objects and arrays no deeper than `limit` (strings are skipped): checked before
 // parsing untrusted text, since building and printing a tree recurse once per level.
 bool JsonNestingWithin(std::string_view json, int limit);
+// How deep a document from outside (a cloud document, the remote configuration) may nest: none of
+// ours comes near it.
+inline constexpr int kMaxJsonNesting = 16;
 // Lower case for the letters of the content languages (Latin, Cyrillic with Ґ); others as they are.
 char16_t ToLower(char16_t c);
 
