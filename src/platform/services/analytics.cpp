@@ -103,7 +103,7 @@ void JsonLinesAnalytics::LogEvent(const std::string& name,
   }
   if (post_) {
     poster_->Submit([post = post_, text, closing = closing_] {
-      if (!*closing) post(text);
+      if (!*closing) post(text, *closing);
     });
   }
 }
