@@ -1,25 +1,21 @@
 // The styling containers of assets/containers/ (the interface texts, which the text import writes, the
 // colours, gradients, icons and sounds), read as the game reads them at start and looked up.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
-#include "platform/base/log.h"
+#include "fuzz_support.h"
 #include "platform/services/files.h"
 #include "runtime/containers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using strilka::Source;
-  static const std::string folder = "/tmp/strilka-fuzz-containers-" + std::to_string(::getpid());
-  static const bool ready = [] {
-    std::filesystem::create_directories(folder + "/containers");
-    strilka::Log::SetSink([](strilka::LogLevel, std::string_view) {});
-    return true;
+  static const std::string folder = [] {
+    std::string f = strilka::fuzz::Folder("containers");
+    std::filesystem::create_directories(f + "/containers");
+    return f;
   }();
-  (void)ready;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (const char* name : {"ContainerRSDLocalization", "ContainerColor", "ContainerGradient",
                            "ContainerSprite_Icons", "ContainerMaterial", "ContainerAudioSounds"})

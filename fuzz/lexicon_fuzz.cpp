@@ -1,22 +1,15 @@
 // The generator's clue lexicon (content-src/clues/<LANG>.tsv) and picture list (pictures.tsv).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
+#include "fuzz_support.h"
 #include "platform/services/files.h"
 #include "tools/generator/clues.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace G = strilka::Generator;
-  static const std::string folder = "/tmp/strilka-fuzz-lexicon-" + std::to_string(::getpid());
-  static const bool ready = [] {
-    std::filesystem::create_directories(folder);
-    return true;
-  }();
-  (void)ready;
+  static const std::string folder = strilka::fuzz::Folder("lexicon");
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   strilka::files::WriteAtomic(folder + "/UA.tsv", text);
   strilka::files::WriteAtomic(folder + "/pictures.tsv", text);

@@ -1,8 +1,6 @@
 // The remote configuration document, through the service and the values' users as the game has them:
 // as fetched from the server, and as kept in the data folder by an earlier run (activated, or fetched
 // and not yet activated).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,7 +9,7 @@
 
 #include "content/cached_data.h"
 #include "content/remote_config.h"
-#include "platform/base/log.h"
+#include "fuzz_support.h"
 #include "platform/services/config_service.h"
 #include "platform/services/file_store.h"
 #include "platform/services/files.h"
@@ -52,12 +50,7 @@ void Start(const std::string& folder, const std::shared_ptr<Served>& server) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = "/tmp/strilka-fuzz-config-" + std::to_string(::getpid());
-  static const bool quiet = [] {
-    strilka::Log::SetSink([](strilka::LogLevel, std::string_view) {});
-    return true;
-  }();
-  (void)quiet;
+  static const std::string folder = strilka::fuzz::Folder("config");
   const std::string document(reinterpret_cast<const char*>(data), size);
   auto server = std::make_shared<Served>();
   std::error_code ec;

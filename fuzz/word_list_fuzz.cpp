@@ -1,13 +1,11 @@
 // The generator's word lists (WordFinder/words_<LANG>_<kind>.txt), loaded and searched as the tools do,
 // and the raw lists the preparation steps read (letter-only words, tagged nouns, head words, sorting).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
-#include "platform/base/log.h"
+#include "fuzz_support.h"
 #include "platform/services/files.h"
 #include "tools/generator/word_find.h"
 #include "tools/generator/word_processing.h"
@@ -15,13 +13,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace G = strilka::Generator;
-  static const std::string folder = "/tmp/strilka-fuzz-words-" + std::to_string(::getpid());
-  static const bool ready = [] {
-    std::filesystem::create_directories(folder + "/WordFinder");
-    strilka::Log::SetSink([](strilka::LogLevel, std::string_view) {});
-    return true;
+  static const std::string folder = [] {
+    std::string f = strilka::fuzz::Folder("words");
+    std::filesystem::create_directories(f + "/WordFinder");
+    return f;
   }();
-  (void)ready;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (const char* kind : {"base", "most", "used"})
     strilka::files::WriteAtomic(folder + "/" + G::WordFind::FileName(strilka::Language::UA, kind), text);
