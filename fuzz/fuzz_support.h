@@ -11,9 +11,13 @@
 
 namespace strilka::fuzz {
 
-// "/tmp/strilka-fuzz-NAME-PID", made on the first call, which also silences both log channels.
+// "strilka-fuzz-NAME-PID" in memory where the system has a memory file system (every save is flushed
+// to disk, and a run makes several), else under /tmp; made on the first call, which also silences
+// both log channels.
 inline std::string Folder(const std::string& name) {
-  std::string folder = "/tmp/strilka-fuzz-" + name + "-" + std::to_string(::getpid());
+  std::error_code ec;
+  const std::string base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+  std::string folder = base + "/strilka-fuzz-" + name + "-" + std::to_string(::getpid());
   std::filesystem::create_directories(folder);
   Log::SetSink([](LogLevel, std::string_view) {});
   return folder;
