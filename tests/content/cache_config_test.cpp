@@ -23,6 +23,7 @@
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "runtime/settings.h"
+#include "support/loopback.h"
 #include "support/test_support.h"
 
 namespace strilka {
@@ -225,8 +226,7 @@ struct ConfigServer {
       r.status = status;
       if (status == 200) r.set_content(document, "application/json");
     });
-    port = http.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { http.listen_after_bind(); });
+    port = testing::ServeOnLoopback(http, thread);
   }
   ~ConfigServer() {
     http.stop();

@@ -13,6 +13,7 @@
 
 #include "platform/net/curl_store.h"
 #include "platform/services/analytics.h"
+#include "support/loopback.h"
 #include "support/test_support.h"
 
 namespace strilka {
@@ -135,8 +136,7 @@ struct Server {
              [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/Crosswords/ok.bytes"); });
     http.Get("/loop.bytes",
              [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/loop.bytes"); });
-    port = http.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { http.listen_after_bind(); });
+    port = testing::ServeOnLoopback(http, thread);
   }
   ~Server() {
     Release();
@@ -353,8 +353,8 @@ TEST(Downloads, AnalyticsLinesArePostedInOrderWithoutWaitingForTheServer) {
     changed.notify_all();
     r.status = 204;
   });
-  const int port = http.bind_to_any_port("127.0.0.1");
-  std::thread thread([&] { http.listen_after_bind(); });
+  std::thread thread;
+  const int port = testing::ServeOnLoopback(http, thread);
   testing::TempDir tmp;
   {
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/events";

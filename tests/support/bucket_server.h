@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "support/loopback.h"
 #include "support/test_support.h"
 
 namespace strilka::testing {
@@ -40,8 +41,7 @@ class BucketServer {
               [this](const httplib::Request& q, httplib::Response& r) { Answer(q, r); });
     http_.Get("/ping",
               [](const httplib::Request&, httplib::Response& r) { r.set_content("pong", "text/plain"); });
-    port_ = http_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { http_.listen_after_bind(); });
+    port_ = ServeOnLoopback(http_, thread_);
   }
   BucketServer(const BucketServer&) = delete;
   BucketServer& operator=(const BucketServer&) = delete;
