@@ -242,8 +242,10 @@ int Run(const Options& o) {
     if (slash == std::string::npos || slash + 1 == remoteUrl.size())
       throw UsageError(
           "build setting remoteConfig.url must name a document, for example https://host/strilka.json");
+    // A larger document is refused, never kept; one of a megabyte at most needs no download's time.
     TransferLimits limits;
-    limits.maxBytes = StoredConfig::kMaxDocument;  // a larger document is refused, never kept
+    limits.maxBytes = StoredConfig::kMaxDocument;
+    limits.totalSeconds = 30;
     configTransport = std::make_shared<CurlFileStore>(remoteUrl.substr(0, slash), limits);
     configDocument = remoteUrl.substr(slash + 1);
   }
@@ -274,7 +276,9 @@ int Run(const Options& o) {
   // Analytics: a line per event in the data folder, and to the endpoint when one is set.
   JsonLinesAnalytics::Post post;
   if (const std::string endpoint = settings.Get("analytics.url"); !endpoint.empty())
-    post = [endpoint](const std::string& line) { CurlPostJson(endpoint, line); };
+    post = [endpoint](const std::string& line, const std::atomic<bool>& closing) {
+      CurlPostJson(endpoint, line, 10, &closing);
+    };
   JsonLinesAnalytics analytics(files::DataFolder(), post);
   NoReviewService review;
   LocalSocialService social;

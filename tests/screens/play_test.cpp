@@ -350,6 +350,31 @@ TEST_F(Play, APlayedCrosswordLeavesItsAnalyticsLines) {
   EXPECT_LT(std::filesystem::file_size(folder / "analytics.jsonl"), 200u);
 }
 
+// Whatever stands in the log's place that is not a file of its own is refused: a link is never written
+// through, to a file that is there or one it would create.
+TEST(AnalyticsFile, ALinkInItsPlaceIsNeverWrittenThrough) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    bool targetExists;
+  };
+  const Case cases[] = {{"a link to a file elsewhere", true}, {"a link to a file not yet there", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir data, elsewhere;
+    const std::string target = elsewhere / "notes.txt";
+    if (c.targetExists) testing::WriteFile(target, "mine");
+    fs::create_symlink(target, data / "analytics.jsonl");
+    JsonLinesAnalytics lines(data.path().string());
+    lines.LogEvent("Opened", {{"CrossId", std::string("UA_Easy_0")}});
+    if (c.targetExists)
+      EXPECT_EQ(testing::ReadFile(target), "mine");
+    else
+      EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_symlink(data / "analytics.jsonl"));
+  }
+}
+
 // The level list.
 
 TEST_F(Levels, OnlyTheFirstIsOpenUntilItsPredecessorIsSolved) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "support/loopback.h"
 #include "support/test_support.h"
 
 namespace strilka::testing {
@@ -42,8 +43,7 @@ class BucketServer {
               [this](const httplib::Request& q, httplib::Response& r) { Answer(q, r); });
     http_.Get("/ping",
               [](const httplib::Request&, httplib::Response& r) { r.set_content("pong", "text/plain"); });
-    port_ = http_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { http_.listen_after_bind(); });
+    port_ = ServeOnLoopback(http_, thread_);
   }
   BucketServer(const BucketServer&) = delete;
   BucketServer& operator=(const BucketServer&) = delete;
