@@ -20,10 +20,14 @@
 #include "platform/formats/picture.h"
 #include "platform/net/curl_store.h"
 #include "platform/services/analytics.h"
+#include "platform/services/audio.h"
 #include "platform/services/preferences.h"
 #include "platform/services/review.h"
 #include "platform/services/social.h"
+#include "platform/ui/audio_player.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/layout_group.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
 #include "playerdata/progress.h"
@@ -248,18 +252,27 @@ TEST_F(Play, HintsCostTheirLampsAndWithTooFewOpenTheStore) {
   EXPECT_EQ(Progress::CrosswordScore.Text(), "2/9");
 }
 
-TEST_F(Play, WithLSkipTheSelectionJumpsOverRevealedLettersAndWithoutItStepsOntoThem) {
+TEST_F(Play, WithLSkipTheSelectionJumpsOverRevealedLettersBothWaysAndWithoutItStepsOntoThem) {
   struct Case {
     bool lSkip;
     int afterFirst;
+    int afterErase;          // the erase key from slot 2 back over the revealed letter
+    const char16_t* erased;  // the slots then
   };
-  for (const Case c : {Case{true, 2}, Case{false, 1}}) {
+  for (const Case c : {Case{true, 2, 0, u" І "}, Case{false, 1, 1, u"ДІ "}}) {
     SCOPED_TRACE(c.lSkip);
     Settings::LSkip().SetValue(c.lSkip);
     Open(kUa1);
     Clue("Житло");
     Input().SelectLetter(1);
     Input().BuyLetter();  // І revealed
+    Input().SelectLetter(0);
+    Keys(u"Д");
+    EXPECT_EQ(Input().selectedLetterId, c.afterFirst);
+    Input().SelectLetter(2);
+    Keys(u"⌫");
+    EXPECT_EQ(Input().selectedLetterId, c.afterErase);
+    EXPECT_EQ(Slots(), c.erased);
     Input().SelectLetter(0);
     Keys(u"Д");
     EXPECT_EQ(Input().selectedLetterId, c.afterFirst);
@@ -303,6 +316,111 @@ TEST_F(Play, APhysicalKeyboardTypesTheLettersOfTheCrosswordsLanguageOnly) {
     Menu().Back();
     host->Advance(0.5);
   }
+}
+
+TEST_F(Play, TheEraseKeyOfEachKeyboardTakesBackTheLettersTyped) {
+  struct Case {
+    CrossId id;
+    const char* clue;
+    const char* keys[2];  // two key labels tapped on the screen
+  };
+  const Case cases[] = {
+      {kUa1, "Житло", {"Д", "І"}}, {kEn, "Strong tree", {"O", "A"}}, {kRu, "Насекомое", {"Ж", "У"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clue);
+    Open(c.id);
+    Clue(WordOf(c.clue));
+    for (const char* key : c.keys)
+      host->driver->TapText(key);
+    EXPECT_EQ(Slots().substr(0, 2), text::Utf8ToUtf16(std::string(c.keys[0]) + c.keys[1]));
+    host->driver->TapText("⌫");
+    EXPECT_EQ(Slots().substr(0, 2), text::Utf8ToUtf16(c.keys[0]) + u" ");
+    host->driver->TapText("⌫");
+    EXPECT_EQ(Slots(), u"   ");
+    EXPECT_EQ(Input().selectedLetterId, 0);
+    Menu().Back();
+    host->Advance(0.5);
+  }
+}
+
+TEST_F(Play, EveryKeyIsWideEnoughForAThumbOnAPhone) {
+  for (const CrossId& id : {kUa1, kEn, kRu}) {
+    SCOPED_TRACE(LanguageName(id.Language));
+    Open(id);
+    Clue(CachedData::Crossword()->words.front());
+    const Keyboard& keyboard = *Input().keyboards[static_cast<size_t>(id.Language) - 1];
+    ASSERT_TRUE(keyboard.node().ActiveInHierarchy());
+    for (const KeyItem* key : keyboard.keyItems) {
+      const Affine& m = key->node().rect.localToPixels;
+      const Rect& r = key->node().rect.rect;
+      const float width = m.Apply({r.x + r.width, r.y}).x - m.Apply({r.x, r.y}).x;
+      EXPECT_GE(width, 44.0f) << key->node().name;
+    }
+    EXPECT_TRUE(keyboard.HasKey(KeyItem::kErase));
+    Menu().Back();
+    host->Advance(0.5);
+  }
+}
+
+TEST_F(Play, AWrongLetterAndAWrongWordAreSeenAndHeard) {
+  NullAudio audio;
+  AudioPlayer::SetBackend(&audio, "snd");
+  auto played = [&audio] {
+    std::vector<std::string> files;
+    for (const auto& [voice, v] : audio.voices) {
+      for (const auto& [file, clip] : audio.clips) {
+        if (clip == v.clip && file != "snd/glass2.wav") files.push_back(file);
+      }
+    }
+    audio.voices.clear();
+    return files;
+  };
+  Open(kUa1);
+  Clue("Житло");  // ДІМ
+  played();
+  InputLetterItem& first = *Input().letters[0];
+
+  Keys(u"Х");
+  EXPECT_TRUE(first.wrongShowing());
+  EXPECT_EQ(played(), std::vector<std::string>{"snd/wrong1.wav"});
+  host->Advance(0.1);
+  EXPECT_NE(first.node().rect.rotationZ, 0.0f) << "the slot shakes";
+  EXPECT_LT(first.panel->color.g, 0.9f) << "and flashes";
+  host->Advance(0.5);
+  EXPECT_FALSE(first.wrongShowing());
+  EXPECT_EQ(first.node().rect.rotationZ, 0.0f);
+  EXPECT_EQ(first.panel->color.g, 1.0f);
+
+  // A right letter says nothing; a full answer that is wrong shakes the row, sounds and buzzes.
+  Keys(u"І");
+  EXPECT_FALSE(Input().letters[1]->wrongShowing());
+  EXPECT_EQ(played(), std::vector<std::string>{});
+  vibration.calls.clear();
+  Keys(u"Х");
+  for (const InputLetterItem* slot : Input().letters)
+    EXPECT_TRUE(slot->wrongShowing()) << slot->Id;
+  EXPECT_EQ(played(), std::vector<std::string>{"snd/error5.wav"});
+  EXPECT_EQ(vibration.calls.size(), 1u);
+  const float rowX = Input().inputLetterGroup->node().rect.anchoredPosition.x;
+  host->Advance(0.1);
+  EXPECT_NE(Input().inputLetterGroup->node().rect.anchoredPosition.x, rowX) << "the row shakes";
+  host->Advance(0.5);
+  EXPECT_EQ(Input().inputLetterGroup->node().rect.anchoredPosition.x, rowX);
+  EXPECT_EQ(Menu().Current(), ScreenType::Input);
+  AudioPlayer::SetBackend(nullptr, "");
+}
+
+TEST_F(Play, ETypedWhereTheAnswerHasYoIsTakenAsYo) {
+  std::filesystem::copy_file(std::string(STRILKA_FIXTURES_DIR) + "/RU_Normal_1.bytes",
+                             data.Content("Crosswords/RU_Normal_1.bytes"));
+  Open(CrossId(Language::RU, Stage::Normal, 1));
+  Clue(WordOf("Зуд"));  // ЧЁС
+  Keys(u"ЧЕ");
+  EXPECT_EQ(Slots(), u"ЧЁ ");
+  Keys(u"С");
+  host->Advance(1.5);
+  EXPECT_EQ(Menu().Current(), ScreenType::Playground);
+  EXPECT_TRUE(Progress::CheckSolved(WordOf("Зуд").letters));
 }
 
 TEST_F(Play, TheWinSequenceRunsOncePaysByStageAndTheVideoTriplesItOnce) {
