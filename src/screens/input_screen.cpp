@@ -267,6 +267,8 @@ void InputScreen::OnColorChange() {
 
 void InputScreen::Show(const Word& w) {
   picture_ = nullptr;
+  // The last solved word left the card at its exit scale.
+  if (animSeqContent) animSeqContent->ResetAnim(PlayAnimType::In);
   if (w.question.type == Question::Type::Image) {
     if (contentText) contentText->node().SetActive(false);
     if (contentImage) contentImage->node().SetActive(true);

@@ -213,6 +213,11 @@ TEST_F(Play, OnlyTheRightLettersAreKeptAndTheLastOneClosesWordEntry) {
   EXPECT_TRUE(Progress::CheckSolved(Input().word.letters));
   EXPECT_EQ(Progress::CrosswordScore.Text(), "1/9");
   EXPECT_EQ(Ground().textScore->text(), "1/9");
+
+  // The clue card comes back at its full size for the next word.
+  const Vec3 card = Input().animSeqContent->node().rect.localScale;
+  Clue("Комаха");
+  EXPECT_EQ(Input().animSeqContent->node().rect.localScale.x, 1.0f) << "was " << card.x;
 }
 
 TEST_F(Play, HintsCostTheirLampsAndWithTooFewOpenTheStore) {
