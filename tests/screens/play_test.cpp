@@ -828,6 +828,30 @@ TEST_F(Play, TheMainScreenGlowsForABonusAndFollowsTheLanguageAndTheMusic) {
 
 // The settings screen and the language picker.
 
+TEST_F(Play, ThePopupsOfTheMainScreenDimWhatIsBehindThemAsTheOthersDo) {
+  struct Case {
+    const char* name;
+    void (MainScreen::*open)();
+    BasePopup* (*popup)(PopupManager&);
+  };
+  const Case cases[] = {
+      {"language", &MainScreen::Lanuage,
+       [](PopupManager& p) -> BasePopup* { return p.Get<LanguageSelectPopup>(); }},
+      {"bonus", &MainScreen::Bonus, [](PopupManager& p) -> BasePopup* { return p.Get<BonusPopup>(); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Menu().Current(), ScreenType::Main);
+    (Menu().GetScreen<MainScreen>(ScreenType::Main)->*c.open)();
+    host->Advance(1.0);
+    PopupManager& popups = *PopupManager::Instance();
+    ASSERT_TRUE(popups.Opened());
+    EXPECT_GT(popups.backPanel->color.a, 0.5f);
+    popups.Hide(*c.popup(popups));
+    host->Advance(1.0);
+    EXPECT_FALSE(popups.Opened());
+  }
+}
+
 TEST_F(Play, EachSwitchWritesItsSettingAndThePickerChangesTheLanguageOnlyWhenAnotherIsChosen) {
   Menu().OpenScreen(ScreenType::Settings, true);
   host->Advance(0.5);
