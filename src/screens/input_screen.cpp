@@ -503,7 +503,7 @@ void InputScreen::BuyLetter() {
   const Letter letter = word.letters[static_cast<size_t>(index)];
   if (Progress::CheckSolved({letter})) return;
   if (!UserData::Currency::CanBuy(PRICE_LETTER)) {
-    if (MenuManager* menu = MenuManager::Instance()) menu->OpenScreen(ScreenType::Store, true);
+    NeedLamps();
     return;
   }
   // The letter is recorded before the lamps go: a save that fails on the way never takes them for nothing.
@@ -515,10 +515,24 @@ void InputScreen::BuyLetter() {
   Vibro::TapPeekVibrate();
 }
 
+// The player is told why before the store opens: a store appearing at a tap reads as an advert.
+void InputScreen::NeedLamps() {
+  auto store = [] {
+    if (MenuManager* menu = MenuManager::Instance()) menu->OpenScreen(ScreenType::Store, true);
+  };
+  PopupManager* popups = PopupManager::Instance();
+  InfoPopup* info = popups ? popups->Open<InfoPopup>(1) : nullptr;
+  if (!info) {
+    store();
+    return;
+  }
+  info->Set(TextHelper::Localize("INFO.NOLAMPS"), store);
+}
+
 void InputScreen::BuyWord() {
   if (!taking_ || Progress::CheckSolved(word.letters)) return;
   if (!UserData::Currency::CanBuy(PRICE_WORD)) {
-    if (MenuManager* menu = MenuManager::Instance()) menu->OpenScreen(ScreenType::Store, true);
+    NeedLamps();
     return;
   }
   for (size_t i = 0; i < letters.size(); ++i)

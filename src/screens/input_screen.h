@@ -149,6 +149,7 @@ class InputScreen : public BaseScreen {
   // LSkip setting on, letters already found are stepped over both ways.
   int Step(int from, int dir) const;
   void WrongWord();
+  void NeedLamps();
   void EndShake();
   const Picture* picture_ = nullptr;
   bool taking_ = false;

@@ -220,7 +220,7 @@ TEST_F(Play, OnlyTheRightLettersAreKeptAndTheLastOneClosesWordEntry) {
   EXPECT_EQ(Input().animSeqContent->node().rect.localScale.x, 1.0f) << "was " << card.x;
 }
 
-TEST_F(Play, HintsCostTheirLampsAndWithTooFewOpenTheStore) {
+TEST_F(Play, HintsCostTheirLampsAndWithTooFewSaySoAndOpenTheStore) {
   Open(kUa1);
   UserData::Currency::SyncCurrency(4);
   Clue("Житло");
@@ -234,14 +234,25 @@ TEST_F(Play, HintsCostTheirLampsAndWithTooFewOpenTheStore) {
   host->Advance(1.5);
   EXPECT_EQ(Menu().Current(), ScreenType::Playground);
 
+  // No lamps: the player is told so, then the store opens.
+  auto toldThenStore = [this] {
+    host->Advance(0.5);
+    EXPECT_EQ(Menu().Current(), ScreenType::Input);
+    PopupManager& popups = *PopupManager::Instance();
+    ASSERT_TRUE(popups.Opened());
+    EXPECT_EQ(popups.Get<InfoPopup>()->message->text(), "Не вистачає лампочок");
+    host->driver->TapText("Гаразд");
+    host->Advance(0.5);
+    EXPECT_EQ(Menu().Current(), ScreenType::Store);
+  };
   Clue("Комаха");  // ЖУК
   Input().BuyLetter();
-  EXPECT_EQ(Menu().Current(), ScreenType::Store) << "no lamps: the store opens";
+  toldThenStore();
   EXPECT_EQ(Lamps(), 0);
   Menu().Back();
   host->Advance(0.5);
   Input().BuyWord();
-  EXPECT_EQ(Menu().Current(), ScreenType::Store);
+  toldThenStore();
   EXPECT_EQ(Lamps(), 0);
   EXPECT_FALSE(Progress::CheckSolved(Input().word.letters));
 
