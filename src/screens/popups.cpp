@@ -286,6 +286,10 @@ void InfoPopup::SetNoConnection() {
   Set(TextHelper::Localize("INFO.NOCON"), nullptr);
 }
 
+void InfoPopup::SetNoVideo() {
+  Set(TextHelper::Localize("INFO.NOVIDEO"), nullptr);
+}
+
 // The question popup.
 
 void ActionPopup::DeclareProperties(Props<ActionPopup>& p) {

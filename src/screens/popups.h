@@ -126,6 +126,8 @@ class InfoPopup : public BasePopup {
   void Set(const std::string& text, std::function<void()> action);
   void SetFail();
   void SetNoConnection();
+  // A video asked for when none has loaded (no fill, or the network not up yet).
+  void SetNoVideo();
   void Init() override;
   void Open() override;
   void OnLanguageChange() override;

@@ -133,7 +133,7 @@ void StoreScreen::WatchVideo() {
   AdsManager::IAdRewarded* video = AdsManager::AdR_Store();
   if (video && video->TryShow()) return;
   if (PopupManager* popups = PopupManager::Instance()) {
-    if (auto* info = popups->Open<InfoPopup>(1)) info->SetFail();
+    if (auto* info = popups->Open<InfoPopup>(1)) info->SetNoVideo();
   }
 }
 

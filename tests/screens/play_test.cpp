@@ -48,6 +48,7 @@
 #include "screens/playground.h"
 #include "screens/popups.h"
 #include "screens/settings_screen.h"
+#include "screens/store.h"
 #include "screens/win_popup.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
@@ -437,6 +438,37 @@ TEST_F(Play, ETypedWhereTheAnswerHasYoIsTakenAsYo) {
   host->Advance(1.5);
   EXPECT_EQ(Menu().Current(), ScreenType::Playground);
   EXPECT_TRUE(Progress::CheckSolved(WordOf("Зуд").letters));
+}
+
+TEST_F(Play, AVideoAskedForWhenNoneLoadedSaysSo) {
+  ScriptedAds network;
+  AdsManager::SetService(&network);
+  AdsManager::Initialize();
+  network.initialized = true;
+  std::thread([&] { network.init->OnInitializationComplete(); }).join();
+  host->Frame();
+  // The network has no ad to give (ads.fill=0).
+  if (AdLoadListener* load = network.LoadOf("rewardedVideo"))
+    load->OnAdFailedToLoad("rewardedVideo", 2, "no fill");
+  host->Frame();
+  struct Case {
+    const char* where;
+    std::function<void()> ask;
+  };
+  const Case cases[] = {{"store", [] { Menu().GetScreen<StoreScreen>(ScreenType::Store)->WatchVideo(); }},
+                        {"play screen", [] { Ground().OnAd(); }}};
+  Open(kUa1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    c.ask();
+    host->Advance(0.5);
+    PopupManager& popups = *PopupManager::Instance();
+    ASSERT_TRUE(popups.Opened());
+    EXPECT_EQ(popups.Get<InfoPopup>()->message->text(), "Зараз немає доступного відео");
+    popups.Hide(*popups.Get<InfoPopup>());
+    host->Advance(0.5);
+  }
+  AdsManager::Reset();
 }
 
 TEST_F(Play, TheWinSequenceRunsOncePaysByStageAndTheVideoTriplesItOnce) {
