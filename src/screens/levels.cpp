@@ -174,7 +174,7 @@ void LevelItem::LoadCross() {
       [failed](bool offline) {
         *failed = true;
         if (Invoker* i = Invoker::Instance())
-          i->Execute("PopupManager", "Open.Info", offline ? "NoConnection" : "Fail");
+          i->Execute("PopupManager", "Open.Info", offline ? "NoConnection" : "NoServer");
       },
       true);
   if (!*failed && node().ActiveInHierarchy()) StartProgress();

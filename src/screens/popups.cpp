@@ -135,6 +135,11 @@ void PopupManager::Init() {
           if (auto* info = Open<InfoPopup>(1)) info->SetNoConnection();
         },
         "PopupManager", "Open.Info", "NoConnection");
+    invoker->Register(
+        [this] {
+          if (auto* info = Open<InfoPopup>(1)) info->SetNoServer();
+        },
+        "PopupManager", "Open.Info", "NoServer");
   }
 }
 
@@ -284,6 +289,10 @@ void InfoPopup::SetFail() {
 
 void InfoPopup::SetNoConnection() {
   Set(TextHelper::Localize("INFO.NOCON"), nullptr);
+}
+
+void InfoPopup::SetNoServer() {
+  Set(TextHelper::Localize("INFO.NOSERVER"), nullptr);
 }
 
 void InfoPopup::SetNoVideo() {

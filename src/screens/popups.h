@@ -128,6 +128,8 @@ class InfoPopup : public BasePopup {
   void SetNoConnection();
   // A video asked for when none has loaded (no fill, or the network not up yet).
   void SetNoVideo();
+  // The network works (the probe answers) but the bucket does not.
+  void SetNoServer();
   void Init() override;
   void Open() override;
   void OnLanguageChange() override;

@@ -781,13 +781,34 @@ TEST_F(Levels, ADamagedFileIsDeletedBeforePlayAndAnOfflineDownloadSaysSoFirst) {
   Bucket("http://127.0.0.1:1");
   std::vector<std::string> opened;
   Invoker::Instance()->Unregister("PopupManager", "Open.Info", "NoConnection");
-  Invoker::Instance()->Unregister("PopupManager", "Open.Info", "Fail");
+  Invoker::Instance()->Unregister("PopupManager", "Open.Info", "NoServer");
   Invoker::Instance()->Register([&] { opened.push_back("NoConnection"); }, "PopupManager", "Open.Info",
                                 "NoConnection");
-  Invoker::Instance()->Register([&] { opened.push_back("Fail"); }, "PopupManager", "Open.Info", "Fail");
+  Invoker::Instance()->Register([&] { opened.push_back("NoServer"); }, "PopupManager", "Open.Info",
+                                "NoServer");
   Item(0, 1).OnLoadClick();  // no file: the download starts without a question
   ASSERT_TRUE(FramesUntil([&] { return opened.size() >= 2; }));
-  EXPECT_EQ(opened, (std::vector<std::string>{"NoConnection", "Fail"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"NoConnection", "NoServer"}));
+}
+
+TEST_F(Levels, ADeadBucketWhileTheNetworkAnswersSaysTheServerCannotBeReached) {
+  std::filesystem::remove(data.Content("Crosswords/UA_Easy_1.bytes"));
+  UserData::Progress::MarkSolved(kUa0);
+  Progress::SelectLanguage(Language::UA);
+  CachedData::SetInfo({InfoElement(Language::UA, {2, 1, 0, 1})});
+  Show();
+  // The probe asks a folder that is there; the bucket's port has nobody behind it.
+  StorageHelper::SetServices(
+      std::make_shared<CurlFileStore>("http://127.0.0.1:1"),
+      std::make_shared<CurlProbe>("file://" + data.path().string(), 2), "http://127.0.0.1:1",
+      [this](std::function<void()> fn) { host->engine->mainThread().Post(std::move(fn)); });
+  StorageHelper::Init();
+  ASSERT_TRUE(FramesUntil([] { return StorageHelper::Inited(); }));
+  Item(0, 1).OnLoadClick();
+  PopupManager& popups = *PopupManager::Instance();
+  ASSERT_TRUE(FramesUntil([&] { return popups.Opened(); }));
+  EXPECT_EQ(popups.Get<InfoPopup>()->message->text(),
+            "Не вдається зв’язатися із сервером. Спробуйте пізніше.");
 }
 
 TEST_F(Levels, TheCarouselWrapsBothWaysAndSnapsBackBelowItsThreshold) {
