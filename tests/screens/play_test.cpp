@@ -12,6 +12,7 @@
 #include "content/cached_data.h"
 #include "content/storage_helper.h"
 #include "economy/ads_manager.h"
+#include "gameplay/board.h"
 #include "model/text_helper.h"
 #include "platform/base/process_state.h"
 #include "platform/base/text.h"
@@ -469,6 +470,42 @@ TEST_F(Play, AVideoAskedForWhenNoneLoadedSaysSo) {
     host->Advance(0.5);
   }
   AdsManager::Reset();
+}
+
+TEST_F(Play, TheWinPopupClosesUpAroundTheButtonsItShowsAndNextIsThePrimaryOne) {
+  Open(kUa1);
+  WinPopup& win = *PopupManager::Instance()->Open<WinPopup>(2);
+  win.Set(nullptr);
+  struct Case {
+    bool reward, rate;
+  };
+  const Case cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const Case c : cases) {
+    SCOPED_TRACE(std::to_string(c.reward) + " " + std::to_string(c.rate));
+    win.buttonReward->node().SetActive(c.reward);
+    win.buttonRate->node().SetActive(c.rate);
+    host->Advance(0.5);
+    // Top and bottom edges in layout space (y up) of what the popup shows, from the top down.
+    auto edges = [](const Node& n) {
+      const Affine& m = n.rect.localToWorld;
+      const Rect& r = n.rect.rect;
+      return std::pair{m.Apply({0, r.y + r.height}).y, m.Apply({0, r.y}).y};
+    };
+    float above = edges(win.node()).first;
+    for (const auto& child : win.node().children()) {
+      if (!child->activeSelf()) continue;
+      const auto [top, bottom] = edges(*child);
+      EXPECT_LE(above - top, 60.0f) << child->name << " hangs below an empty gap";
+      above = bottom;
+    }
+    EXPECT_LE(above - edges(win.node()).second, 60.0f) << "an empty gap at the bottom";
+  }
+  const Image& next = *win.buttonNext->node().GetComponent<Image>();
+  const Image& back = *win.buttonBack->node().GetComponent<Image>();
+  const Rgba strong = ThemeGradient("buy letter").stops.front().color;
+  ASSERT_FALSE(next.gradient.empty());
+  EXPECT_EQ(next.gradient.front().color.b, strong.b) << "Next wears the stage's strong colour";
+  EXPECT_TRUE(back.gradient.empty()) << "and Back a quiet one";
 }
 
 TEST_F(Play, TheWinSequenceRunsOncePaysByStageAndTheVideoTriplesItOnce) {
