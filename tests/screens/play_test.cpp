@@ -740,7 +740,12 @@ TEST_F(Levels, OnlyTheFirstIsOpenUntilItsPredecessorIsSolved) {
   ASSERT_EQ(Screen().levelItems.at(0).size(), 6u);
   EXPECT_FALSE(Item(0, 0).Locked());
   EXPECT_TRUE(Item(0, 1).Locked());
-  EXPECT_FALSE(Item(0, 1).button->interactable) << "a locked item refuses taps";
+  // A locked item opens nothing and says what opens it.
+  Item(0, 1).OnClick();
+  EXPECT_FALSE(PopupManager::Instance()->Opened());
+  EXPECT_EQ(Menu().Current(), ScreenType::Levels);
+  ASSERT_FALSE(device.toasts.empty());
+  EXPECT_EQ(device.toasts.back(), "Спочатку розв’яжіть кросворд 1");
   for (int i = 0; i < 4; ++i)
     UserData::Progress::MarkSolved(CrossId(Language::UA, Stage::Easy, i));
   for (int i = 3; i < 6; ++i)
@@ -1073,20 +1078,31 @@ TEST(Startup, TheSocialServiceIsActivatedOnceInitialisedAndAFailureIsOnlyLogged)
 // First-visit hints.
 
 TEST_F(Play, EachHintShowsOnceAndTheirBitsCombine) {
-  Settings::Tutor().SetValue(0);
   MessageManager& hint = *MessageManager::Instance();
-  Menu().OpenScreen(ScreenType::Levels, true);
-  host->Advance(1.0);
-  ASSERT_TRUE(hint.Showing());
-  for (Node* panel : hint.goTutor)
-    EXPECT_EQ(panel->activeSelf(), panel->name == "FILE") << panel->name;
-  EXPECT_EQ(hint.textFILE->text(), TextHelper::Localize("TUTOR.FILE"));
-  EXPECT_EQ(Preferences::Instance().GetInt("SetKey_Tutor"), 1) << "recorded as soon as it shows";
-  hint.button->onClick.Invoke();
-  host->Advance(1.0);
-  EXPECT_FALSE(hint.Showing());
-  Menu().Back();
-  host->Advance(0.5);
+  Progress::SelectLanguage(Language::UA);
+  // The level list's hint speaks of downloading only when the crossword to play is not on the device.
+  struct Case {
+    bool fileThere;
+    const char* text;
+  };
+  for (const Case c : {Case{true, "Торкніться кросворда, щоб грати"},
+                       Case{false, "Торкніться кросворда, щоб завантажити його"}}) {
+    SCOPED_TRACE(c.text);
+    if (!c.fileThere) std::filesystem::remove(data.Content("Crosswords/UA_Easy_0.bytes"));
+    Settings::Tutor().SetValue(0);
+    Menu().OpenScreen(ScreenType::Levels, true);
+    host->Advance(1.0);
+    ASSERT_TRUE(hint.Showing());
+    for (Node* panel : hint.goTutor)
+      EXPECT_EQ(panel->activeSelf(), panel->name == "FILE") << panel->name;
+    EXPECT_EQ(hint.textFILE->text(), c.text);
+    EXPECT_EQ(Preferences::Instance().GetInt("SetKey_Tutor"), 1) << "recorded as soon as it shows";
+    hint.button->onClick.Invoke();
+    host->Advance(1.0);
+    EXPECT_FALSE(hint.Showing());
+    Menu().Back();
+    host->Advance(0.5);
+  }
   Menu().OpenScreen(ScreenType::Levels, true);
   host->Advance(1.0);
   EXPECT_FALSE(hint.Showing()) << "once per installation";
