@@ -923,6 +923,12 @@ TEST_F(Play, TheMainScreenGlowsForABonusAndFollowsTheLanguageAndTheMusic) {
   EXPECT_TRUE(main.animsTitle[2]->node().activeSelf());
   EXPECT_EQ(main.animsTitle[0]->node().activeSelf(), before == 2);
 
+  // The band names the stage's track in the language in play, after a note; never a bare id.
+  for (Text* t : main.movingString->texts)
+    EXPECT_EQ(t->text(), "\u266A  Рассвет");
+  EXPECT_EQ(MovingString::Title("NoSuchTrack"), "");
+  EXPECT_EQ(MovingString::Title(std::nullopt), "");
+
   // With the music off the band is hidden.
   Settings::Music().SetValue(false);
   Menu().OpenScreen(ScreenType::Levels, true);
