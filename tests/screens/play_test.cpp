@@ -636,15 +636,21 @@ TEST_F(Play, TheCreditsShowThePicturesFieldsAndOpenOnlyAWebAddress) {
     const char* license;
     const char* link;
     bool opens;
+    const char* changes = "";
   };
+  // "" for a line left out.
   const Case cases[] = {
       {"sun*|\nСонце|\nStrilka|\nнемає|\nCC0|\nhttps://example.org/sun|", "Strilka", "CC0",
        "https://example.org/sun", true},
       {"sun*|\nСонце|\nStrilka|\nнемає|\nCC0|", "Strilka", "CC0", "", false},
-      // An empty author moves every later field up one group.
-      {"sun*|\nСонце|\n|\nнемає|\nCC0|\nhttps://example.org/sun|", "немає", "https://example.org/sun", "",
-       false},
-      {"sun*|\nСонце|\nA|\nB|\nC|\nfile:///etc/passwd|", "A", "C", "file:///etc/passwd", false},
+      // An empty field moves the later ones up a group: the address is still the source, never a licence.
+      {"sun*|\nСонце|\n|\nнемає|\nCC0|\nhttps://example.org/sun|", "", "CC0", "https://example.org/sun",
+       true},
+      {"sun*|\nСонце|\nStrilka|\n|\nCC0|\nhttps://example.org/sun|", "Strilka", "CC0",
+       "https://example.org/sun", true},
+      // The catalogue's own pictures: no changes, written "none".
+      {"sun*|\nСонце|\nStrilka, own work|\nnone|\nCC0 1.0|", "Strilka, own work", "CC0 1.0", "", false},
+      {"sun*|\nСонце|\nA|\nB|\nC|\nfile:///etc/passwd|", "A", "C", "file:///etc/passwd", false, "B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
@@ -653,8 +659,13 @@ TEST_F(Play, TheCreditsShowThePicturesFieldsAndOpenOnlyAWebAddress) {
     ASSERT_NE(popups.Open<CreditsPopup>(1), nullptr);
     credits.Set(nullptr, word);
     EXPECT_EQ(credits.textName->text(), "Сонце");
-    EXPECT_EQ(credits.textAuthor->text(), TextHelper::Localize("AUTHOR") + ": " + c.author);
-    EXPECT_EQ(credits.textLicense->text(), TextHelper::Localize("LICENSE") + ": " + c.license);
+    auto shown = [](const Text* t, const std::string& label) {
+      return t->node().activeSelf() ? t->text().substr(label.size() + 2) : std::string();
+    };
+    EXPECT_EQ(shown(credits.textAuthor, TextHelper::Localize("AUTHOR")), c.author);
+    EXPECT_EQ(shown(credits.textLicense, TextHelper::Localize("LICENSE")), c.license);
+    EXPECT_EQ(shown(credits.textChanges, TextHelper::Localize("CHANGES")), c.changes) << "never \"none\"";
+    EXPECT_EQ(credits.textSource->node().activeSelf(), !std::string(c.link).empty());
     credits.CopySource();
     EXPECT_EQ(device.clipboard, c.link);
     credits.OpenSource();
