@@ -1034,6 +1034,16 @@ TEST_F(Play, AFirstStartTakesTheDevicesLanguageAndAStoredOneWins) {
   };
   for (const Case& c : {Case{{"uk", "en"}, 1}, Case{{"ru"}, 3}, Case{{"de", "uk"}, 2}, Case{{}, 2}})
     EXPECT_EQ(InitIt::ChooseLanguage(c.device), c.expected) << (c.device.empty() ? "none" : c.device[0]);
+  // The start screen already speaks it.
+  struct Splash {
+    std::vector<std::string> device;
+    const char *title, *loading;
+  };
+  for (const Splash& s : {Splash{{"uk"}, "Стрілка", "Завантаження…"}, Splash{{"de"}, "Strilka", "Loading…"},
+                          Splash{{"ru"}, "Стрелка", "Загрузка…"}}) {
+    EXPECT_EQ(InitIt::TextsFor(s.device).title, s.title);
+    EXPECT_EQ(InitIt::TextsFor(s.device).loading, s.loading);
+  }
   Preferences::Instance().SetInt("LanguageKey", 3);
   EXPECT_EQ(InitIt::ChooseLanguage({"uk"}), 3);
 }
