@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -19,7 +21,11 @@ using namespace strilka::Generator;
 using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
-  const int seeds = argc > 1 ? std::atoi(argv[1]) : 20;
+  // `--seeds N`; every other argument (the flags the other benchmarks take) is ignored.
+  int seeds = 20;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) == "--seeds") seeds = std::clamp(std::atoi(argv[i + 1]), 1, 1000);
+  }
   WordFind find;
   find.folder = STRILKA_WORDS_DIR;
   find.RefreshWordData();

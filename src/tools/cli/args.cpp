@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/services/files.h"
+
 namespace strilka::cli {
 
 Args::Args(std::vector<std::string> args, std::vector<std::string> valueOptions,
@@ -79,6 +81,14 @@ int ParseInt(const std::string& text, const std::string& what, int min, int max)
                      std::to_string(max));
   }
   return value;
+}
+
+std::vector<uint8_t> ReadInputFile(const std::string& path) {
+  try {
+    return files::ReadBytes(path);
+  } catch (const files::FileError& e) {
+    throw Failure(e.what());
+  }
 }
 
 }  // namespace strilka::cli

@@ -1,7 +1,8 @@
 #pragma once
 
-// Command-line options of the tools: values, flags, positionals and usage errors.
+// Command-line options of the tools: values, flags, positionals, and the two ways a command fails.
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,12 @@ namespace strilka::cli {
 
 // A usage mistake: reported as one line and exit code 2.
 class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A command that could not do its work: reported as one line and exit code 1.
+class Failure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -36,5 +43,8 @@ class Args {
 };
 
 int ParseInt(const std::string& text, const std::string& what, int min, int max);
+
+// A file a command reads; one it cannot read is a Failure naming it.
+std::vector<uint8_t> ReadInputFile(const std::string& path);
 
 }  // namespace strilka::cli

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 
 #include "model/converter.h"
@@ -13,10 +14,28 @@
 #include "model/picture_set.h"
 #include "model/res_helper.h"
 #include "platform/services/files.h"
+#include "tools/cli/args.h"
 
 namespace strilka::cli {
+
+const char* const kBucketCheckHelp =
+    "usage: strilka-tools bucket check [DIR] [--info FILE]\n"
+    "\n"
+    "Walks a crossword bucket (default: the bundled content/) and reports every file whose place, name or\n"
+    "content is wrong, and every count of the stage list (default: assets/init/Info_Init.json) the bucket\n"
+    "does not bear out. Exit 1 when anything is wrong.\n";
+
+const char* const kBucketServeHelp =
+    "usage: strilka-tools bucket serve [DIR] --port N\n"
+    "\n"
+    "Serves a crossword bucket (default: the bundled content/) over HTTP on 127.0.0.1:N until stopped.\n";
+
+namespace {
+
 namespace fs = std::filesystem;
 
+// One line per file whose place, name or content is wrong and per count the stage list gets wrong,
+// then a summary; 0 when the bucket is sound, 1 otherwise.
 int CheckBucket(const std::string& dir, const std::string& infoFile, std::ostream& out, std::ostream& err) {
   int problems = 0, files = 0;
   auto problem = [&](const std::string& where, const std::string& what) {
@@ -122,6 +141,7 @@ int CheckBucket(const std::string& dir, const std::string& infoFile, std::ostrea
   return problems ? 1 : 0;
 }
 
+// Serves `dir` on 127.0.0.1:`port` until stopped; 1 when the port cannot be taken.
 int ServeBucket(const std::string& dir, int port, std::ostream& out, std::ostream& err) {
   httplib::Server server;
   if (!server.set_mount_point("/", dir)) {
@@ -136,6 +156,26 @@ int ServeBucket(const std::string& dir, int port, std::ostream& out, std::ostrea
       << "/ (the game: --set storage.bucket=http://127.0.0.1:" << port << ")" << std::endl;
   server.listen_after_bind();
   return 0;
+}
+
+}  // namespace
+
+int BucketCheck(const Args& a, std::ostream& out, std::ostream& err) {
+  if (a.Positionals().size() > 1) throw UsageError("strilka-tools bucket check [DIR] [--info FILE]");
+  const std::string dir = a.Positionals().empty() ? STRILKA_CONTENT_DIR : a.Positionals()[0];
+  return CheckBucket(
+      dir, a.Value("--info").value_or(std::string(STRILKA_ASSETS_DIR) + "/init/Info_Init.json"), out, err);
+}
+
+int BucketServe(const Args& a, std::ostream& out, std::ostream& err) {
+  if (a.Positionals().size() > 1) throw UsageError("strilka-tools bucket serve [DIR] --port N");
+  const std::string port = a.Value("--port").value_or("");
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoi(port) < 1 || std::stoi(port) > 65535) {
+    throw UsageError("--port must be a whole number from 1 to 65535");
+  }
+  return ServeBucket(a.Positionals().empty() ? STRILKA_CONTENT_DIR : a.Positionals()[0], std::stoi(port), out,
+                     err);
 }
 
 }  // namespace strilka::cli

@@ -1,42 +1,24 @@
 #include "tools/cli/cli.h"
 
 #include <algorithm>
-#include <bit>
-#include <filesystem>
 #include <functional>
-#include <map>
-#include <nlohmann/json.hpp>
 #include <ostream>
-#include <set>
 
-#include "model/converter.h"
-#include "model/res_helper.h"
-#include "model/text_helper.h"
-#include "model/texture_helper.h"
-#include "platform/base/log.h"
-#include "platform/base/text.h"
-#include "platform/core/scene_file.h"
-#include "platform/formats/png.h"
-#include "platform/services/cloud_save.h"
 #include "platform/services/files.h"
-#include "platform/services/preferences.h"
-#include "playerdata/cloud_sync.h"
-#include "playerdata/progress.h"
-#include "playerdata/user_data.h"
-#include "registry/components.h"
-#include "runtime/containers.h"
 #include "tools/cli/args.h"
-#include "tools/cli/board_view.h"
 #include "tools/cli/bucket.h"
+#include "tools/cli/catalogue.h"
+#include "tools/cli/cloud.h"
+#include "tools/cli/crossword.h"
 #include "tools/cli/generate.h"
-#include "tools/cli/scene_tools.h"
+#include "tools/cli/image.h"
+#include "tools/cli/scene.h"
 #include "tools/cli/texts.h"
+#include "tools/cli/userdata.h"
 #include "tools/cli/words.h"
 
 namespace strilka::cli {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 constexpr const char* kMainHelp =
     "usage: strilka-tools [--data-dir DIR] COMMAND [ARGS]\n"
@@ -84,603 +66,6 @@ constexpr const char* kMainHelp =
     "--data-dir DIR uses DIR instead of the per-user data folder.\n"
     "Every command takes --help.\n";
 
-constexpr const char* kInspectHelp =
-    "usage: strilka-tools crossword inspect FILE.bytes\n"
-    "\n"
-    "Prints {\"version\":…,\"crossword\":…,\"pictures\":[{\"name\",\"type\",\"width\",\"height\"}…]}.\n"
-    "A damaged file prints one error line and exits 1.\n";
-
-constexpr const char* kPackHelp =
-    "usage: strilka-tools crossword pack --json CROSSWORD.json [--picture NAME=FILE.png]... -o OUT.bytes\n"
-    "\n"
-    "Writes a crossword file: the crossword of CROSSWORD.json as its text and each picture under NAME.\n"
-    "Picture clues name their picture by NAME in their content (\"NAME*|…\").\n";
-
-constexpr const char* kRenderHelp =
-    "usage: strilka-tools crossword render FILE.bytes -o OUT.png [--size WxH] [--stage-theme N] [--solved]\n"
-    "\n"
-    "Draws the board as the play screen shows it (default 1080x1920), empty cells blank; with --solved\n"
-    "every letter shown as earned. --stage-theme picks the colour theme 0-3 (default: the crossword's "
-    "stage).\n"
-    "A clue too long for its cell at the smallest readable size is named in a warning line.\n";
-
-constexpr const char* kDescribeHelp =
-    "usage: strilka-tools crossword describe FILE.bytes [--cell C] [--spacing S]\n"
-    "\n"
-    "Prints "
-    "{\"size\",\"cell\",\"spacing\",\"cells\":[{\"pos\",\"state\"}],\"clues\":[{\"index\",\"state\",\"rule\","
-    "\n"
-    "\"kind\",\"side\",\"diagonal\",\"sprite\",\"plate\"}]}: why every arrow points where it does. Text "
-    "clues\n"
-    "also give \"fontSize\" (one size for one-cell clues, one for larger ones), \"fits\" (false: too long "
-    "for\n"
-    "its cell even at the smallest readable size, hyphenated) and \"text\" (its lines as shown).\n";
-
-constexpr const char* kUserDataShowHelp =
-    "usage: strilka-tools userdata show FILE.bytes\n"
-    "\n"
-    "Prints the records of a user data file of any generation as JSON (key, type code, value); changes "
-    "nothing.\n";
-
-constexpr const char* kUserDataLoadHelp =
-    "usage: strilka-tools userdata load --data-dir DIR\n"
-    "\n"
-    "Loads (and migrates) the player data of DIR as the game does at start and prints lamps, timers,\n"
-    "solved crosswords, scores and typed letters as JSON. Migrations write their results into DIR.\n";
-
-constexpr const char* kCloudShowHelp =
-    "usage: strilka-tools cloud show DIR\n"
-    "\n"
-    "Prints the cloud variables merged from every device's document in the sync folder DIR. Documents\n"
-    "and values that cannot be used (damaged, not regular files, too large, out of range) are named on\n"
-    "standard error, one \"warning: \" line each, and left out of the merge.\n";
-
-constexpr const char* kScaleHelp =
-    "usage: strilka-tools image scale IN.png OUT.png --size N [--point]\n"
-    "\n"
-    "Rescales so that the longer side becomes N pixels (bilinear; --point samples the nearest pixel).\n";
-
-constexpr const char* kBucketCheckHelp =
-    "usage: strilka-tools bucket check [DIR] [--info FILE]\n"
-    "\n"
-    "Walks a crossword bucket (default: the bundled content/) and reports every file whose place, name or\n"
-    "content is wrong, and every count of the stage list (default: assets/init/Info_Init.json) the bucket\n"
-    "does not bear out. Exit 1 when anything is wrong.\n";
-
-constexpr const char* kBucketServeHelp =
-    "usage: strilka-tools bucket serve [DIR] --port N\n"
-    "\n"
-    "Serves a crossword bucket (default: the bundled content/) over HTTP on 127.0.0.1:N until stopped.\n";
-
-class Failure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-std::vector<uint8_t> ReadInput(const std::string& path) {
-  try {
-    return files::ReadBytes(path);
-  } catch (const files::FileError& e) {
-    throw Failure(e.what());
-  }
-}
-
-int Inspect(const Args& args, std::ostream& out, std::ostream& err) {
-  args.ExpectPositionals(1, "strilka-tools crossword inspect FILE.bytes");
-  std::vector<uint8_t> bytes = ReadInput(args.Positionals()[0]);
-  Cross cross;
-  Json crossword;
-  try {
-    cross = Converter::FromBytes<Cross>(bytes);
-    CrosswordOf(cross);  // the text must be a crossword, not just any JSON
-    crossword = Json::parse(cross.text[0]);
-  } catch (const std::exception& e) {
-    throw Failure(std::string(e.what()));
-  }
-  // Every entry of the file's list in its place: null entries as null, a missing name as null.
-  Json pictures = Json::array();
-  size_t nextNull = 0;
-  for (const auto& asset : cross.data) {
-    while (nextNull < cross.nullEntries.size() && cross.nullEntries[nextNull] == pictures.size()) {
-      pictures.push_back(nullptr);
-      ++nextNull;
-    }
-    Json p;
-    p["name"] = asset.nullName ? Json(nullptr) : Json(asset.name);
-    p["type"] = asset.type ? Json(asset.type->fullName) : Json(nullptr);
-    // The size from the picture's header: nothing is decoded to show it. No readable header: 0 × 0.
-    std::optional<png::Size> size = png::ReadSize(asset.bytes);
-    p["width"] = size ? size->width : 0;
-    p["height"] = size ? size->height : 0;
-    pictures.push_back(std::move(p));
-  }
-  for (; nextNull < cross.nullEntries.size(); ++nextNull)
-    pictures.push_back(nullptr);
-  std::set<std::string> names;
-  for (const auto& asset : cross.data) {
-    if (!names.insert(asset.name).second)
-      err << "warning: two pictures are named \"" << asset.name << "\"; the game refuses this file\n";
-  }
-  Json result;
-  result["version"] = cross.version;
-  result["crossword"] = std::move(crossword);
-  result["pictures"] = std::move(pictures);
-  out << result.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
-  return 0;
-}
-
-Picture ReadPicture(const std::string& path, const std::string& name) {
-  std::vector<uint8_t> bytes = ReadInput(path);
-  try {
-    Picture p = Converter::BytesToSprite(bytes, false);
-    p.name = name;
-    return p;
-  } catch (const ConvertError& e) {
-    throw Failure(path + ": " + e.what());
-  }
-}
-
-int Pack(const Args& args, std::ostream& err) {
-  args.ExpectPositionals(
-      0, "strilka-tools crossword pack --json CROSSWORD.json [--picture NAME=FILE.png]... -o OUT.bytes");
-  std::string jsonPath = args.Required("--json");
-  std::string outPath = args.Required("-o");
-  // Usage mistakes first, before any file is read.
-  std::vector<std::pair<std::string, std::string>> pictureFiles;
-  std::map<std::string, bool> names;
-  for (const std::string& entry : args.Values("--picture")) {
-    size_t eq = entry.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == entry.size()) {
-      throw UsageError("--picture takes NAME=FILE.png, not " + entry);
-    }
-    std::string name = entry.substr(0, eq);
-    if (names.contains(name)) throw UsageError("picture name " + name + " is given twice");
-    names[name] = true;
-    pictureFiles.emplace_back(name, entry.substr(eq + 1));
-  }
-  std::vector<uint8_t> jsonBytes = ReadInput(jsonPath);
-  Crossword crossword;
-  try {
-    crossword = Converter::FromJson<Crossword>(std::string(jsonBytes.begin(), jsonBytes.end()));
-  } catch (const ConvertError& e) {
-    throw Failure(jsonPath + ": " + e.what());
-  }
-  std::vector<Picture> pictures;
-  for (const auto& [name, path] : pictureFiles)
-    pictures.push_back(ReadPicture(path, name));
-  for (const auto& w : crossword.words) {
-    if (w.question.type != Question::Type::Image) continue;
-    std::string name = TextHelper::GetImageNameFromContent(w.question.content);
-    if (!names.contains(name)) err << "warning: picture clue names \"" << name << "\", which is not packed\n";
-  }
-  std::string stem = std::filesystem::path(outPath).stem().string();
-  if (stem != crossword.name) {
-    err << "warning: the crossword is named " << crossword.name << " but the file is " << stem
-        << ".bytes; the game accepts a file only under its crossword's name\n";
-  }
-  Cross cross;
-  cross.version = 1;
-  cross.text = {Converter::ToJson(crossword)};
-  cross.data = Converter::SpritesToByteAssets(pictures);
-  try {
-    files::WriteAtomic(outPath, Converter::ToBytes(cross));
-  } catch (const files::FileError& e) {
-    throw Failure(e.what());
-  }
-  return 0;
-}
-
-int Scale(const Args& args) {
-  args.ExpectPositionals(2, "strilka-tools image scale IN.png OUT.png --size N [--point]");
-  // No larger than a picture the game and the tools can read back.
-  const int limit = static_cast<int>(std::min(png::GetLimits().maxWidth, png::GetLimits().maxHeight));
-  int size = ParseInt(args.Required("--size"), "--size", 1, limit);
-  Picture picture = ReadPicture(args.Positionals()[0], "");
-  TextureHelper::Scale(picture, size, !args.Flag("--point"));
-  try {
-    files::WriteAtomic(args.Positionals()[1],
-                       png::Encode(png::Image{picture.width, picture.height, picture.rgba}));
-  } catch (const std::exception& e) {
-    throw Failure(e.what());
-  }
-  return 0;
-}
-
-void LoadCrosswordFile(const std::string& path, Crossword& crossword,
-                       std::map<std::string, Picture>& pictures) {
-  std::vector<uint8_t> bytes = ReadInput(path);
-  try {
-    ResHelper::UnpackCrossword(std::move(bytes), crossword, pictures);
-  } catch (const std::exception& e) {
-    throw Failure(e.what());
-  }
-}
-
-Vec2 ParseSize(const std::string& text) {
-  size_t x = text.find('x');
-  if (x == std::string::npos) throw UsageError("--size takes WxH, for example 1080x1920");
-  return {static_cast<float>(ParseInt(text.substr(0, x), "--size width", 64, 8192)),
-          static_cast<float>(ParseInt(text.substr(x + 1), "--size height", 64, 8192))};
-}
-
-// Clues that do not fit their cell even at the smallest readable size, hyphenated: one line each.
-void WarnTooLong(const BoardState& state, std::ostream& err) {
-  for (size_t i = 0; i < state.clues.size(); ++i) {
-    const BoardClue& c = state.clues[i];
-    if (c.state == CellState::QuestionText && !c.fits) {
-      err << "warning: clue " << i << " (\"" << c.word->question.content
-          << "\") is too long for its cell at the smallest readable size\n";
-    }
-  }
-}
-
-int Render(const Args& args, std::ostream& err) {
-  args.ExpectPositionals(
-      1, "strilka-tools crossword render FILE.bytes -o OUT.png [--size WxH] [--stage-theme N] [--solved]");
-  std::string out = args.Required("-o");
-  Vec2 size = ParseSize(args.Value("--size").value_or("1080x1920"));
-  std::optional<int> stage;
-  if (auto v = args.Value("--stage-theme")) stage = ParseInt(*v, "--stage-theme", 0, 3);
-  Crossword crossword;
-  std::map<std::string, Picture> pictures;
-  LoadCrosswordFile(args.Positionals()[0], crossword, pictures);
-  try {
-    BoardView view(size, true);
-    view.Show(crossword, pictures, stage.value_or(static_cast<int>(crossword.difficulty())),
-              args.Flag("--solved"));
-    files::WriteAtomic(out, png::Encode(view.Screenshot()));
-    WarnTooLong(view.board().state, err);
-  } catch (const std::exception& e) {
-    throw Failure(e.what());
-  }
-  return 0;
-}
-
-Json Pair(Vec2i v) {
-  return Json::array({v.x, v.y});
-}
-
-const char* KindName(ArrowPlacement::Kind k) {
-  switch (k) {
-    case ArrowPlacement::Kind::Start:
-      return "start";
-    case ArrowPlacement::Kind::End:
-      return "end";
-    case ArrowPlacement::Kind::Middle:
-      return "middle";
-  }
-  return "start";
-}
-
-int Describe(const Args& args, std::ostream& out) {
-  args.ExpectPositionals(1, "strilka-tools crossword describe FILE.bytes [--cell C] [--spacing S]");
-  float cell = static_cast<float>(ParseInt(args.Value("--cell").value_or("80"), "--cell", 4, 1000));
-  float spacing = static_cast<float>(ParseInt(args.Value("--spacing").value_or("4"), "--spacing", 0, 100));
-  Crossword crossword;
-  std::map<std::string, Picture> pictures;
-  LoadCrosswordFile(args.Positionals()[0], crossword, pictures);
-  Json result;
-  try {
-    BoardView view({1080, 1920}, false);
-    view.ShowWithCell(crossword, pictures, cell, spacing);
-    const BoardState& state = view.board().state;
-    result["size"] = Pair(crossword.size);
-    result["cell"] = state.geometry.cell;
-    result["spacing"] = state.geometry.spacing;
-    Json cells = Json::array();
-    for (int y = 0; y < crossword.size.y; ++y) {
-      for (int x = 0; x < crossword.size.x; ++x) {
-        cells.push_back(Json{{"pos", Pair({x, y})}, {"state", CellStateName(state.At({x, y})->state)}});
-      }
-    }
-    result["cells"] = std::move(cells);
-    Json clues = Json::array();
-    for (size_t i = 0; i < state.clues.size(); ++i) {
-      const BoardClue& c = state.clues[i];
-      Json clue;
-      clue["index"] = i;
-      clue["state"] = CellStateName(c.state);
-      if (c.state == CellState::QuestionText && c.fontSize > 0) {
-        clue["fontSize"] = c.fontSize;
-        clue["fits"] = c.fits;
-        clue["text"] = c.text;
-      }
-      if (c.arrow) {
-        const ArrowPlacement& a = *c.arrow;
-        clue["rule"] = a.rule;
-        clue["kind"] = KindName(a.kind);
-        clue["side"] = Pair(a.side);
-        clue["diagonal"] = a.diagonal;
-        clue["sprite"] = a.sprite;
-        clue["plate"] =
-            Json{{"x", a.plateCenter.x}, {"y", a.plateCenter.y}, {"w", a.plateSize.x}, {"h", a.plateSize.y}};
-      } else {
-        clue["rule"] = 8;  // no rule applied: the arrow was left as it was
-      }
-      clues.push_back(std::move(clue));
-    }
-    result["clues"] = std::move(clues);
-  } catch (const std::exception& e) {
-    throw Failure(e.what());
-  }
-  out << result.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
-  return 0;
-}
-
-Json LetterJson(const DataCrosswordLetter& l) {
-  return Json{{"x", l.PosX}, {"y", l.PosY}, {"value", text::Utf16ToUtf8(l.Value)}};
-}
-
-Json ValueJson(const UserData::Value& v) {
-  if (const auto* p = std::get_if<nrbf::Primitive>(&v)) {
-    if (p->IsInteger()) return p->AsInt64();
-    if (p->type == nrbf::PrimitiveType::Char) return text::Utf16ToUtf8(static_cast<char16_t>(p->bits));
-    if (p->type == nrbf::PrimitiveType::Boolean) return p->bits != 0;
-    if (p->type == nrbf::PrimitiveType::Decimal) return p->decimal;
-    if (p->type == nrbf::PrimitiveType::Double) return std::bit_cast<double>(p->bits);
-    if (p->type == nrbf::PrimitiveType::Single) return std::bit_cast<float>(static_cast<uint32_t>(p->bits));
-    return static_cast<int64_t>(p->bits);
-  }
-  if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  if (const auto* ints = std::get_if<std::vector<int32_t>>(&v)) return *ints;
-  if (const auto* scores = std::get_if<std::vector<DataCrosswordScore>>(&v)) {
-    Json a = Json::array();
-    for (const auto& s : *scores)
-      a.push_back(Json{{"id", s.Id}, {"scoreMax", s.ScoreMax}, {"score", s.Score}});
-    return a;
-  }
-  if (const auto* progress = std::get_if<std::vector<DataCrosswordProgress>>(&v)) {
-    Json a = Json::array();
-    for (const auto& p : *progress) {
-      Json letters = Json::array();
-      if (p.Letters) {
-        for (const auto& l : *p.Letters)
-          letters.push_back(LetterJson(l));
-      }
-      a.push_back(Json{{"id", p.Id}, {"letters", std::move(letters)}});
-    }
-    return a;
-  }
-  return nullptr;
-}
-
-const char* KeyName(UserData::Keys k) {
-  static const char* names[] = {"Version",  "Currency",        "NextBonusTime",       "Solved",
-                                "BonusDay", "CrosswordScores", "CrosswordProgresses", "NoAdsTime"};
-  auto i = static_cast<int>(k);
-  return i >= 0 && i < 8 ? names[i] : "unknown";
-}
-
-int UserDataShow(const Args& args, std::ostream& out) {
-  args.ExpectPositionals(1, "strilka-tools userdata show FILE.bytes");
-  std::vector<uint8_t> bytes = ReadInput(args.Positionals()[0]);
-  Json records = Json::array();
-  try {
-    for (const auto& f : UserData::Decode(bytes)) {
-      records.push_back(
-          Json{{"key", KeyName(f.Id)}, {"type", static_cast<int>(f.Type)}, {"value", ValueJson(f.Value)}});
-    }
-  } catch (const std::exception& current) {
-    try {
-      for (const auto& f : UserData::DecodeVersion0(bytes)) {
-        records.push_back(Json{{"key", KeyName(f.Id)},
-                               {"type", static_cast<int>(UserData::DataTypeFunc::FromTypeName(f.Type))},
-                               {"typeName", f.Type},
-                               {"value", ValueJson(f.Value)}});
-      }
-    } catch (const std::exception&) {
-      throw Failure(current.what());
-    }
-  }
-  out << records.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
-  return 0;
-}
-
-int UserDataLoad(const Args& args, std::ostream& out) {
-  args.ExpectPositionals(0, "strilka-tools userdata load --data-dir DIR");
-  files::SetDataFolder(args.Required("--data-dir"));
-  Preferences prefs(files::DataFolder() + "/preferences.json");
-  Preferences::SetInstance(&prefs);
-  UserData::Reset();
-  UserData::LoadData();
-  Progress::CheckOldProgress();
-  Preferences::SetInstance(nullptr);
-  using P = UserData::Progress;
-  Json result;
-  result["lastVersion"] = UserData::LastVersion();
-  result["lamps"] = UserData::Currency::Value();
-  result["bonusDay"] = UserData::Time::BonusDay;
-  result["nextBonusTime"] = BinaryDateTime::FormatLocal(UserData::Time::NextBonusTimeDT());
-  result["noAdsTime"] = BinaryDateTime::FormatLocal(UserData::Time::NoAdsTimeDT());
-  result["solved"] = P::SolvedHashes;
-  Json perStage;
-  for (Language l : {Language::UA, Language::EN, Language::RU}) {
-    Json row = Json::array();
-    for (int s = 0; s < 4; ++s)
-      row.push_back(P::SolvedPerStage[static_cast<int>(l)][s]);
-    perStage[std::string(LanguageName(l))] = std::move(row);
-  }
-  result["solvedPerStage"] = std::move(perStage);
-  result["scores"] = ValueJson(P::CrosswordScores);
-  result["progresses"] = ValueJson(P::CrosswordProgresses);
-  out << result.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
-  return 0;
-}
-
-int CloudShow(const Args& args, std::ostream& out, std::ostream& err) {
-  args.ExpectPositionals(1, "strilka-tools cloud show DIR");
-  FolderCloudSave cloud(args.Positionals()[0], "strilka-tools");
-  DefineCloudVariables(cloud);
-  if (!std::filesystem::is_directory(args.Positionals()[0]))
-    throw Failure(args.Positionals()[0] + ": no such folder");
-  // What could not be used is said, one line each; the rest is merged and shown.
-  {
-    LogSink quiet = Log::SetSink([](LogLevel, std::string_view) {});  // the lines below say it once
-    cloud.LoadNow();
-    Log::SetSink(quiet);
-  }
-  for (const std::string& problem : cloud.Problems())
-    err << "warning: " << problem << "\n";
-  Json result;
-  result["Lamps"] = cloud.Get("Lamps");
-  for (Language l : {Language::UA, Language::EN, Language::RU}) {
-    for (Stage s : {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Extra}) {
-      std::string id = CloudSave::StageVariable(l, s);
-      result[id] = cloud.Get(id);
-    }
-  }
-  for (const char* id : {"Reward_Day", "Reward_Date", "NoAdsTime"})
-    result[id] = cloud.Get(id);
-  out << result.dump() << "\n";
-  return 0;
-}
-
-constexpr const char* kSceneCheckHelp =
-    "usage: strilka-tools scene check [FILE|DIR]\n"
-    "\n"
-    "Loads each scene and prefab file as the game does (DIR: its scenes/ and prefabs/ folders; default:\n"
-    "the game's assets) and prints every problem as \"<file>: <node path>: <problem>\". Exits 1 when\n"
-    "there was one.\n";
-
-constexpr const char* kSceneFormatHelp =
-    "usage: strilka-tools scene format FILE... [--check]\n"
-    "\n"
-    "Writes each file back in the form the scene writer gives (members in a fixed order, settings at\n"
-    "their default left out unless given). With --check nothing is written: files that would change are\n"
-    "listed and the exit code is 1.\n";
-
-constexpr const char* kSceneKindsHelp =
-    "usage: strilka-tools scene kinds\n"
-    "\n"
-    "Lists every component kind scene files may use, with its settings: kind, range and default.\n";
-
-int SceneCheck(const Args& a, std::ostream& out, std::ostream& err) {
-  if (a.Positionals().size() > 1) throw UsageError("scene check takes at most one FILE or DIR");
-  std::string assets;
-  std::vector<std::string> files =
-      SceneFilesAt(a.Positionals().empty() ? std::string(STRILKA_ASSETS_DIR) : a.Positionals()[0], assets);
-  size_t problems = 0;
-  for (const std::string& file : files) {
-    for (const std::string& line : LoadSceneFile(assets, file, nullptr)) {
-      err << line << "\n";
-      ++problems;
-    }
-  }
-  out << files.size() << " files, " << problems << " problems\n";
-  return problems ? 1 : 0;
-}
-
-int SceneFormat(const Args& a, std::ostream& out, std::ostream& err) {
-  if (a.Positionals().empty()) throw UsageError("scene format takes one or more files");
-  bool check = a.Flag("--check");
-  int status = 0;
-  for (const std::string& file : a.Positionals()) {
-    std::string assets, written;
-    SceneFilesAt(file, assets);
-    std::vector<std::string> problems = LoadSceneFile(assets, file, &written);
-    if (!problems.empty()) {
-      for (const auto& line : problems)
-        err << line << "\n";
-      status = 1;
-      continue;
-    }
-    if (files::ReadText(file) == written) continue;
-    if (check) {
-      out << file << "\n";
-      status = 1;
-    } else {
-      files::WriteAtomic(file, std::string_view(written));
-    }
-  }
-  return status;
-}
-
-int SceneKinds(std::ostream& out) {
-  RegisterAllComponents();
-  for (const std::string& line : DescribeComponentKinds())
-    out << line << "\n";
-  return 0;
-}
-
-constexpr const char* kTextsImportHelp =
-    "usage: strilka-tools texts import FILE.csv [--assets DIR]\n"
-    "\n"
-    "Refills the interface texts (DIR/containers/ContainerRSDLocalization.json; DIR defaults to the game's\n"
-    "assets) from a CSV with the header ID,UA,EN,RU, as a spreadsheet exports it (RFC 4180 quoting). The "
-    "row\n"
-    "with ID * is the default record shown for missing ids; without one the current default stays. A file\n"
-    "that is not UTF-8, has another header, a repeated or empty id, a row of another width or an unclosed\n"
-    "quote is refused with its line number, and nothing is written.\n";
-
-constexpr const char* kTextsExportHelp =
-    "usage: strilka-tools texts export [-o FILE.csv] [--assets DIR]\n"
-    "\n"
-    "Writes the interface texts as a CSV with the header ID,UA,EN,RU (the default record as ID *), to FILE\n"
-    "or to standard output.\n";
-
-std::string TextsFile(const Args& a) {
-  Source::SetAssets(a.Value("--assets").value_or(STRILKA_ASSETS_DIR));
-  return Source::File("ContainerRSDLocalization");
-}
-
-int TextsImport(const Args& a, std::ostream& out) {
-  a.ExpectPositionals(1, "strilka-tools texts import FILE.csv [--assets DIR]");
-  const std::string csvFile = a.Positionals()[0];
-  std::vector<TextRow> rows;
-  try {
-    rows = ParseTextsCsv(files::ReadText(csvFile));
-  } catch (const CsvError& e) {
-    throw Failure(csvFile + ": " + e.what());
-  }
-  const std::string target = TextsFile(a);
-  Json doc;
-  doc["items"] = Json::array();
-  std::optional<Json> fallback;
-  for (const TextRow& r : rows) {
-    Json text = {{"UA", r.ua}, {"EN", r.en}, {"RU", r.ru}};
-    if (r.id == "*") {
-      fallback = text;
-    } else {
-      doc["items"].push_back({{"id", r.id}, {"item", text}});
-    }
-  }
-  if (!fallback && std::filesystem::exists(target)) {
-    Json current = Json::parse(files::ReadText(target), nullptr, false);
-    if (current.is_object() && current.contains("default")) fallback = current["default"];
-  }
-  if (!fallback) throw Failure(csvFile + ": no default record (a row with ID *), and none to keep");
-  doc["default"] = *fallback;
-  files::WriteAtomic(target, doc.dump(1) + "\n");
-  out << doc["items"].size() << " texts\n";
-  return 0;
-}
-
-int TextsExport(const Args& a, std::ostream& out) {
-  a.ExpectPositionals(0, "strilka-tools texts export [-o FILE.csv] [--assets DIR]");
-  Json doc = Json::parse(files::ReadText(TextsFile(a)), nullptr, false);
-  if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_array())
-    throw Failure(TextsFile(a) + ": not a text container");
-  auto text = [](const Json& j, const char* key) {
-    return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
-  };
-  std::vector<TextRow> rows;
-  if (doc.contains("default")) {
-    const Json& d = doc["default"];
-    rows.push_back(TextRow{"*", text(d, "UA"), text(d, "EN"), text(d, "RU")});
-  }
-  for (const Json& item : doc["items"]) {
-    const Json& t = item.contains("item") ? item["item"] : Json();
-    rows.push_back(TextRow{text(item, "id"), text(t, "UA"), text(t, "EN"), text(t, "RU")});
-  }
-  std::string csv = WriteTextsCsv(rows);
-  if (auto file = a.Value("-o")) {
-    files::WriteAtomic(*file, std::string_view(csv));
-  } else {
-    out << csv;
-  }
-  return 0;
-}
-
 struct Command {
   std::vector<std::string> path;
   const char* help;
@@ -692,25 +77,25 @@ struct Command {
 std::vector<Command> Commands() {
   std::vector<Command> commands = {
       {{"crossword", "inspect"},
-       kInspectHelp,
+       kCrosswordInspectHelp,
        {},
        {},
-       [](const Args& a, std::ostream& out, std::ostream& err) { return Inspect(a, out, err); }},
+       [](const Args& a, std::ostream& out, std::ostream& err) { return CrosswordInspect(a, out, err); }},
       {{"crossword", "pack"},
-       kPackHelp,
+       kCrosswordPackHelp,
        {"--json", "--picture", "-o"},
        {},
-       [](const Args& a, std::ostream&, std::ostream& err) { return Pack(a, err); }},
+       [](const Args& a, std::ostream&, std::ostream& err) { return CrosswordPack(a, err); }},
       {{"crossword", "render"},
-       kRenderHelp,
+       kCrosswordRenderHelp,
        {"-o", "--size", "--stage-theme"},
        {"--solved"},
-       [](const Args& a, std::ostream&, std::ostream& err) { return Render(a, err); }},
+       [](const Args& a, std::ostream&, std::ostream& err) { return CrosswordRender(a, err); }},
       {{"crossword", "describe"},
-       kDescribeHelp,
+       kCrosswordDescribeHelp,
        {"--cell", "--spacing"},
        {},
-       [](const Args& a, std::ostream& out, std::ostream&) { return Describe(a, out); }},
+       [](const Args& a, std::ostream& out, std::ostream&) { return CrosswordDescribe(a, out); }},
       {{"userdata", "show"},
        kUserDataShowHelp,
        {},
@@ -755,32 +140,17 @@ std::vector<Command> Commands() {
        kBucketCheckHelp,
        {"--info"},
        {},
-       [](const Args& a, std::ostream& out, std::ostream& err) {
-         if (a.Positionals().size() > 1) throw UsageError("strilka-tools bucket check [DIR] [--info FILE]");
-         const std::string dir = a.Positionals().empty() ? STRILKA_CONTENT_DIR : a.Positionals()[0];
-         return CheckBucket(
-             dir, a.Value("--info").value_or(std::string(STRILKA_ASSETS_DIR) + "/init/Info_Init.json"), out,
-             err);
-       }},
+       [](const Args& a, std::ostream& out, std::ostream& err) { return BucketCheck(a, out, err); }},
       {{"bucket", "serve"},
        kBucketServeHelp,
        {"--port"},
        {},
-       [](const Args& a, std::ostream& out, std::ostream& err) {
-         if (a.Positionals().size() > 1) throw UsageError("strilka-tools bucket serve [DIR] --port N");
-         const std::string port = a.Value("--port").value_or("");
-         if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
-             std::stoi(port) < 1 || std::stoi(port) > 65535) {
-           throw UsageError("--port must be a whole number from 1 to 65535");
-         }
-         return ServeBucket(a.Positionals().empty() ? STRILKA_CONTENT_DIR : a.Positionals()[0],
-                            std::stoi(port), out, err);
-       }},
+       [](const Args& a, std::ostream& out, std::ostream& err) { return BucketServe(a, out, err); }},
       {{"image", "scale"},
-       kScaleHelp,
+       kImageScaleHelp,
        {"--size"},
        {"--point"},
-       [](const Args& a, std::ostream&, std::ostream&) { return Scale(a); }},
+       [](const Args& a, std::ostream&, std::ostream&) { return ImageScale(a); }},
   };
   commands.push_back(
       {{"generate", "layout"},

@@ -3,22 +3,19 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <map>
-#include <nlohmann/json.hpp>
 
-#include "model/converter.h"
 #include "model/cross_id.h"
 #include "model/crossword.h"
 #include "model/loader.h"
 #include "platform/base/text.h"
 #include "platform/services/files.h"
-#include "tools/cli/board_view.h"
+#include "tools/cli/maker.h"
 #include "tools/cli/words.h"
 #include "tools/generator/autofill.h"
 #include "tools/generator/crossword_maker.h"
 #include "tools/generator/layout.h"
 #include "tools/generator/pattern.h"
-#include "tools/generator/word_processing.h"
+#include "tools/generator/word_text.h"
 
 namespace strilka::cli {
 
@@ -50,24 +47,7 @@ const char* const kGenerateHelp =
     "pattern of that name from the board size's pattern file. Prints what it made; exits 1 when no\n"
     "layout could be filled.\n";
 
-const char* const kCatalogueHelp =
-    "usage: strilka-tools catalogue build [--lang L]... [--stage STAGE]... [--count N] [--bucket DIR]\n"
-    "                                     [--info FILE]\n"
-    "\n"
-    "Fills the bucket (default: the bundled content/) up to N crosswords (default 10) per stage of each\n"
-    "language (default UA, EN and RU) and stage (default all four), generating the missing numbers after "
-    "those already there, and\n"
-    "writes the stage list (default: assets/init/Info_Init.json) and the word lists' used lists to match;\n"
-    "each crossword prefers words the ones before it did not use. A stage whose next crossword\n"
-    "cannot be made is reported and keeps what it has.\n";
-
 namespace {
-
-Stage StageOption(const std::string& name) {
-  const auto st = strilka::ParseStage(name);
-  if (!st) throw UsageError("--stage must be Easy, Normal, Hard or Extra");
-  return *st;
-}
 
 Stage ParseStage(const Args& a) {
   return StageOption(a.Required("--stage"));
@@ -185,105 +165,6 @@ int GenerateFill(const Args& a, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-namespace {
-
-// Each clue in its cell as the play screen lays it out on a phone: a clue too long for its cell gives
-// way to another of its answer's clues, the shortest words first. Returns the clues that still do not
-// fit.
-std::vector<std::string> FitClues(Crossword& crossword, const ClueLexicon& clues, BoardView& view) {
-  std::vector<std::string> left;
-  for (int round = 0; round < 4; ++round) {
-    view.Show(crossword, {}, static_cast<int>(crossword.difficulty()), false);
-    left.clear();
-    bool changed = false;
-    for (const BoardClue& c : view.board().state.clues) {
-      if (c.state != CellState::QuestionText || c.fits) continue;
-      for (Word& w : crossword.words) {
-        if (w.question.position != c.word->question.position) continue;
-        const auto* options = clues.Find(w.Value());
-        std::string best = w.question.content;
-        for (const ClueEntry& e : options ? *options : std::vector<ClueEntry>{}) {
-          const std::string candidate = Capitalised(e.text);
-          if (LongestWord(candidate) < LongestWord(best)) best = candidate;
-        }
-        if (best != w.question.content) {
-          w.question.content = best;
-          changed = true;
-        } else {
-          left.push_back(best);
-        }
-      }
-    }
-    if (!changed) break;
-  }
-  return left;
-}
-
-}  // namespace
-
-// The play board's own fit check for clues on a stage's board, on the smaller phone screen (where whole
-// pixels round tightest); remembered, as the fill asks it for many words.
-class ClueFitter {
- public:
-  ClueFitter(Language language, Stage stage) : view_({540, 960}, true) {
-    Crossword empty;
-    empty.name = CrossId(language, stage, 0).FileName();
-    empty.size = Crossword::sizes[static_cast<size_t>(stage)];
-    view_.Show(empty, {}, static_cast<int>(stage), false);
-  }
-  bool operator()(const std::string& clue, Vec2i area) {
-    auto [it, fresh] = known_.try_emplace({clue, {area.x, area.y}}, false);
-    if (fresh) it->second = view_.board().ClueFits(clue, area, kMargin);
-    return it->second;
-  }
-  // The same view for laying whole crosswords out: one board view per process.
-  BoardView& view() { return view_; }
-
- private:
-  static constexpr float kMargin = 6;  // layout units: three pixels on this screen
-  BoardView view_;
-  std::map<std::pair<std::string, std::pair<int, int>>, bool> known_;
-};
-
-struct Made {
-  std::optional<Crossword> crossword;
-  MakeReport report;
-  std::vector<std::string> unfit;
-};
-
-Made MakeOne(MakeOptions o, const WordFind& find, const ClueLexicon& clues, ClueFitter& fitter) {
-  Made m;
-  o.clueFits = [&fitter](const std::string& clue, Vec2i area) { return fitter(clue, area); };
-  m.crossword = MakeCrossword(o, find, clues, &m.report);
-  if (m.crossword) m.unfit = FitClues(*m.crossword, clues, fitter.view());
-  return m;
-}
-
-// The bundled picture clues of a language.
-PictureLexicon LoadPictures(Language language) {
-  PictureLexicon pictures;
-  pictures.Load(std::string(STRILKA_WORDS_DIR) + "/content-src/pictures", static_cast<int>(language));
-  return pictures;
-}
-
-// The file with the pictures its picture clues name.
-void WriteCrossword(const Crossword& crossword, const std::string& path, const PictureLexicon& lexicon) {
-  Cross cross;
-  cross.version = 1;
-  cross.text = {Converter::ToJson(crossword)};
-  std::vector<Picture> pictures;
-  for (const Word& w : crossword.words) {
-    if (w.question.type != Question::Type::Image) continue;
-    const PictureClue* p = lexicon.Find(Lower(w.Value()));
-    if (!p) throw std::runtime_error("no picture for " + text::Utf16ToUtf8(w.Value()));
-    Picture picture = Converter::BytesToSprite(files::ReadBytes(p->png), false);
-    picture.name = p->name;
-    pictures.push_back(std::move(picture));
-  }
-  cross.data = Converter::SpritesToByteAssets(pictures);
-  files::WriteAtomic(path, Converter::ToBytes(cross));
-}
-
 int Generate(const Args& a, std::ostream& out, std::ostream& err) {
   a.ExpectPositionals(0, "strilka-tools generate --lang L --stage STAGE --number N -o FILE.bytes");
   MakeOptions o;
@@ -337,108 +218,6 @@ int Generate(const Args& a, std::ostream& out, std::ostream& err) {
   for (const Word& w : crossword->words)
     out << "  " << text::Utf16ToUtf8(w.Value()) << " — " << w.question.content << "\n";
   return 0;
-}
-
-int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
-  a.ExpectPositionals(0, "strilka-tools catalogue build [--lang L]... [--count N]");
-  std::vector<Language> languages;
-  for (const std::string& l : a.Values("--lang")) {
-    languages.push_back(LanguageOption(l));
-  }
-  if (languages.empty()) languages = {Language::UA, Language::EN, Language::RU};
-  std::vector<Stage> stages;
-  for (const std::string& name : a.Values("--stage"))
-    stages.push_back(StageOption(name));
-  if (stages.empty()) stages = {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Extra};
-  const int count = ParseInt(a.Value("--count").value_or("10"), "--count", 1, 9999);
-  const std::string bucket = a.Value("--bucket").value_or(STRILKA_CONTENT_DIR);
-  const std::string infoPath =
-      a.Value("--info").value_or(std::string(STRILKA_ASSETS_DIR) + "/init/Info_Init.json");
-  auto present = [&](Language l, Stage st) {
-    int n = 0;
-    while (std::filesystem::exists(bucket + "/Crosswords/" + std::string(LanguageName(l)) + "/" +
-                                   std::string(StageName(st)) + "/" + CrossId(l, st, n).FileName() +
-                                   ".bytes"))
-      ++n;
-    return n;
-  };
-  int failures = 0;
-  for (Language l : languages) {
-    WordFind find;
-    find.folder = STRILKA_WORDS_DIR;
-    find.Load(l);
-    ClueLexicon clues;
-    clues.Load(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + std::string(LanguageName(l)) +
-               ".tsv");
-    const PictureLexicon pictures = LoadPictures(l);
-    for (Stage st : stages) {
-      const std::string folder =
-          bucket + "/Crosswords/" + std::string(LanguageName(l)) + "/" + std::string(StageName(st));
-      std::filesystem::create_directories(folder);
-      ClueFitter fitter(l, st);
-      for (int n = present(l, st); n < count; ++n) {
-        MakeOptions o;
-        o.language = l;
-        o.stage = st;
-        o.number = n;
-        o.pictures = &pictures;
-        // Many layouts tried briefly: a layout that does not fill soon seldom fills at all. A number
-        // that none of them fills gets fresh layouts twice more before the stage stops there.
-        o.secondsPerLayout = 2;
-        o.layouts = 30;
-        // So does one whose clues do not all fit their cells; the best of the rounds is kept.
-        Made made;
-        for (int round = 0; round < 3; ++round) {
-          o.seed = static_cast<uint64_t>(n + 1 + 1000 * round);
-          Made next = MakeOne(o, find, clues, fitter);
-          if (!next.crossword || !CheckCrossword(*next.crossword, find, clues).empty()) continue;
-          if (!made.crossword || next.unfit.size() < made.unfit.size()) made = std::move(next);
-          if (made.unfit.empty()) break;
-        }
-        const std::string name = CrossId(l, st, n).FileName();
-        if (!made.crossword) {  // the rounds keep only crosswords that pass the check
-          err << "error: " << name << ": no layout of " << made.report.layoutsTried << " could be filled; "
-              << StageName(st) << " keeps " << n << "\n";
-          ++failures;
-          break;
-        }
-        WriteCrossword(*made.crossword, folder + "/" + name + ".bytes", pictures);
-        // The next crossword prefers words this one did not use.
-        for (const Word& w : made.crossword->words) {
-          const std::u16string answer = Lower(w.Value());
-          auto& uses = find.Data(l)->wordsUses;
-          if (answer.size() < uses.size()) ++uses[answer.size()][answer];
-        }
-        out << name << ": " << made.crossword->words.size() << " answers, "
-            << static_cast<int>(made.report.seconds * 1000) << " ms"
-            << (made.unfit.empty() ? "" : ", " + std::to_string(made.unfit.size()) + " clues too long")
-            << "\n"
-            << std::flush;
-      }
-    }
-  }
-  // The used lists: the answers of the bucket as it now is.
-  for (Language l : languages) {
-    const std::string lang(LanguageName(l));
-    std::vector<std::string> paths;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(bucket + "/Crosswords/" + lang)) {
-      if (e.is_regular_file() && e.path().extension() == ".bytes") paths.push_back(e.path().string());
-    }
-    std::sort(paths.begin(), paths.end());
-    files::WriteAtomic(std::string(STRILKA_WORDS_DIR) + "/" + WordFind::FileName(l, "used"),
-                       JoinLines(UsedAnswers(paths, l, {})));
-  }
-  // The stage list: what the bucket now holds, for every language.
-  nlohmann::ordered_json info = {{"array", nlohmann::ordered_json::array()}};
-  for (Language l : {Language::UA, Language::EN, Language::RU}) {
-    nlohmann::ordered_json counts = nlohmann::ordered_json::array();
-    for (Stage st : {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Extra})
-      counts.push_back(present(l, st));
-    info["array"].push_back({{"language", static_cast<int>(l)}, {"stageInfo", counts}});
-  }
-  files::WriteAtomic(infoPath, info.dump() + "\n");
-  out << "stage list written to " << infoPath << "\n";
-  return failures ? 1 : 0;
 }
 
 }  // namespace strilka::cli

@@ -2,11 +2,11 @@
 
 // `strilka-tools generate …`: arrow-word layouts and their fill from the word lists.
 
-#include <ostream>
-
-#include "tools/cli/args.h"
+#include <iosfwd>
 
 namespace strilka::cli {
+
+class Args;
 
 extern const char* const kGenerateLayoutHelp;
 int GenerateLayout(const Args& args, std::ostream& out);
@@ -14,7 +14,5 @@ extern const char* const kGenerateFillHelp;
 int GenerateFill(const Args& args, std::ostream& out, std::ostream& err);
 extern const char* const kGenerateHelp;
 int Generate(const Args& args, std::ostream& out, std::ostream& err);
-extern const char* const kCatalogueHelp;
-int CatalogueBuild(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace strilka::cli

@@ -1,10 +1,36 @@
 #include "tools/cli/texts.h"
 
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
 #include <set>
 
 #include "platform/base/text.h"
+#include "platform/services/files.h"
+#include "runtime/containers.h"
+#include "tools/cli/args.h"
 
 namespace strilka::cli {
+
+const char* const kTextsImportHelp =
+    "usage: strilka-tools texts import FILE.csv [--assets DIR]\n"
+    "\n"
+    "Refills the interface texts (DIR/containers/ContainerRSDLocalization.json; DIR defaults to the game's\n"
+    "assets) from a CSV with the header ID,UA,EN,RU, as a spreadsheet exports it (RFC 4180 quoting). The "
+    "row\n"
+    "with ID * is the default record shown for missing ids; without one the current default stays. A file\n"
+    "that is not UTF-8, has another header, a repeated or empty id, a row of another width or an unclosed\n"
+    "quote is refused with its line number, and nothing is written.\n";
+
+const char* const kTextsExportHelp =
+    "usage: strilka-tools texts export [-o FILE.csv] [--assets DIR]\n"
+    "\n"
+    "Writes the interface texts as a CSV with the header ID,UA,EN,RU (the default record as ID *), to FILE\n"
+    "or to standard output.\n";
+
+using Json = nlohmann::ordered_json;
+
 namespace {
 
 // The line on which the byte at `at` stands (1 for the first).
@@ -23,6 +49,11 @@ std::string Quote(const std::string& field) {
   for (char c : field)
     out += c == '"' ? "\"\"" : std::string(1, c);
   return out + "\"";
+}
+
+std::string TextsFile(const Args& a) {
+  Source::SetAssets(a.Value("--assets").value_or(STRILKA_ASSETS_DIR));
+  return Source::File("ContainerRSDLocalization");
 }
 
 }  // namespace
@@ -116,6 +147,64 @@ std::string WriteTextsCsv(const std::vector<TextRow>& rows) {
   for (const TextRow& r : rows)
     out += Quote(r.id) + "," + Quote(r.ua) + "," + Quote(r.en) + "," + Quote(r.ru) + "\r\n";
   return out;
+}
+
+int TextsImport(const Args& a, std::ostream& out) {
+  a.ExpectPositionals(1, "strilka-tools texts import FILE.csv [--assets DIR]");
+  const std::string csvFile = a.Positionals()[0];
+  std::vector<TextRow> rows;
+  try {
+    rows = ParseTextsCsv(files::ReadText(csvFile));
+  } catch (const CsvError& e) {
+    throw Failure(csvFile + ": " + e.what());
+  }
+  const std::string target = TextsFile(a);
+  Json doc;
+  doc["items"] = Json::array();
+  std::optional<Json> fallback;
+  for (const TextRow& r : rows) {
+    Json text = {{"UA", r.ua}, {"EN", r.en}, {"RU", r.ru}};
+    if (r.id == "*") {
+      fallback = text;
+    } else {
+      doc["items"].push_back({{"id", r.id}, {"item", text}});
+    }
+  }
+  if (!fallback && std::filesystem::exists(target)) {
+    Json current = Json::parse(files::ReadText(target), nullptr, false);
+    if (current.is_object() && current.contains("default")) fallback = current["default"];
+  }
+  if (!fallback) throw Failure(csvFile + ": no default record (a row with ID *), and none to keep");
+  doc["default"] = *fallback;
+  files::WriteAtomic(target, doc.dump(1) + "\n");
+  out << doc["items"].size() << " texts\n";
+  return 0;
+}
+
+int TextsExport(const Args& a, std::ostream& out) {
+  a.ExpectPositionals(0, "strilka-tools texts export [-o FILE.csv] [--assets DIR]");
+  Json doc = Json::parse(files::ReadText(TextsFile(a)), nullptr, false);
+  if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_array())
+    throw Failure(TextsFile(a) + ": not a text container");
+  auto text = [](const Json& j, const char* key) {
+    return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+  };
+  std::vector<TextRow> rows;
+  if (doc.contains("default")) {
+    const Json& d = doc["default"];
+    rows.push_back(TextRow{"*", text(d, "UA"), text(d, "EN"), text(d, "RU")});
+  }
+  for (const Json& item : doc["items"]) {
+    const Json& t = item.contains("item") ? item["item"] : Json();
+    rows.push_back(TextRow{text(item, "id"), text(t, "UA"), text(t, "EN"), text(t, "RU")});
+  }
+  std::string csv = WriteTextsCsv(rows);
+  if (auto file = a.Value("-o")) {
+    files::WriteAtomic(*file, std::string_view(csv));
+  } else {
+    out << csv;
+  }
+  return 0;
 }
 
 }  // namespace strilka::cli

@@ -1,13 +1,21 @@
 #pragma once
 
-// Interface texts to and from a spreadsheet's CSV (columns ID, UA, EN, RU; RFC 4180 quoting): the
-// localisation container is refilled from a table, and written out as one.
+// `strilka-tools texts …`: interface texts to and from a spreadsheet's CSV (columns ID, UA, EN, RU;
+// RFC 4180 quoting): the localisation container is refilled from a table, and written out as one.
 
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace strilka::cli {
+
+class Args;
+
+extern const char* const kTextsImportHelp;
+int TextsImport(const Args& a, std::ostream& out);
+extern const char* const kTextsExportHelp;
+int TextsExport(const Args& a, std::ostream& out);
 
 struct TextRow {
   std::string id, ua, en, ru;
