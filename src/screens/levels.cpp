@@ -180,10 +180,14 @@ void LevelItem::LoadCross() {
       [name] {
         if (Invoker* i = Invoker::Instance()) i->Execute("LevelItem", "OnLoadCross", name);
       },
-      [failed](bool offline) {
+      [failed](StorageHelper::LoadFailure failure) {
         *failed = true;
+        using F = StorageHelper::LoadFailure;
         if (Invoker* i = Invoker::Instance())
-          i->Execute("PopupManager", "Open.Info", offline ? "NoConnection" : "NoServer");
+          i->Execute("PopupManager", "Open.Info",
+                     failure == F::Offline       ? "NoConnection"
+                     : failure == F::Unreachable ? "NoServer"
+                                                 : "Fail");
       },
       true);
   if (!*failed && node().ActiveInHierarchy()) StartProgress();
