@@ -97,6 +97,11 @@ case $name in
     s -m -v 0.2 "$tmp/a.wav" -v 0.2 "$tmp/b.wav" -v 0.2 "$tmp/c.wav" -v 0.2 "$tmp/d.wav" -v 0.2 "$tmp/e.wav" \
       "$tmp/f.wav" pad 0 0.6 reverb 50 50 90
     finish "$tmp/f.wav" ;;
+  wrong1)  # a wrong letter typed: a short, dull knock falling in pitch, soft enough to hear often
+    s -n "$tmp/a.wav" synth 0.13 triangle 260-170 fade q 0.003 0.13 0.09 lowpass 900
+    s -n "$tmp/b.wav" synth 0.04 brownnoise fade q 0.001 0.04 0.035 lowpass 700
+    s -m -v 0.7 "$tmp/a.wav" -v 0.25 "$tmp/b.wav" "$tmp/c.wav" highpass 60
+    finish "$tmp/c.wav" ;;
   *)
     echo "effects.sh: no effect named $name" >&2
     exit 1 ;;

@@ -314,8 +314,8 @@ int Run(const Options& o) {
         play = Play::Loading;
         StorageHelper::LoadCrossword(
             *o.play, [downloaded] { *downloaded = 1; },
-            [downloaded](bool offline) {
-              if (!offline) *downloaded = -1;
+            [downloaded](StorageHelper::LoadFailure failure) {
+              if (failure != StorageHelper::LoadFailure::Offline) *downloaded = -1;
             },
             false);
       }

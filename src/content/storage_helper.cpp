@@ -260,7 +260,7 @@ void StorageHelper::LoadCrossword(const CrossId& id, Action onSuccess, FailActio
   s.probes->Submit([id, first, onSuccess = std::move(onSuccess), onFail = std::move(onFail), withProgress] {
     const bool online = HasConnection();
     ToMain([id, first, online, onSuccess, onFail, withProgress] {
-      if (!online && onFail) onFail(true);
+      if (!online && onFail) onFail(LoadFailure::Offline);
       if (first) LoadCrosswordFile(id, onSuccess, onFail, withProgress);
     });
   });
@@ -291,7 +291,7 @@ void StorageHelper::LoadCrosswordFile(const CrossId& id, Action onSuccess, FailA
       if (!end.ok) {
         engine_log::Error("[Storage] [LoadCross] Download : Fail.\n" + end.message + "\n" + end.cause);
         Erase(id);
-        if (onFail) onFail(false);
+        if (onFail) onFail(end.unreachable ? LoadFailure::Unreachable : LoadFailure::Failed);
       } else {
         Log::D("[Storage] [LoadCross] Download : Finished. (" + id.FileName() + ")");
         Erase(id);
@@ -305,12 +305,13 @@ void StorageHelper::LoadCrosswordFile(const CrossId& id, Action onSuccess, FailA
           [id, message, onFail] {
             engine_log::Error("[Storage] [LoadCross] с Download : Fail.\n" + message);
             MarkForRetry(id);
-            if (onFail) onFail(false);
+            // Online, and the store could not be set up for the bucket: it is the bucket that fails.
+            if (onFail) onFail(LoadFailure::Unreachable);
           },
           [id, message, onFail] {
             engine_log::Error("[Storage] [LoadCross] с Connection : Fail.\n" + message);
             MarkForRetry(id);
-            if (onFail) onFail(true);
+            if (onFail) onFail(LoadFailure::Offline);
           });
     });
   }

@@ -21,7 +21,9 @@ struct StorageHelper {
   static constexpr double PING_TIME = 15.0;
 
   using Action = std::function<void()>;
-  using FailAction = std::function<void(bool offline)>;
+  // Offline: the probe did not answer. Unreachable: it did, the bucket did not. Failed: anything else.
+  enum class LoadFailure { Failed, Offline, Unreachable };
+  using FailAction = std::function<void(LoadFailure)>;
 
   // The bucket address, as the store was set up with it.
   static std::string BASE_REF();
@@ -42,8 +44,8 @@ struct StorageHelper {
   // that a running process may still be writing, this one's included, is kept. At start-up.
   static void RemoveStaleTemporaries();
   static bool OnLoad(const CrossId& id, float& progress);
-  // `onFail(true)` when the device is offline: on the main thread, before the transfer is tried. The
-  // end of the transfer (`onSuccess` or `onFail(false)`) comes on a worker thread.
+  // `onFail(Offline)` when the device is offline: on the main thread, before the transfer is tried. The
+  // end of the transfer (`onSuccess` or `onFail` of another kind) comes on a worker thread.
   static void LoadCrossword(const CrossId& id, Action onSuccess, FailAction onFail, bool withProgress);
   static void LoadCrosswordFile(const CrossId& id, Action onSuccess, FailAction onFail, bool withProgress);
   // Blocks for at most the probe's timeout.

@@ -35,6 +35,9 @@ void CreditsPopup::DeclareProperties(Props<CreditsPopup>& p) {
 
 void CreditsPopup::Init() {
   if (contentTr) baseRectSize = contentTr->rect.sizeDelta;
+  if (textAuthor) lineTop_ = textAuthor->node().rect.anchoredPosition.y;
+  if (textAuthor && textChanges)
+    lineStep_ = textAuthor->node().rect.anchoredPosition.y - textChanges->node().rect.anchoredPosition.y;
   if (button) button->onClick.Add([this] { Exit(); });
   // The two links are labels that act as buttons.
   if (textSourceCopy) {
@@ -63,12 +66,59 @@ void CreditsPopup::Set(const Picture* picture, const Word& word) {
     if (contentTr) contentTr->rect.sizeDelta = baseRectSize;
   }
   info = TextHelper::GetImageInfoFromContent(word.question.content);
-  auto group = [this](size_t i) { return info.size() > i ? info[i] : std::string(); };
-  if (textName) textName->SetText(group(1));
-  if (textAuthor) textAuthor->SetText(TextHelper::Localize("AUTHOR") + ": " + group(2));
-  if (textChanges) textChanges->SetText(TextHelper::Localize("CHANGES") + ": " + group(3));
-  if (textLicense) textLicense->SetText(TextHelper::Localize("LICENSE") + ": " + group(4));
-  if (textSource) textSource->SetText(TextHelper::Localize("SOURCE") + ": ");
+  const Fields f = ReadFields(info);
+  source_ = f.source;
+  if (textName) textName->SetText(f.title);
+  // A field without a value leaves out its line.
+  auto line = [](Text* text, const char* label, const std::string& value) {
+    if (!text) return;
+    text->node().SetActive(!value.empty());
+    text->SetText(TextHelper::Localize(label) + ": " + value);
+  };
+  line(textAuthor, "AUTHOR", f.author);
+  line(textChanges, "CHANGES", f.changes);
+  line(textLicense, "LICENSE", f.license);
+  if (textSource) {
+    textSource->node().SetActive(!f.source.empty());
+    textSource->SetText(TextHelper::Localize("SOURCE") + ": ");
+  }
+  for (Text* t : {textSourceCopy, textSourceOpen}) {
+    if (t && t->node().parent()) t->node().parent()->SetActive(!f.source.empty());
+  }
+  // The lines shown close up under the title.
+  float y = lineTop_;
+  for (Text* t : {textAuthor, textChanges, textLicense, textSource}) {
+    if (!t || !t->node().activeSelf()) continue;
+    t->node().rect.anchoredPosition.y = y;
+    y -= lineStep_;
+  }
+}
+
+CreditsPopup::Fields CreditsPopup::ReadFields(const std::vector<std::string>& groups) {
+  auto trim = [](std::string s) {
+    const size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+  };
+  auto value = [&](size_t i) {
+    std::string v = i < groups.size() ? trim(groups[i]) : std::string();
+    std::string lower;
+    for (char c : v)
+      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* none : {"none", "-", "—", "немає", "нет", "n/a"}) {
+      if (lower == none) return std::string();
+    }
+    return v;
+  };
+  auto web = [](const std::string& v) { return v.rfind("https://", 0) == 0 || v.rfind("http://", 0) == 0; };
+  Fields f{value(1), value(2), value(3), value(4), value(5)};
+  // Empty fields are dropped from the content, so a web address may stand in an earlier group.
+  for (size_t at = 2; at <= 4; ++at) {
+    if (!web(value(at))) continue;
+    // The optional changes are the field most often left empty: the ones before stay in place.
+    f = Fields{f.title, at > 2 ? value(2) : "", "", at > 3 ? value(3) : "", value(at)};
+    break;
+  }
+  return f;
 }
 
 void CreditsPopup::Exit() {

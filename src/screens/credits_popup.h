@@ -30,7 +30,13 @@ class CreditsPopup : public BasePopup {
 
   Vec2 baseRectSize;
   std::vector<std::string> info;
-  std::string sourceLink() const { return info.size() >= 6 ? info[5] : std::string(); }
+  std::string sourceLink() const { return source_; }
+  // The credit fields of a picture clue's groups, as the player reads them: an address that an empty
+  // field moved up is taken as the source, never shown under another label; "none" means no value.
+  struct Fields {
+    std::string title, author, changes, license, source;
+  };
+  static Fields ReadFields(const std::vector<std::string>& groups);
 
   void Init() override;
   void Open() override;
@@ -45,6 +51,10 @@ class CreditsPopup : public BasePopup {
   void OnLanguageChange() override;
   void OnColorChange() override;
   static void DeclareProperties(Props<CreditsPopup>& p);
+
+ private:
+  std::string source_;
+  float lineTop_ = 0, lineStep_ = 0;  // the credit lines' first place and spacing, as laid out
 };
 
 }  // namespace strilka

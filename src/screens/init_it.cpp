@@ -1,5 +1,6 @@
 #include "screens/init_it.h"
 
+#include <algorithm>
 #include <map>
 
 #include "anim/anim_seq.h"
@@ -16,9 +17,11 @@
 #include "platform/services/preferences.h"
 #include "platform/services/social.h"
 #include "platform/ui/image.h"
+#include "platform/ui/text.h"
 #include "playerdata/cloud_sync.h"
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
+#include "runtime/containers.h"
 #include "runtime/invoker.h"
 #include "runtime/settings.h"
 #include "screens/navigation.h"
@@ -28,6 +31,8 @@ namespace strilka {
 void InitIt::DeclareProperties(Props<InitIt>& p) {
   p.Base<Component>();
   p.Add("imBack", &InitIt::imBack);
+  p.Add("textTitle", &InitIt::textTitle);
+  p.Add("textLoading", &InitIt::textLoading);
   p.Add("animSeq", &InitIt::animSeq);
   p.Add("eventSystem", &InitIt::eventSystem);
   p.Add("maxWait", &InitIt::maxWait, Range{0, 3600});
@@ -42,7 +47,26 @@ void InitIt::Awake() {
     Node& holder = engine().persistentRoot().AddChild("Invoker");
     holder.AddComponent<Invoker>();
   }
+  ShowTexts();
   StartRoutine(InitCor());
+}
+
+InitIt::SplashTexts InitIt::TextsFor(const std::vector<std::string>& preferred) {
+  // The language is not settled yet: the start screen speaks the one the first start will choose.
+  const auto language = static_cast<Language>(ChooseLanguage(preferred));
+  const auto& items = Source::Localization().items;
+  auto text = [&](const char* id) {
+    auto it = std::find_if(items.begin(), items.end(), [id](const auto& i) { return i.Id == id; });
+    return it == items.end() ? std::string() : it->Item.Get(language);
+  };
+  return {text("APP.NAME"), text("LOADING")};
+}
+
+void InitIt::ShowTexts() {
+  const SplashTexts texts =
+      TextsFor(engine().device ? engine().device->PreferredLanguages() : std::vector<std::string>{});
+  if (textTitle) textTitle->SetText(texts.title);
+  if (textLoading) textLoading->SetText(texts.loading);
 }
 
 void InitIt::FixedUpdate() {

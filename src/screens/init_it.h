@@ -13,10 +13,13 @@ namespace strilka {
 
 class AnimSeq;
 class Image;
+class Text;
 
 class InitIt : public Component {
  public:
   Image* imBack = nullptr;  // the spinner
+  Text* textTitle = nullptr;
+  Text* textLoading = nullptr;
   AnimSeq* animSeq = nullptr;
   Node* eventSystem = nullptr;
   // The services are waited for at most this long: an unreachable bucket or sync folder must not keep
@@ -33,9 +36,15 @@ class InitIt : public Component {
   static void StartSocial();
   // The language of a first start: the stored one, else the device's (uk, ru; English otherwise).
   static int ChooseLanguage(const std::vector<std::string>& preferred);
+  // The start screen's name and waiting line in that language.
+  struct SplashTexts {
+    std::string title, loading;
+  };
+  static SplashTexts TextsFor(const std::vector<std::string>& preferred);
   static void DeclareProperties(Props<InitIt>& p);
 
  private:
+  void ShowTexts();
   Routine InitCor();
   Routine LoadMainCor();
 };

@@ -31,6 +31,11 @@
 
 namespace strilka {
 
+namespace {
+constexpr double kWrongSeconds = 0.36;  // the wrong-letter flash and the row's shake
+constexpr Rgba kWrongTint{1, 0.42f, 0.42f, 1};
+}  // namespace
+
 // A slot.
 
 void InputLetterItem::DeclareProperties(Props<InputLetterItem>& p) {
@@ -44,6 +49,7 @@ void InputLetterItem::DeclareProperties(Props<InputLetterItem>& p) {
 
 void InputLetterItem::Init(int id, float size, bool solvedWord, std::function<void(int)> onClick) {
   Id = id;
+  EndFlash();
   node().rect.sizeDelta = {size, size};
   if (button) {
     button->onClick.RemoveAll();
@@ -78,6 +84,31 @@ void InputLetterItem::Select(bool select) {
 void InputLetterItem::SetSolved(bool solved) {
   Solved = solved;
   if (panel) panel->SetGradient(ThemeGradient("cell solved"));
+}
+
+void InputLetterItem::Wrong() {
+  EndFlash();
+  wrong_ = true;
+  StartRoutine(Flash());
+}
+
+Routine InputLetterItem::Flash() {
+  const double start = engine().time();
+  for (double t = 0; t < kWrongSeconds; t = engine().time() - start) {
+    const float k = 1 - static_cast<float>(t / kWrongSeconds);
+    if (panel) panel->color = Rgba{1, 1 - (1 - kWrongTint.g) * k, 1 - (1 - kWrongTint.b) * k, 1};
+    // Three swings that die away.
+    node().rect.rotationZ = 7 * k * std::sin(static_cast<float>(t / kWrongSeconds) * 6 * 3.14159265f);
+    co_await WaitNextFrame();
+  }
+  EndFlash();
+}
+
+void InputLetterItem::EndFlash() {
+  StopAllRoutines();
+  wrong_ = false;
+  if (panel) panel->color = Rgba{1, 1, 1, 1};
+  node().rect.rotationZ = 0;
 }
 
 // Keys.
@@ -180,6 +211,7 @@ std::vector<long> InputScreen::FinishPattern(size_t letters) {
 
 void InputScreen::Init() {
   if (contentTr) baseRectSize = contentTr->rect.sizeDelta;
+  if (inputLetterGroup) lettersX_ = inputLetterGroup->node().rect.anchoredPosition.x;
   if (buttonBuyLetter) buttonBuyLetter->onClick.Add([this] { BuyLetter(); });
   if (buttonBuyWord) buttonBuyWord->onClick.Add([this] { BuyWord(); });
   if (buttonCredits) {
@@ -221,6 +253,7 @@ void InputScreen::OnShow() {
 
 void InputScreen::OnHide() {
   StopAllRoutines();
+  EndShake();
   if (MenuManager* menu = MenuManager::Instance(); menu && menu->swipeController) {
     if (swipeUp_) menu->swipeController->SwipeUp.Remove(swipeUp_);
     if (swipeLeft_) menu->swipeController->SwipeLeft.Remove(swipeLeft_);
@@ -235,6 +268,8 @@ void InputScreen::OnColorChange() {
 
 void InputScreen::Show(const Word& w) {
   picture_ = nullptr;
+  // The last solved word left the card at its exit scale.
+  if (animSeqContent) animSeqContent->ResetAnim(PlayAnimType::In);
   if (w.question.type == Question::Type::Image) {
     if (contentText) contentText->node().SetActive(false);
     if (contentImage) contentImage->node().SetActive(true);
@@ -354,33 +389,79 @@ void InputScreen::SelectLetter(int id) {
     slot->Select(slot->Id == id);
 }
 
-void InputScreen::SelectNextLetter() {
+int InputScreen::Step(int from, int dir) const {
   const int n = static_cast<int>(letters.size());
-  int next = -1;
-  if (Settings::LSkip().Value()) {
-    for (int i = selectedLetterId + 1; i < n; ++i) {
-      if (!letters[static_cast<size_t>(i)]->Solved) {
-        next = i;
-        break;
-      }
-    }
-  } else if (selectedLetterId + 1 < n) {
-    next = selectedLetterId + 1;
+  const bool skip = Settings::LSkip().Value();
+  for (int i = from + dir; i >= 0 && i < n; i += dir) {
+    if (!skip || !letters[static_cast<size_t>(i)]->Solved) return i;
   }
-  SelectLetter(next);
+  return -1;
+}
+
+void InputScreen::SelectNextLetter() {
+  SelectLetter(Step(selectedLetterId, 1));
 }
 
 void InputScreen::InputKey(char16_t value) {
   if (!taking_) return;
+  if (value == KeyItem::kErase) {
+    EraseLetter();
+    return;
+  }
+  const int at = selectedLetterId;
+  const bool typed =
+      at >= 0 && at < static_cast<int>(letters.size()) && !letters[static_cast<size_t>(at)]->Solved;
   SetKey(value);
-  TrySolve();
+  if (TrySolve()) return;
+  // The player hears and sees a miss at once: the whole row when the answer is complete.
+  const bool full = std::none_of(letters.begin(), letters.end(),
+                                 [](const InputLetterItem* slot) { return slot->Value == u' '; });
+  if (full) {
+    WrongWord();
+  } else if (typed &&
+             letters[static_cast<size_t>(at)]->Value != word.letters[static_cast<size_t>(at)].Value()) {
+    letters[static_cast<size_t>(at)]->Wrong();
+    AudioManager::Play("wrong1", 0.7f);
+  }
+}
+
+char16_t InputScreen::Accept(char16_t typed, char16_t answer) {
+  return typed == u'Е' && answer == u'Ё' ? answer : typed;
 }
 
 void InputScreen::SetKey(char16_t value) {
   if (selectedLetterId < 0 || selectedLetterId >= static_cast<int>(letters.size())) return;
   const Letter& letter = word.letters[static_cast<size_t>(selectedLetterId)];
   if (Progress::CheckSolved({letter})) return;
-  letters[static_cast<size_t>(selectedLetterId)]->Input(value);
+  letters[static_cast<size_t>(selectedLetterId)]->Input(Accept(value, letter.Value()));
+}
+
+void InputScreen::WrongWord() {
+  for (InputLetterItem* slot : letters) {
+    if (!slot->Solved) slot->Wrong();
+  }
+  shakeStart_ = engine().time();
+  if (!shaking_) StartRoutine(ShakeLetters());
+  AudioManager::Play("error5", 0.7f);
+  Vibro::TapNopeVibrate();
+}
+
+Routine InputScreen::ShakeLetters() {
+  if (!inputLetterGroup) co_return;
+  shaking_ = true;
+  Node& row = inputLetterGroup->node();
+  for (double t = 0; t < kWrongSeconds; t = engine().time() - shakeStart_) {
+    const float k = 1 - static_cast<float>(t / kWrongSeconds);
+    row.rect.anchoredPosition.x =
+        lettersX_ + 18 * k * std::sin(static_cast<float>(t / kWrongSeconds) * 8 * 3.14159265f);
+    co_await WaitNextFrame();
+  }
+  EndShake();
+}
+
+void InputScreen::EndShake() {
+  if (inputLetterGroup) inputLetterGroup->node().rect.anchoredPosition.x = lettersX_;
+  shaking_ = false;
 }
 
 bool InputScreen::TrySolve() {
@@ -454,12 +535,9 @@ void InputScreen::ClearLetter() {
     return;
   }
   const int start = selectedLetterId >= 0 ? selectedLetterId : static_cast<int>(letters.size());
-  for (int i = start - 1; i >= 0; --i) {
-    if (!letters[static_cast<size_t>(i)]->Solved) {
-      SelectLetter(i);
-      letters[static_cast<size_t>(i)]->Input(u' ');
-      return;
-    }
+  if (const int i = Step(start, -1); i >= 0) {
+    SelectLetter(i);
+    letters[static_cast<size_t>(i)]->Input(u' ');
   }
 }
 
@@ -469,7 +547,7 @@ void InputScreen::BuyLetter() {
   const Letter letter = word.letters[static_cast<size_t>(index)];
   if (Progress::CheckSolved({letter})) return;
   if (!UserData::Currency::CanBuy(PRICE_LETTER)) {
-    if (MenuManager* menu = MenuManager::Instance()) menu->OpenScreen(ScreenType::Store, true);
+    NeedLamps();
     return;
   }
   // The letter is recorded before the lamps go, in the same save: a kill or a failed save never takes
@@ -485,10 +563,24 @@ void InputScreen::BuyLetter() {
   Vibro::TapPeekVibrate();
 }
 
+// The player is told why before the store opens: a store appearing at a tap reads as an advert.
+void InputScreen::NeedLamps() {
+  auto store = [] {
+    if (MenuManager* menu = MenuManager::Instance()) menu->OpenScreen(ScreenType::Store, true);
+  };
+  PopupManager* popups = PopupManager::Instance();
+  InfoPopup* info = popups ? popups->Open<InfoPopup>(1) : nullptr;
+  if (!info) {
+    store();
+    return;
+  }
+  info->Set(TextHelper::Localize("INFO.NOLAMPS"), store);
+}
+
 void InputScreen::BuyWord() {
   if (!taking_ || Progress::CheckSolved(word.letters)) return;
   if (!UserData::Currency::CanBuy(PRICE_WORD)) {
-    if (MenuManager* menu = MenuManager::Instance()) menu->OpenScreen(ScreenType::Store, true);
+    NeedLamps();
     return;
   }
   for (size_t i = 0; i < letters.size(); ++i)
@@ -521,15 +613,18 @@ void InputScreen::Update() {
       if (!taking_) return;
     }
   }
-  if (in.KeyPressed(Key::Backspace)) {
-    InputLetterItem* selected = selectedLetterId >= 0 && selectedLetterId < static_cast<int>(letters.size())
-                                    ? letters[static_cast<size_t>(selectedLetterId)]
-                                    : nullptr;
-    if (selected && !selected->Solved && selected->Value != u' ')
-      selected->Input(u' ');
-    else
-      ClearLetter();
-  }
+  if (in.KeyPressed(Key::Backspace)) EraseLetter();
+}
+
+void InputScreen::EraseLetter() {
+  if (!taking_) return;
+  InputLetterItem* selected = selectedLetterId >= 0 && selectedLetterId < static_cast<int>(letters.size())
+                                  ? letters[static_cast<size_t>(selectedLetterId)]
+                                  : nullptr;
+  if (selected && !selected->Solved && selected->Value != u' ')
+    selected->Input(u' ');
+  else
+    ClearLetter();
 }
 
 }  // namespace strilka

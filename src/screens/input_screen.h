@@ -36,12 +36,23 @@ class InputLetterItem : public Component {
   void Input(char16_t value);
   void Select(bool select);
   void SetSolved(bool solved);
+  // A wrong letter: the face flashes red and the slot wobbles for a moment.
+  void Wrong();
+  bool wrongShowing() const { return wrong_; }
   static void DeclareProperties(Props<InputLetterItem>& p);
+
+ private:
+  Routine Flash();
+  void EndFlash();
+  bool wrong_ = false;
 };
 
 // One key: its value is the first character of its label.
 class KeyItem : public Component {
  public:
+  // The erase key's label: it takes back a letter as Backspace does.
+  static constexpr char16_t kErase = u'\u232B';
+
   Image* panel = nullptr;
   Button* button = nullptr;
   Text* text = nullptr;
@@ -116,6 +127,8 @@ class InputScreen : public BaseScreen {
   void FinishWord();
   void ClearInput();
   void ClearLetter();
+  // The erase key and Backspace: the selected slot's own letter first, then the one before.
+  void EraseLetter();
   void BuyLetter();
   void BuyWord();
 
@@ -127,13 +140,25 @@ class InputScreen : public BaseScreen {
   static Vec2 Fit(Vec2 frame, float a);
   // 0, then 5 ms for each letter with 95 ms between.
   static std::vector<long> FinishPattern(size_t letters);
+  // What a key puts into a slot whose answer is `answer`: players type Е for Ё.
+  static char16_t Accept(char16_t typed, char16_t answer);
   static void DeclareProperties(Props<InputScreen>& p);
 
  private:
   Routine ShineHint();
+  Routine ShakeLetters();
   void ResetFromProgress();
+  // The slot next to `from` in direction `dir` (+1, -1) that a step lands on, -1 for none: with the
+  // LSkip setting on, letters already found are stepped over both ways.
+  int Step(int from, int dir) const;
+  void WrongWord();
+  void NeedLamps();
+  void EndShake();
   const Picture* picture_ = nullptr;
   bool taking_ = false;
+  bool shaking_ = false;
+  double shakeStart_ = 0;
+  float lettersX_ = 0;
   int swipeUp_ = 0, swipeLeft_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/base/log.h"
 #include "platform/core/engine.h"
 #include "platform/core/routine.h"
+#include "platform/services/device.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
@@ -117,7 +118,6 @@ void LevelItem::SubInit() {
   locked_ = SolvedIn(CrossId) < CrossId.Id;
   ShowNode(goClose, locked_);
   ShowNode(goOpen, !locked_);
-  if (button) button->interactable = !locked_;
   RefreshTextScore();
   RefreshFileStatus();
 }
@@ -143,6 +143,15 @@ void LevelItem::RefreshFileStatus() {
 }
 
 void LevelItem::OnClick() {
+  if (locked_) {
+    // A lock that only refuses taps leaves the player guessing what opens it.
+    std::string text = TextHelper::Localize("LOCKED");
+    if (const size_t at = text.find("{0}"); at != std::string::npos)
+      text.replace(at, 3, std::to_string(CrossId.Id));
+    if (Device* device = engine().device) device->ShowToast(text);
+    Vibro::TapNopeVibrate();
+    return;
+  }
   if (ResHelper::HasCrossFile(CrossId)) {
     if (onSelect_) onSelect_(CrossId);
     AudioManager::Play("rollover2", 0.85f);
@@ -190,13 +199,17 @@ void LevelItem::LoadCross() {
       [name] {
         if (Invoker* i = Invoker::Instance()) i->Execute("LevelItem", "OnLoadCross", name);
       },
-      [failed, id](bool offline) {
+      [failed, id](StorageHelper::LoadFailure failure) {
         *failed = true;
         Invoker* i = Invoker::Instance();
         if (!i) return;
-        i->Execute("PopupManager", "Open.Info", offline ? "NoConnection" : "Fail");
+        using F = StorageHelper::LoadFailure;
+        i->Execute("PopupManager", "Open.Info",
+                   failure == F::Offline       ? "NoConnection"
+                   : failure == F::Unreachable ? "NoServer"
+                                               : "Fail");
         // The offline answer comes on the main thread: the percentage goes at once, before the popup.
-        if (offline)
+        if (failure == F::Offline)
           LoadFailed(id);
         else
           i->DelayAction([id] { LoadFailed(id); }, 0);
@@ -641,7 +654,10 @@ void LevelsScreen::OnShow() {
   }
   CachedData::LevelItemsToRefresh.clear();
   if (refreshPosY) RefreshPosY();
-  MessageManager::Offer(TutorId::FILE);
+  // The hint speaks of downloading only when the crossword to play next is not on the device yet.
+  const CrossId next(language, static_cast<Stage>(ColorManager::StoredStage()), 0);
+  const CrossId open(language, next.Stage, std::max(0, SolvedIn(next)));
+  MessageManager::Offer(TutorId::FILE, ResHelper::HasCrossFile(open) ? "TUTOR.FILE.PLAY" : "TUTOR.FILE");
 }
 
 void LevelsScreen::RefreshPosY() {

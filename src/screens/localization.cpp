@@ -9,6 +9,7 @@
 #include "platform/base/process_state.h"
 #include "platform/core/engine.h"
 #include "platform/services/device.h"
+#include "platform/ui/ad_overlay.h"
 #include "platform/ui/text.h"
 #include "playerdata/progress.h"
 #include "runtime/containers.h"
@@ -41,6 +42,10 @@ std::string Localization::Localize(std::string_view id) {
 
 void Localization::Install() {
   TextHelper::SetLocalizer([](std::string_view id) { return Localize(id); });
+  AdOverlay::SetTextSource([] {
+    return AdOverlay::Texts{Localize("AD"), Localize("AD.CLOSE"), Localize("AD.SKIP"),
+                            Localize("AD.CAPTION")};
+  });
 }
 
 void LocalizeText::DeclareProperties(Props<LocalizeText>& p) {

@@ -59,6 +59,10 @@ void MessageManager::Offer(TutorId id) {
   if (instance_) instance_->TryShow(id);
 }
 
+void MessageManager::Offer(TutorId id, const std::string& textId) {
+  if (instance_) instance_->TryShow(id, textId);
+}
+
 void MessageManager::Init() {
   if (button) {
     button->onClick.RemoveAll();
@@ -68,7 +72,7 @@ void MessageManager::Init() {
   node().SetActive(false);
 }
 
-void MessageManager::TryShow(TutorId id) {
+void MessageManager::TryShow(TutorId id, const std::string& textId) {
   if (GetState(id)) return;
   struct Label {
     Text* text;
@@ -80,6 +84,8 @@ void MessageManager::TryShow(TutorId id) {
         Label{textINPUT3, "TUTOR.INPUT3"}}) {
     if (l.text) l.text->SetText(TextHelper::Localize(l.id));
   }
+  Text* own = id == TutorId::FILE ? textFILE : id == TutorId::CROSS ? textCROSS : textINPUT;
+  if (own && !textId.empty()) own->SetText(TextHelper::Localize(textId));
   for (Node* panel : goTutor) {
     if (panel) panel->SetActive(panel->name == NameOf(id));
   }

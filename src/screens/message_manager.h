@@ -35,8 +35,10 @@ class MessageManager : public Component {
   static void SetState(TutorId id);
   // Offers the hint, when there is a hint overlay and it was not shown before.
   static void Offer(TutorId id);
+  // The same with the hint's own line read from `textId` instead of its usual text.
+  static void Offer(TutorId id, const std::string& textId);
   void Init();
-  void TryShow(TutorId id);
+  void TryShow(TutorId id, const std::string& textId = "");
   bool Showing() const { return node().activeSelf(); }
   // Gone at once, without its out-animation (the back key leaves its screen with it).
   void Close();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "model/text_helper.h"
 #include "platform/core/engine.h"
 #include "platform/ui/text.h"
+#include "playerdata/progress.h"
 #include "runtime/containers.h"
 
 namespace strilka {
@@ -24,19 +26,34 @@ void MovingString::Start() {
   pos = spacing;
   if (ColorManager* colors = ColorManager::Instance())
     subscription_ = colors->OnColorChange.Add([this] { Retitle(); });
+  languageSubscription_ = Progress::OnSelectLanguege.Add([this] { Retitle(); });
+  Retitle();
 }
 
 void MovingString::OnDestroy() {
   if (ColorManager* colors = ColorManager::Instance(); colors && subscription_)
     colors->OnColorChange.Remove(subscription_);
   subscription_ = 0;
+  if (languageSubscription_) Progress::OnSelectLanguege.Remove(languageSubscription_);
+  languageSubscription_ = 0;
+}
+
+std::string MovingString::Title(const std::optional<std::string>& trackId) {
+  // The track's own name in the language in play; a track without one shows nothing, never its id.
+  if (!trackId || trackId->empty()) return "";
+  const std::string id = "MUSIC." + *trackId;
+  const auto& items = Source::Localization().items;
+  if (std::none_of(items.begin(), items.end(), [&](const auto& i) { return i.Id == id; })) return "";
+  const std::string name = TextHelper::Localize(id);
+  return name.empty() ? "" : "\u266A  " + name;
 }
 
 void MovingString::Retitle() {
   ColorManager* colors = ColorManager::Instance();
   std::optional<std::string> id = colors ? Source::AudioMusic().GetIdByIndex(colors->Index()) : std::nullopt;
+  const std::string title = Title(id);
   for (Text* t : texts) {
-    if (t) t->SetText(id.value_or(""));
+    if (t) t->SetText(title);
   }
 }
 

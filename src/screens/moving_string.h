@@ -2,6 +2,8 @@
 
 // The marquee of the main screen: the title of the stage's music track, scrolling left as an endless band.
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/core/node.h"
@@ -23,9 +25,11 @@ class MovingString : public Component {
   void Update() override;
   void OnDestroy() override;
   void Retitle();
+  // What the band reads for a music track: a note and the track's localised name.
+  static std::string Title(const std::optional<std::string>& trackId);
 
  private:
-  int subscription_ = 0;
+  int subscription_ = 0, languageSubscription_ = 0;
 };
 
 }  // namespace strilka

@@ -206,7 +206,7 @@ void Playground::OnAd() {
     return;
   }
   if (PopupManager* popups = PopupManager::Instance()) {
-    if (auto* info = popups->Open<InfoPopup>(1)) info->SetFail();
+    if (auto* info = popups->Open<InfoPopup>(1)) info->SetNoVideo();
   }
 }
 

@@ -107,6 +107,7 @@ void PopupManager::OnDestroy() {
   if (Invoker* invoker = Invoker::Instance()) {
     invoker->Unregister("PopupManager", "Open.Info", "Fail");
     invoker->Unregister("PopupManager", "Open.Info", "NoConnection");
+    invoker->Unregister("PopupManager", "Open.Info", "NoServer");
     invoker->Unregister("PopupManager", "Open.Info", "NoSave");
   }
   if (saveFailedSubscription_ >= 0) UserData::OnSaveFailed.Remove(saveFailedSubscription_);
@@ -139,6 +140,11 @@ void PopupManager::Init() {
           if (auto* info = Open<InfoPopup>(1)) info->SetNoConnection();
         },
         "PopupManager", "Open.Info", "NoConnection");
+    invoker->Register(
+        [this] {
+          if (auto* info = Open<InfoPopup>(1)) info->SetNoServer();
+        },
+        "PopupManager", "Open.Info", "NoServer");
     invoker->Register([this] { TellSaveProblem(); }, "PopupManager", "Open.Info", "NoSave");
     // A save fails wherever the player is (inside a win, say): the popup comes on the next pass.
     saveFailedSubscription_ = UserData::OnSaveFailed.Add([] {
@@ -328,6 +334,14 @@ void InfoPopup::SetFail() {
 
 void InfoPopup::SetNoConnection() {
   Set(TextHelper::Localize("INFO.NOCON"), nullptr);
+}
+
+void InfoPopup::SetNoServer() {
+  Set(TextHelper::Localize("INFO.NOSERVER"), nullptr);
+}
+
+void InfoPopup::SetNoVideo() {
+  Set(TextHelper::Localize("INFO.NOVIDEO"), nullptr);
 }
 
 void InfoPopup::SetSaveProblem() {

@@ -134,6 +134,10 @@ class InfoPopup : public BasePopup {
   void Set(const std::string& text, std::function<void()> action);
   void SetFail();
   void SetNoConnection();
+  // A video asked for when none has loaded (no fill, or the network not up yet).
+  void SetNoVideo();
+  // The network works (the probe answers) but the bucket does not.
+  void SetNoServer();
   // Progress cannot be saved, and why (a full disk, a folder that cannot be written to).
   void SetSaveProblem();
   void Init() override;

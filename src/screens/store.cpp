@@ -139,7 +139,7 @@ void StoreScreen::WatchVideo() {
     return;
   }
   if (PopupManager* popups = PopupManager::Instance()) {
-    if (auto* info = popups->Open<InfoPopup>(1)) info->SetFail();
+    if (auto* info = popups->Open<InfoPopup>(1)) info->SetNoVideo();
   }
 }
 

@@ -65,6 +65,7 @@ void WinPopup::DeclareProperties(Props<WinPopup>& p) {
   p.Add("textRate", &WinPopup::textRate);
   p.Add("imColored", &WinPopup::imColored);
   p.Add("imsBottomButttons", &WinPopup::imsBottomButttons);
+  p.Add("imNext", &WinPopup::imNext);
 }
 
 void WinPopup::Init() {
@@ -226,6 +227,7 @@ void WinPopup::OnColorChange() {
   for (Image* im : imsBottomButttons) {
     if (im) im->SetGradient(ThemeGradient("win button"));
   }
+  if (imNext) imNext->SetGradient(ThemeGradient("buy letter"));
 }
 
 // The rating prompt.

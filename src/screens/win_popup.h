@@ -27,6 +27,7 @@ class WinPopup : public BasePopup {
   Text* textRate = nullptr;
   Image* imColored = nullptr;
   std::vector<Image*> imsBottomButttons;
+  Image* imNext = nullptr;  // the primary button: the stage's strong colour
 
   int reward = 0;
   bool doMoreReward = false;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "model/text_helper.h"
 #include "platform/base/process_state.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "playerdata/progress.h"
 #include "runtime/containers.h"
+#include "screens/localization.h"
 #include "screens/moving_string.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
@@ -106,7 +109,13 @@ TEST(Marquee, ScrollsAsABandAndTakesTheStagesTrack) {
   testing::WriteFile(
       assets / "containers/ContainerAudioMusic.json",
       R"({"items":[{"id":"Morning fields","item":"m0.ogg"},{"id":"River","item":"m1.ogg"}],"default":""})");
+  // Only the second track has a name of its own.
+  testing::WriteFile(assets / "containers/ContainerRSDLocalization.json",
+                     R"({"items":[{"id":"MUSIC.River","item":{"UA":"Річка","EN":"River","RU":"Река"}}],
+                         "default":{"UA":"","EN":"","RU":""}})");
   Source::SetAssets(assets.path().string());
+  Localization::Install();
+  Progress::Language = Language::UA;
   testing::TestHost host;
   host.LoadText(R"({"nodes":[{"name":"Colors","components":[{"type":"ColorManager",
       "colorPresets":["Colors_Easy","Colors_Normal"],"gradientPresets":["Gradients_Easy","Gradients_Normal"]}]},
@@ -116,8 +125,9 @@ TEST(Marquee, ScrollsAsABandAndTakesTheStagesTrack) {
         {"name":"B","rect":{"anchor":[0,0.5],"pivot":[0,0.5],"size":[200,60]},"components":[{"type":"Text"}]}]}]})");
   host.Frame();
   auto& marquee = host.Get<MovingString>("Marquee");
+  EXPECT_EQ(host.Get<Text>("Marquee/A").text(), "") << "a track without a name shows nothing";
   host.Get<ColorManager>("Colors").SetMidIndex(1);  // the stage changes: the title follows, even while still
-  EXPECT_EQ(host.Get<Text>("Marquee/A").text(), "River");
+  EXPECT_EQ(host.Get<Text>("Marquee/A").text(), "\u266A  Річка");
   host.Advance(1);
   EXPECT_EQ(host.At("Marquee/A").rect.anchoredPosition, (Vec2{0, 0}));  // not scrolling
   marquee.update = true;
@@ -128,6 +138,7 @@ TEST(Marquee, ScrollsAsABandAndTakesTheStagesTrack) {
   EXPECT_EQ(marquee.rects.front(), &host.At("Marquee/B"));
   EXPECT_GT(host.At("Marquee/A").rect.anchoredPosition.x, host.At("Marquee/B").rect.anchoredPosition.x);
   Source::SetAssets(STRILKA_ASSETS_DIR);
+  TextHelper::SetLocalizer(nullptr);
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ struct Heard {
     return [this] { Add("success"); };
   }
   StorageHelper::FailAction Fail() {
-    return [this](bool offline) {
+    return [this](StorageHelper::LoadFailure failure) {
+      const bool offline = failure == StorageHelper::LoadFailure::Offline;
       if (offline) offlineThread = std::this_thread::get_id();
       Add(offline ? "fail(offline)" : "fail");
     };

@@ -404,6 +404,36 @@ TEST(Drawing, EachGradientStripShowsItsShareOfTheSprite) {
   }
 }
 
+// A plate three times as wide as high with a nine-slice sprite keeps the corners of a square plate:
+// the sprite's border share lands on a square of the shorter side's share, the middle stretches.
+TEST(Drawing, ANineSlicePlateKeepsEvenlyRoundedEnds) {
+  for (const char* gradient :
+       {"", R"(,"gradient":{"stops":[{"color":"#ff0000"},{"at":1,"color":"#0000ff"}]})"}) {
+    SCOPED_TRACE(gradient);
+    TestHost host;
+    host.LoadText(
+        std::string(R"({"nodes":[{"name":"Plate","rect":{"anchor":[0,1],"pivot":[0,1],"size":[300,100]},
+      "components":[{"type":"Image","sprite":"panel_button","slice":0.2)") +
+        gradient + "}]}]}");
+    host.Frame();
+    const RecordingPainter::Call* plate = nullptr;
+    for (const auto& call : host.recording->calls) {
+      if (call.vertices.size() > 4) plate = &call;
+    }
+    ASSERT_NE(plate, nullptr) << "drawn as one grid";
+    const Rect& b = plate->bounds;
+    EXPECT_NEAR(b.width * b.height, 300 * 100, 0.5);
+    for (const Vertex& v : plate->vertices) {
+      const float fromLeft = v.position.x - b.x, fromTop = v.position.y - b.y;
+      // 20 px (0.2 of the 100 px height) from either end samples the sprite at its own 0.2 border.
+      if (std::fabs(fromLeft - 20) < 0.01f) EXPECT_NEAR(v.uv.x, 0.2, 1e-4);
+      if (std::fabs(fromLeft - 280) < 0.01f) EXPECT_NEAR(v.uv.x, 0.8, 1e-4);
+      if (std::fabs(fromTop - 20) < 0.01f) EXPECT_NEAR(v.uv.y, 0.2, 1e-4);
+      if (fromLeft < 0.01f) EXPECT_NEAR(v.uv.x, 0, 1e-4);
+    }
+  }
+}
+
 TEST(RawImages, OwnOnlyTheTexturesTheyMade) {
   testing::TestHost host;
   host.LoadText(R"({"nodes":[{"name":"Pic","components":[{"type":"RawImage"}]}]})");

@@ -119,5 +119,11 @@ TEST_F(Texts, EveryIdInUseExistsInAllThreeLanguages) {
   }
 }
 
+// Ukrainian writes the apostrophe as ’: the typewriter one reads as a stray quote in the game's font.
+TEST_F(Texts, UkrainianTextsUseTheTypographicApostrophe) {
+  for (const auto& item : Source::Localization().items)
+    EXPECT_EQ(item.Item.UA.find('\''), std::string::npos) << item.Id << ": " << item.Item.UA;
+}
+
 }  // namespace
 }  // namespace strilka

@@ -124,7 +124,7 @@ TEST_F(Faults, ADownloadThatCannotRunShowsNoPercentage) {
   const std::string local = "file://" + std::string(STRILKA_CONTENT_DIR);
   const Case cases[] = {
       {"offline", "http://127.0.0.1:1", true, "NoConnection", true},
-      {"the store never became ready", local, false, "Fail", false},
+      {"the store never became ready", local, false, "NoServer", false},
   };
   std::filesystem::remove(data.Content("Crosswords/UA_Easy_1.bytes"));
   ShowStage(2);
@@ -142,7 +142,7 @@ TEST_F(Faults, ADownloadThatCannotRunShowsNoPercentage) {
     std::vector<std::string> opened;
     bool showingAtPopup = true;
     Invoker& invoker = *Invoker::Instance();
-    for (const char* id : {"NoConnection", "Fail"}) {
+    for (const char* id : {"NoConnection", "NoServer", "Fail"}) {
       invoker.Unregister("PopupManager", "Open.Info", id);
       invoker.Register(
           [&, id] {

@@ -10,7 +10,53 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "content/cached_data.h"
+#include "content/storage_helper.h"
+#include "economy/ads_manager.h"
+#include "gameplay/board.h"
+#include "model/text_helper.h"
+#include "platform/base/process_state.h"
+#include "platform/base/text.h"
+#include "platform/fake/recording_device.h"
+#include "platform/fake/scripted_ads.h"
+#include "platform/formats/picture.h"
+#include "platform/net/curl_store.h"
+#include "platform/services/analytics.h"
+#include "platform/services/audio.h"
+#include "platform/services/preferences.h"
+#include "platform/services/review.h"
+#include "platform/services/social.h"
+#include "platform/ui/audio_player.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/text.h"
+#include "platform/ui/toggle.h"
+#include "playerdata/progress.h"
+#include "playerdata/user_data.h"
+#include "runtime/containers.h"
+#include "runtime/invoker.h"
+#include "runtime/settings.h"
+#include "screens/bonus.h"
+#include "screens/credits_popup.h"
+#include "screens/file_load_popup.h"
+#include "screens/init_it.h"
+#include "screens/input_screen.h"
+#include "screens/levels.h"
+#include "screens/localization.h"
+#include "screens/main_screen.h"
+#include "screens/message_manager.h"
+#include "screens/moving_string.h"
 #include "screens/play_fixture.h"
+#include "screens/playground.h"
+#include "screens/popups.h"
+#include "screens/settings_screen.h"
+#include "screens/store.h"
+#include "screens/win_popup.h"
+#include "support/bucket_server.h"
+#include "support/player_data.h"
+#include "support/test_host.h"
+#include "support/test_support.h"
 
 namespace strilka {
 namespace {
@@ -55,9 +101,14 @@ TEST_F(Play, OnlyTheRightLettersAreKeptAndTheLastOneClosesWordEntry) {
   EXPECT_TRUE(Progress::CheckSolved(Input().word.letters));
   EXPECT_EQ(Progress::CrosswordScore.Text(), "1/9");
   EXPECT_EQ(Ground().textScore->text(), "1/9");
+
+  // The clue card comes back at its full size for the next word.
+  const Vec3 card = Input().animSeqContent->node().rect.localScale;
+  Clue("Комаха");
+  EXPECT_EQ(Input().animSeqContent->node().rect.localScale.x, 1.0f) << "was " << card.x;
 }
 
-TEST_F(Play, HintsCostTheirLampsAndWithTooFewOpenTheStore) {
+TEST_F(Play, HintsCostTheirLampsAndWithTooFewSaySoAndOpenTheStore) {
   Open(kUa1);
   UserData::Currency::SyncCurrency(4);
   Clue("Житло");
@@ -71,14 +122,25 @@ TEST_F(Play, HintsCostTheirLampsAndWithTooFewOpenTheStore) {
   host->Advance(1.5);
   EXPECT_EQ(Menu().Current(), ScreenType::Playground);
 
+  // No lamps: the player is told so, then the store opens.
+  auto toldThenStore = [this] {
+    host->Advance(0.5);
+    EXPECT_EQ(Menu().Current(), ScreenType::Input);
+    PopupManager& popups = *PopupManager::Instance();
+    ASSERT_TRUE(popups.Opened());
+    EXPECT_EQ(popups.Get<InfoPopup>()->message->text(), "Не вистачає лампочок");
+    host->driver->TapText("Гаразд");
+    host->Advance(0.5);
+    EXPECT_EQ(Menu().Current(), ScreenType::Store);
+  };
   Clue("Комаха");  // ЖУК
   Input().BuyLetter();
-  EXPECT_EQ(Menu().Current(), ScreenType::Store) << "no lamps: the store opens";
+  toldThenStore();
   EXPECT_EQ(Lamps(), 0);
   Menu().Back();
   host->Advance(0.5);
   Input().BuyWord();
-  EXPECT_EQ(Menu().Current(), ScreenType::Store);
+  toldThenStore();
   EXPECT_EQ(Lamps(), 0);
   EXPECT_FALSE(Progress::CheckSolved(Input().word.letters));
 
@@ -94,18 +156,27 @@ TEST_F(Play, HintsCostTheirLampsAndWithTooFewOpenTheStore) {
   EXPECT_EQ(Progress::CrosswordScore.Text(), "2/9");
 }
 
-TEST_F(Play, WithLSkipTheSelectionJumpsOverRevealedLettersAndWithoutItStepsOntoThem) {
+TEST_F(Play, WithLSkipTheSelectionJumpsOverRevealedLettersBothWaysAndWithoutItStepsOntoThem) {
   struct Case {
     bool lSkip;
     int afterFirst;
+    int afterErase;          // the erase key from slot 2 back over the revealed letter
+    const char16_t* erased;  // the slots then
   };
-  for (const Case c : {Case{true, 2}, Case{false, 1}}) {
+  for (const Case c : {Case{true, 2, 0, u" І "}, Case{false, 1, 1, u"ДІ "}}) {
     SCOPED_TRACE(c.lSkip);
     Settings::LSkip().SetValue(c.lSkip);
     Open(kUa1);
     Clue("Житло");
     Input().SelectLetter(1);
     Input().BuyLetter();  // І revealed
+    Input().SelectLetter(0);
+    Keys(u"Д");
+    EXPECT_EQ(Input().selectedLetterId, c.afterFirst);
+    Input().SelectLetter(2);
+    Keys(u"⌫");
+    EXPECT_EQ(Input().selectedLetterId, c.afterErase);
+    EXPECT_EQ(Slots(), c.erased);
     Input().SelectLetter(0);
     Keys(u"Д");
     EXPECT_EQ(Input().selectedLetterId, c.afterFirst);
@@ -149,6 +220,178 @@ TEST_F(Play, APhysicalKeyboardTypesTheLettersOfTheCrosswordsLanguageOnly) {
     Menu().Back();
     host->Advance(0.5);
   }
+}
+
+TEST_F(Play, TheEraseKeyOfEachKeyboardTakesBackTheLettersTyped) {
+  struct Case {
+    CrossId id;
+    const char* clue;
+    const char* keys[2];  // two key labels tapped on the screen
+  };
+  const Case cases[] = {
+      {kUa1, "Житло", {"Д", "І"}}, {kEn, "Strong tree", {"O", "A"}}, {kRu, "Насекомое", {"Ж", "У"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clue);
+    Open(c.id);
+    Clue(WordOf(c.clue));
+    for (const char* key : c.keys)
+      host->driver->TapText(key);
+    EXPECT_EQ(Slots().substr(0, 2), text::Utf8ToUtf16(std::string(c.keys[0]) + c.keys[1]));
+    host->driver->TapText("⌫");
+    EXPECT_EQ(Slots().substr(0, 2), text::Utf8ToUtf16(c.keys[0]) + u" ");
+    host->driver->TapText("⌫");
+    EXPECT_EQ(Slots(), u"   ");
+    EXPECT_EQ(Input().selectedLetterId, 0);
+    Menu().Back();
+    host->Advance(0.5);
+  }
+}
+
+TEST_F(Play, EveryKeyIsWideEnoughForAThumbOnAPhone) {
+  for (const CrossId& id : {kUa1, kEn, kRu}) {
+    SCOPED_TRACE(LanguageName(id.Language));
+    Open(id);
+    Clue(CachedData::Crossword()->words.front());
+    const Keyboard& keyboard = *Input().keyboards[static_cast<size_t>(id.Language) - 1];
+    ASSERT_TRUE(keyboard.node().ActiveInHierarchy());
+    for (const KeyItem* key : keyboard.keyItems) {
+      const Affine& m = key->node().rect.localToPixels;
+      const Rect& r = key->node().rect.rect;
+      const float width = m.Apply({r.x + r.width, r.y}).x - m.Apply({r.x, r.y}).x;
+      EXPECT_GE(width, 44.0f) << key->node().name;
+    }
+    EXPECT_TRUE(keyboard.HasKey(KeyItem::kErase));
+    Menu().Back();
+    host->Advance(0.5);
+  }
+}
+
+TEST_F(Play, AWrongLetterAndAWrongWordAreSeenAndHeard) {
+  NullAudio audio;
+  AudioPlayer::SetBackend(&audio, "snd");
+  auto played = [&audio] {
+    std::vector<std::string> files;
+    for (const auto& [voice, v] : audio.voices) {
+      for (const auto& [file, clip] : audio.clips) {
+        if (clip == v.clip && file != "snd/glass2.wav") files.push_back(file);
+      }
+    }
+    audio.voices.clear();
+    return files;
+  };
+  Open(kUa1);
+  Clue("Житло");  // ДІМ
+  played();
+  InputLetterItem& first = *Input().letters[0];
+
+  Keys(u"Х");
+  EXPECT_TRUE(first.wrongShowing());
+  EXPECT_EQ(played(), std::vector<std::string>{"snd/wrong1.wav"});
+  host->Advance(0.1);
+  EXPECT_NE(first.node().rect.rotationZ, 0.0f) << "the slot shakes";
+  EXPECT_LT(first.panel->color.g, 0.9f) << "and flashes";
+  host->Advance(0.5);
+  EXPECT_FALSE(first.wrongShowing());
+  EXPECT_EQ(first.node().rect.rotationZ, 0.0f);
+  EXPECT_EQ(first.panel->color.g, 1.0f);
+
+  // A right letter says nothing; a full answer that is wrong shakes the row, sounds and buzzes.
+  Keys(u"І");
+  EXPECT_FALSE(Input().letters[1]->wrongShowing());
+  EXPECT_EQ(played(), std::vector<std::string>{});
+  vibration.calls.clear();
+  Keys(u"Х");
+  for (const InputLetterItem* slot : Input().letters)
+    EXPECT_TRUE(slot->wrongShowing()) << slot->Id;
+  EXPECT_EQ(played(), std::vector<std::string>{"snd/error5.wav"});
+  EXPECT_EQ(vibration.calls.size(), 1u);
+  const float rowX = Input().inputLetterGroup->node().rect.anchoredPosition.x;
+  host->Advance(0.1);
+  EXPECT_NE(Input().inputLetterGroup->node().rect.anchoredPosition.x, rowX) << "the row shakes";
+  host->Advance(0.5);
+  EXPECT_EQ(Input().inputLetterGroup->node().rect.anchoredPosition.x, rowX);
+  EXPECT_EQ(Menu().Current(), ScreenType::Input);
+  AudioPlayer::SetBackend(nullptr, "");
+}
+
+TEST_F(Play, ETypedWhereTheAnswerHasYoIsTakenAsYo) {
+  std::filesystem::copy_file(std::string(STRILKA_FIXTURES_DIR) + "/RU_Normal_1.bytes",
+                             data.Content("Crosswords/RU_Normal_1.bytes"));
+  Open(CrossId(Language::RU, Stage::Normal, 1));
+  Clue(WordOf("Зуд"));  // ЧЁС
+  Keys(u"ЧЕ");
+  EXPECT_EQ(Slots(), u"ЧЁ ");
+  Keys(u"С");
+  host->Advance(1.5);
+  EXPECT_EQ(Menu().Current(), ScreenType::Playground);
+  EXPECT_TRUE(Progress::CheckSolved(WordOf("Зуд").letters));
+}
+
+TEST_F(Play, AVideoAskedForWhenNoneLoadedSaysSo) {
+  ScriptedAds network;
+  AdsManager::SetService(&network);
+  AdsManager::Initialize();
+  network.initialized = true;
+  std::thread([&] { network.init->OnInitializationComplete(); }).join();
+  host->Frame();
+  // The network has no ad to give (ads.fill=0).
+  if (AdLoadListener* load = network.LoadOf("rewardedVideo"))
+    load->OnAdFailedToLoad("rewardedVideo", 2, "no fill");
+  host->Frame();
+  struct Case {
+    const char* where;
+    std::function<void()> ask;
+  };
+  const Case cases[] = {{"store", [] { Menu().GetScreen<StoreScreen>(ScreenType::Store)->WatchVideo(); }},
+                        {"play screen", [] { Ground().OnAd(); }}};
+  Open(kUa1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    c.ask();
+    host->Advance(0.5);
+    PopupManager& popups = *PopupManager::Instance();
+    ASSERT_TRUE(popups.Opened());
+    EXPECT_EQ(popups.Get<InfoPopup>()->message->text(), "Зараз немає доступного відео");
+    popups.Hide(*popups.Get<InfoPopup>());
+    host->Advance(0.5);
+  }
+  AdsManager::Reset();
+}
+
+TEST_F(Play, TheWinPopupClosesUpAroundTheButtonsItShowsAndNextIsThePrimaryOne) {
+  Open(kUa1);
+  WinPopup& win = *PopupManager::Instance()->Open<WinPopup>(2);
+  win.Set(nullptr);
+  struct Case {
+    bool reward, rate;
+  };
+  const Case cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const Case c : cases) {
+    SCOPED_TRACE(std::to_string(c.reward) + " " + std::to_string(c.rate));
+    win.buttonReward->node().SetActive(c.reward);
+    win.buttonRate->node().SetActive(c.rate);
+    host->Advance(0.5);
+    // Top and bottom edges in layout space (y up) of what the popup shows, from the top down.
+    auto edges = [](const Node& n) {
+      const Affine& m = n.rect.localToWorld;
+      const Rect& r = n.rect.rect;
+      return std::pair{m.Apply({0, r.y + r.height}).y, m.Apply({0, r.y}).y};
+    };
+    float above = edges(win.node()).first;
+    for (const auto& child : win.node().children()) {
+      if (!child->activeSelf()) continue;
+      const auto [top, bottom] = edges(*child);
+      EXPECT_LE(above - top, 60.0f) << child->name << " hangs below an empty gap";
+      above = bottom;
+    }
+    EXPECT_LE(above - edges(win.node()).second, 60.0f) << "an empty gap at the bottom";
+  }
+  const Image& next = *win.buttonNext->node().GetComponent<Image>();
+  const Image& back = *win.buttonBack->node().GetComponent<Image>();
+  const Rgba strong = ThemeGradient("buy letter").stops.front().color;
+  ASSERT_FALSE(next.gradient.empty());
+  EXPECT_EQ(next.gradient.front().color.b, strong.b) << "Next wears the stage's strong colour";
+  EXPECT_TRUE(back.gradient.empty()) << "and Back a quiet one";
 }
 
 TEST_F(Play, TheWinSequenceRunsOncePaysByStageAndTheVideoTriplesItOnce) {
@@ -279,15 +522,21 @@ TEST_F(Play, TheCreditsShowThePicturesFieldsAndOpenOnlyAWebAddress) {
     const char* license;
     const char* link;
     bool opens;
+    const char* changes = "";
   };
+  // "" for a line left out.
   const Case cases[] = {
       {"sun*|\nСонце|\nStrilka|\nнемає|\nCC0|\nhttps://example.org/sun|", "Strilka", "CC0",
        "https://example.org/sun", true},
       {"sun*|\nСонце|\nStrilka|\nнемає|\nCC0|", "Strilka", "CC0", "", false},
-      // An empty author moves every later field up one group.
-      {"sun*|\nСонце|\n|\nнемає|\nCC0|\nhttps://example.org/sun|", "немає", "https://example.org/sun", "",
-       false},
-      {"sun*|\nСонце|\nA|\nB|\nC|\nfile:///etc/passwd|", "A", "C", "file:///etc/passwd", false},
+      // An empty field moves the later ones up a group: the address is still the source, never a licence.
+      {"sun*|\nСонце|\n|\nнемає|\nCC0|\nhttps://example.org/sun|", "", "CC0", "https://example.org/sun",
+       true},
+      {"sun*|\nСонце|\nStrilka|\n|\nCC0|\nhttps://example.org/sun|", "Strilka", "CC0",
+       "https://example.org/sun", true},
+      // The catalogue's own pictures: no changes, written "none".
+      {"sun*|\nСонце|\nStrilka, own work|\nnone|\nCC0 1.0|", "Strilka, own work", "CC0 1.0", "", false},
+      {"sun*|\nСонце|\nA|\nB|\nC|\nfile:///etc/passwd|", "A", "C", "file:///etc/passwd", false, "B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
@@ -296,8 +545,13 @@ TEST_F(Play, TheCreditsShowThePicturesFieldsAndOpenOnlyAWebAddress) {
     ASSERT_NE(popups.Open<CreditsPopup>(1), nullptr);
     credits.Set(nullptr, word);
     EXPECT_EQ(credits.textName->text(), "Сонце");
-    EXPECT_EQ(credits.textAuthor->text(), TextHelper::Localize("AUTHOR") + ": " + c.author);
-    EXPECT_EQ(credits.textLicense->text(), TextHelper::Localize("LICENSE") + ": " + c.license);
+    auto shown = [](const Text* t, const std::string& label) {
+      return t->node().activeSelf() ? t->text().substr(label.size() + 2) : std::string();
+    };
+    EXPECT_EQ(shown(credits.textAuthor, TextHelper::Localize("AUTHOR")), c.author);
+    EXPECT_EQ(shown(credits.textLicense, TextHelper::Localize("LICENSE")), c.license);
+    EXPECT_EQ(shown(credits.textChanges, TextHelper::Localize("CHANGES")), c.changes) << "never \"none\"";
+    EXPECT_EQ(credits.textSource->node().activeSelf(), !std::string(c.link).empty());
     credits.CopySource();
     EXPECT_EQ(device.clipboard, c.link);
     credits.OpenSource();
@@ -384,7 +638,12 @@ TEST_F(Levels, OnlyTheFirstIsOpenUntilItsPredecessorIsSolved) {
   ASSERT_EQ(Screen().levelItems.at(0).size(), 6u);
   EXPECT_FALSE(Item(0, 0).Locked());
   EXPECT_TRUE(Item(0, 1).Locked());
-  EXPECT_FALSE(Item(0, 1).button->interactable) << "a locked item refuses taps";
+  // A locked item opens nothing and says what opens it.
+  Item(0, 1).OnClick();
+  EXPECT_FALSE(PopupManager::Instance()->Opened());
+  EXPECT_EQ(Menu().Current(), ScreenType::Levels);
+  ASSERT_FALSE(device.toasts.empty());
+  EXPECT_EQ(device.toasts.back(), "Спочатку розв’яжіть кросворд 1");
   for (int i = 0; i < 4; ++i)
     UserData::Progress::MarkSolved(CrossId(Language::UA, Stage::Easy, i));
   for (int i = 3; i < 6; ++i)
@@ -462,13 +721,34 @@ TEST_F(Levels, ADamagedFileIsDeletedBeforePlayAndAnOfflineDownloadSaysSoFirst) {
   Bucket("http://127.0.0.1:1");
   std::vector<std::string> opened;
   Invoker::Instance()->Unregister("PopupManager", "Open.Info", "NoConnection");
-  Invoker::Instance()->Unregister("PopupManager", "Open.Info", "Fail");
+  Invoker::Instance()->Unregister("PopupManager", "Open.Info", "NoServer");
   Invoker::Instance()->Register([&] { opened.push_back("NoConnection"); }, "PopupManager", "Open.Info",
                                 "NoConnection");
-  Invoker::Instance()->Register([&] { opened.push_back("Fail"); }, "PopupManager", "Open.Info", "Fail");
+  Invoker::Instance()->Register([&] { opened.push_back("NoServer"); }, "PopupManager", "Open.Info",
+                                "NoServer");
   Item(0, 1).OnLoadClick();  // no file: the download starts without a question
   ASSERT_TRUE(FramesUntil([&] { return opened.size() >= 2; }));
-  EXPECT_EQ(opened, (std::vector<std::string>{"NoConnection", "Fail"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"NoConnection", "NoServer"}));
+}
+
+TEST_F(Levels, ADeadBucketWhileTheNetworkAnswersSaysTheServerCannotBeReached) {
+  std::filesystem::remove(data.Content("Crosswords/UA_Easy_1.bytes"));
+  UserData::Progress::MarkSolved(kUa0);
+  Progress::SelectLanguage(Language::UA);
+  CachedData::SetInfo({InfoElement(Language::UA, {2, 1, 0, 1})});
+  Show();
+  // The probe asks a folder that is there; the bucket's port has nobody behind it.
+  StorageHelper::SetServices(
+      std::make_shared<CurlFileStore>("http://127.0.0.1:1"),
+      std::make_shared<CurlProbe>("file://" + data.path().string(), 2), "http://127.0.0.1:1",
+      [this](std::function<void()> fn) { host->engine->mainThread().Post(std::move(fn)); });
+  StorageHelper::Init();
+  ASSERT_TRUE(FramesUntil([] { return StorageHelper::Inited(); }));
+  Item(0, 1).OnLoadClick();
+  PopupManager& popups = *PopupManager::Instance();
+  ASSERT_TRUE(FramesUntil([&] { return popups.Opened(); }));
+  EXPECT_EQ(popups.Get<InfoPopup>()->message->text(),
+            "Не вдається зв’язатися із сервером. Спробуйте пізніше.");
 }
 
 // A hostile bucket: whatever arrives that is not the whole crossword is refused when its download ends,
@@ -606,6 +886,12 @@ TEST_F(Play, TheMainScreenGlowsForABonusAndFollowsTheLanguageAndTheMusic) {
   EXPECT_TRUE(main.animsTitle[2]->node().activeSelf());
   EXPECT_EQ(main.animsTitle[0]->node().activeSelf(), before == 2);
 
+  // The band names the stage's track in the language in play, after a note; never a bare id.
+  for (Text* t : main.movingString->texts)
+    EXPECT_EQ(t->text(), "\u266A  Рассвет");
+  EXPECT_EQ(MovingString::Title("NoSuchTrack"), "");
+  EXPECT_EQ(MovingString::Title(std::nullopt), "");
+
   // With the music off the band is hidden.
   Settings::Music().SetValue(false);
   Menu().OpenScreen(ScreenType::Levels, true);
@@ -616,6 +902,30 @@ TEST_F(Play, TheMainScreenGlowsForABonusAndFollowsTheLanguageAndTheMusic) {
 }
 
 // The settings screen and the language picker.
+
+TEST_F(Play, ThePopupsOfTheMainScreenDimWhatIsBehindThemAsTheOthersDo) {
+  struct Case {
+    const char* name;
+    void (MainScreen::*open)();
+    BasePopup* (*popup)(PopupManager&);
+  };
+  const Case cases[] = {
+      {"language", &MainScreen::Lanuage,
+       [](PopupManager& p) -> BasePopup* { return p.Get<LanguageSelectPopup>(); }},
+      {"bonus", &MainScreen::Bonus, [](PopupManager& p) -> BasePopup* { return p.Get<BonusPopup>(); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Menu().Current(), ScreenType::Main);
+    (Menu().GetScreen<MainScreen>(ScreenType::Main)->*c.open)();
+    host->Advance(1.0);
+    PopupManager& popups = *PopupManager::Instance();
+    ASSERT_TRUE(popups.Opened());
+    EXPECT_GT(popups.backPanel->color.a, 0.5f);
+    popups.Hide(*c.popup(popups));
+    host->Advance(1.0);
+    EXPECT_FALSE(popups.Opened());
+  }
+}
 
 TEST_F(Play, EachSwitchWritesItsSettingAndThePickerChangesTheLanguageOnlyWhenAnotherIsChosen) {
   Menu().OpenScreen(ScreenType::Settings, true);
@@ -676,6 +986,16 @@ TEST_F(Play, AFirstStartTakesTheDevicesLanguageAndAStoredOneWins) {
   };
   for (const Case& c : {Case{{"uk", "en"}, 1}, Case{{"ru"}, 3}, Case{{"de", "uk"}, 2}, Case{{}, 2}})
     EXPECT_EQ(InitIt::ChooseLanguage(c.device), c.expected) << (c.device.empty() ? "none" : c.device[0]);
+  // The start screen already speaks it.
+  struct Splash {
+    std::vector<std::string> device;
+    const char *title, *loading;
+  };
+  for (const Splash& s : {Splash{{"uk"}, "Стрілка", "Завантаження…"}, Splash{{"de"}, "Strilka", "Loading…"},
+                          Splash{{"ru"}, "Стрелка", "Загрузка…"}}) {
+    EXPECT_EQ(InitIt::TextsFor(s.device).title, s.title);
+    EXPECT_EQ(InitIt::TextsFor(s.device).loading, s.loading);
+  }
   Preferences::Instance().SetInt("LanguageKey", 3);
   EXPECT_EQ(InitIt::ChooseLanguage({"uk"}), 3);
 }
@@ -737,20 +1057,31 @@ TEST(Startup, TheSocialServiceIsActivatedOnceInitialisedAndAFailureIsOnlyLogged)
 // First-visit hints.
 
 TEST_F(Play, EachHintShowsOnceAndTheirBitsCombine) {
-  Settings::Tutor().SetValue(0);
   MessageManager& hint = *MessageManager::Instance();
-  Menu().OpenScreen(ScreenType::Levels, true);
-  host->Advance(1.0);
-  ASSERT_TRUE(hint.Showing());
-  for (Node* panel : hint.goTutor)
-    EXPECT_EQ(panel->activeSelf(), panel->name == "FILE") << panel->name;
-  EXPECT_EQ(hint.textFILE->text(), TextHelper::Localize("TUTOR.FILE"));
-  EXPECT_EQ(Preferences::Instance().GetInt("SetKey_Tutor"), 1) << "recorded as soon as it shows";
-  hint.button->onClick.Invoke();
-  host->Advance(1.0);
-  EXPECT_FALSE(hint.Showing());
-  Menu().Back();
-  host->Advance(0.5);
+  Progress::SelectLanguage(Language::UA);
+  // The level list's hint speaks of downloading only when the crossword to play is not on the device.
+  struct Case {
+    bool fileThere;
+    const char* text;
+  };
+  for (const Case c : {Case{true, "Торкніться кросворда, щоб грати"},
+                       Case{false, "Торкніться кросворда, щоб завантажити його"}}) {
+    SCOPED_TRACE(c.text);
+    if (!c.fileThere) std::filesystem::remove(data.Content("Crosswords/UA_Easy_0.bytes"));
+    Settings::Tutor().SetValue(0);
+    Menu().OpenScreen(ScreenType::Levels, true);
+    host->Advance(1.0);
+    ASSERT_TRUE(hint.Showing());
+    for (Node* panel : hint.goTutor)
+      EXPECT_EQ(panel->activeSelf(), panel->name == "FILE") << panel->name;
+    EXPECT_EQ(hint.textFILE->text(), c.text);
+    EXPECT_EQ(Preferences::Instance().GetInt("SetKey_Tutor"), 1) << "recorded as soon as it shows";
+    hint.button->onClick.Invoke();
+    host->Advance(1.0);
+    EXPECT_FALSE(hint.Showing());
+    Menu().Back();
+    host->Advance(0.5);
+  }
   Menu().OpenScreen(ScreenType::Levels, true);
   host->Advance(1.0);
   EXPECT_FALSE(hint.Showing()) << "once per installation";

@@ -179,6 +179,31 @@ TEST_F(ShellLook, TheStoreTheBonusAndTheAdInEveryLanguage) {
   }
 }
 
+// The ad speaks the language in play and never shows the network's name for its slot.
+TEST_F(ShellLook, TheAdSpeaksTheLanguageInPlayAndNeverNamesItsUnit) {
+  struct Case {
+    Language language;
+    const char *counting, *close, *skip;
+  };
+  const Case cases[] = {{Language::UA, "Реклама · 3", "Закрити", "Пропустити"},
+                        {Language::EN, "Ad · 3", "Close", "Skip"},
+                        {Language::RU, "Реклама · 3", "Закрыть", "Пропустить"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(LanguageName(c.language));
+    testing::TestHost host;
+    Progress::SelectLanguage(c.language);
+    host.LoadText(kShell);
+    host.Advance(0.5);
+    AdOverlay::Instance()->Open("rewardedVideo", 3, [](bool) {});
+    host.Frame();
+    const std::string panel = "Canvas/Ads/AdPanel/";
+    EXPECT_EQ(host.Get<Text>(panel + "Countdown/Label").text(), c.counting);
+    EXPECT_EQ(host.Get<Text>(panel + "Skip/Label").text(), c.skip);
+    EXPECT_EQ(host.Get<Text>(panel + "Close/Label").text(), c.close);
+    EXPECT_EQ(host.Get<Text>(panel + "Caption/Label").text().find("rewardedVideo"), std::string::npos);
+  }
+}
+
 // The file popup names the crossword meant and runs the caller's action only when confirmed, once.
 TEST_F(ShellLook, TheFilePopupNamesTheCrosswordAndRunsItsActionOnlyOnConfirm) {
   testing::TestHost host;

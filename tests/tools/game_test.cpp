@@ -482,7 +482,7 @@ TEST(Game, FromAColdStartToASecondDevice) {
           "clue 1\nwait 0.6\ntap Canvas/Menu/Input/BuyLetter\nwait 0.3\ntype ІТ\nwait 1.5\n"
           "clue 2\nwait 0.6\ntap Canvas/Menu/Input/BuyWord\nwait 3.5\nexpect \"x3\"\nshot " +
               out +
-              "/win.png\ntap Canvas/Popups/Win/Next\nwait 2\nexpect-screen Playground\n"
+              "/win.png\ntap Canvas/Popups/Win/Buttons/Next\nwait 2\nexpect-screen Playground\n"
               "clue 3\nwait 0.6\ntype ДІМ\nwait 1.5\nexpect \"1/9\"\nshot " +
               out + "/next.png\n",
           "");
@@ -540,7 +540,7 @@ TEST_P(ColdStartFromThePicker, PlaysAWinAndFindsItAgainOnASecondDevice) {
                    "wait 1\nexpect-screen Main\n" + pick + toPage + "tap " + item +
                        "\nwait 0.5\ntap Canvas/Popups/FileLoad/Yes\nwait 2\ntap " + item + "\nwait 1\n" +
                        play + "wait 3\nexpect \"" + c.lamps + "\"\nshot " + out +
-                       "/win.png\ntap Canvas/Popups/Win/Next\nwait 2\nexpect-screen Playground\n",
+                       "/win.png\ntap Canvas/Popups/Win/Buttons/Next\nwait 2\nexpect-screen Playground\n",
                    "");
   ASSERT_EQ(first.exitCode, 0) << first.err;
   auto again = run("a",

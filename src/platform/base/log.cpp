@@ -51,7 +51,13 @@ void EmitDebug(LogLevel level, std::string_view message) {
 
 namespace engine_log {
 void Plain(std::string_view message) {
-  Emit(LogLevel::Plain, message);
+  // Plain messages are news, not trouble: a shipped build keeps standard error for warnings and errors.
+  bool hasSink = false;
+  {
+    std::lock_guard lock(sinkMutex);
+    hasSink = static_cast<bool>(sink);
+  }
+  if (hasSink || debugEnabled.load(std::memory_order_relaxed)) Emit(LogLevel::Plain, message);
 }
 void Error(std::string_view message) {
   Emit(LogLevel::Error, message);

@@ -9,7 +9,8 @@
 namespace strilka {
 
 // Two channels. The engine log (plain and error) carries the messages the game reports to the device
-// log; `Log` is the program's own debug channel, silent unless enabled.
+// log; `Log` is the program's own debug channel, silent unless enabled. On standard error a plain
+// message shows only while the debug channel is enabled (never in release builds); a sink gets all.
 enum class LogLevel { Plain, Error, Debug, Warning, DebugError };
 
 using LogSink = std::function<void(LogLevel, std::string_view)>;

@@ -180,6 +180,8 @@ DownloadEnd CurlFileStore::Transfer(const std::string& url, const std::string& t
     end = {false, "cannot download " + url, "the program is closing"};
   } else if (rc != CURLE_OK) {
     end = {false, "cannot download " + url, error[0] ? error : curl_easy_strerror(rc)};
+    end.unreachable = rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST ||
+                      rc == CURLE_COULDNT_RESOLVE_PROXY || rc == CURLE_OPERATION_TIMEDOUT;
   } else if (!IsFileUrl(url) && status != 200) {
     end = {false, "cannot download " + url, "the server answered " + std::to_string(status)};
   } else if (announced >= 0 && sink.received != static_cast<uint64_t>(announced)) {

@@ -11,8 +11,9 @@ namespace strilka {
 
 struct DownloadEnd {
   bool ok = false;
-  std::string message;  // what failed
-  std::string cause;    // the lower-level reason, when there is one
+  std::string message;       // what failed
+  std::string cause;         // the lower-level reason, when there is one
+  bool unreachable = false;  // nobody answered at the address (refused, not resolved, timed out)
 };
 
 class FileStore {

@@ -50,41 +50,47 @@ void AdOverlay::Awake() {
   count.rect.anchorMin = count.rect.anchorMax = {0.5f, 0.55f};
   count.rect.sizeDelta = {900, 200};
   countdown_ = &Label(count, "", 96);
-  Node& unit = panel.AddChild("Unit");
-  unit.rect.anchorMin = unit.rect.anchorMax = {0.5f, 0.45f};
-  unit.rect.sizeDelta = {900, 80};
-  unit_ = &Label(unit, "", 36);
-  unit_->bold = false;
-  unit_->color = {0.7f, 0.74f, 0.82f, 1};
+  Node& caption = panel.AddChild("Caption");
+  caption.rect.anchorMin = caption.rect.anchorMax = {0.5f, 0.45f};
+  caption.rect.sizeDelta = {900, 80};
+  caption_ = &Label(caption, "", 36);
+  caption_->bold = false;
+  caption_->color = {0.7f, 0.74f, 0.82f, 1};
   Button& close = TextButton(panel, "Close", "Close", {0.5f, 0.25f}, {420, 130}, {0.2f, 0.45f, 0.9f, 1});
   close.onClick.Add([this] { End(true); });
   close_ = &close.node();
-  Button& skip = TextButton(panel, "Skip", "Skip", {0.85f, 0.93f}, {220, 90}, {1, 1, 1, 0.15f});
+  closeLabel_ = close.node().children().front()->GetComponent<Text>();
+  Button& skip = TextButton(panel, "Skip", "Skip", {0.83f, 0.93f}, {300, 90}, {1, 1, 1, 0.15f});
   skip.onClick.Add([this] { End(false); });
+  skipLabel_ = skip.node().children().front()->GetComponent<Text>();
   panel_ = &panel;
   panel.SetActive(false);
 }
 
 void AdOverlay::Open(const std::string& unit, int seconds, std::function<void(bool watched)> ended) {
+  (void)unit;  // the network's name for the slot is nothing the player should read
   if (!panel_) return;
+  if (textSource_) texts_ = textSource_();
   ended_ = std::move(ended);
   left_ = seconds;
-  unit_->SetText(unit);
+  caption_->SetText(texts_.caption);
+  if (closeLabel_) closeLabel_->SetText(texts_.close);
+  if (skipLabel_) skipLabel_->SetText(texts_.skip);
   close_->SetActive(false);
   panel_->SetActive(true);
   node().SetAsLastSibling();
-  countdown_->SetText("Ad · " + std::to_string(seconds));
+  countdown_->SetText(texts_.ad + " · " + std::to_string(seconds));
 }
 
 void AdOverlay::Update() {
   if (!Showing() || close_->activeSelf()) return;
   left_ -= engine().unscaledDeltaTime();
   if (left_ <= 0) {
-    countdown_->SetText("Ad");
+    countdown_->SetText(texts_.ad);
     close_->SetActive(true);
     return;
   }
-  countdown_->SetText("Ad · " + std::to_string(static_cast<int>(std::ceil(left_))));
+  countdown_->SetText(texts_.ad + " · " + std::to_string(static_cast<int>(std::ceil(left_))));
 }
 
 void AdOverlay::End(bool watched) {

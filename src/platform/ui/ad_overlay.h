@@ -14,6 +14,13 @@ class Text;
 
 class AdOverlay : public Component {
  public:
+  // What the overlay says; the game hands in its own language's words, English until then.
+  struct Texts {
+    std::string ad = "Ad", close = "Close", skip = "Skip", caption;
+  };
+  // Asked at every Open, so that an ad speaks the language in play at that moment.
+  static void SetTextSource(std::function<Texts()> source) { textSource_ = std::move(source); }
+
   // Shows the ad over everything; `ended(watched)` runs once, when it is closed.
   void Open(const std::string& unit, int seconds, std::function<void(bool watched)> ended);
   bool Showing() const { return panel_ && panel_->activeSelf(); }
@@ -29,10 +36,14 @@ class AdOverlay : public Component {
  private:
   void End(bool watched);
   static inline AdOverlay* instance_ = nullptr;
+  static inline std::function<Texts()> textSource_;
+  Texts texts_;
+  Text* closeLabel_ = nullptr;
+  Text* skipLabel_ = nullptr;
   Node* panel_ = nullptr;
   Node* close_ = nullptr;
   Text* countdown_ = nullptr;
-  Text* unit_ = nullptr;
+  Text* caption_ = nullptr;
   double left_ = 0;
   std::function<void(bool)> ended_;
 };

@@ -11,6 +11,7 @@ namespace strilka {
 void Image::DeclareProperties(Props<Image>& p) {
   p.Base<Graphic>();
   p.Add("sprite", &Image::sprite);
+  p.Add("slice", &Image::slice, Range{0, 0.5});
   p.Computed<Gradient>(
       "gradient",
       [](const Image& i) {
@@ -153,6 +154,10 @@ void Image::Draw(DrawContext& ctx) {
   if (DrawMaterial(ctx)) return;
   TextureId tex = 0;
   if (!sprite.empty() && engine().sprites()) tex = engine().sprites()->Texture(ctx.painter, sprite);
+  if (slice > 0 && tex) {
+    DrawGrid(ctx, tex);
+    return;
+  }
   if (gradient.empty()) {
     TexturedRect(ctx, node(), tex, r, color, {0, 0, 1, 1});
     return;
@@ -198,6 +203,57 @@ void Image::Draw(DrawContext& ctx) {
       vertices.push_back({m.Apply(p[k]), c[k], uv[k]});
     ctx.painter.DrawTriangles(tex, vertices, {0, 1, 2, 0, 2, 3});
   }
+}
+
+// The rectangle cut at the slice borders and at the gradient's stops; each cell is one quad whose corners
+// take the sprite's texture position and the gradient's colour there.
+void Image::DrawGrid(DrawContext& ctx, TextureId tex) {
+  const Rect& r = node().rect.rect;
+  const float border = std::min(slice * std::min(r.width, r.height), 0.5f * std::min(r.width, r.height));
+  const float bx = border / r.width, by = border / r.height;
+  float rad = gradientAngle * 3.14159265f / 180.0f;
+  const bool vertical = std::fabs(std::sin(rad)) > std::fabs(std::cos(rad));
+  const bool reversed = vertical ? std::sin(rad) < 0 : std::cos(rad) < 0;
+  std::vector<float> xs{0, bx, 1 - bx, 1}, ys{0, by, 1 - by, 1};
+  for (const auto& s : gradient) {
+    if (s.position > 0 && s.position < 1) (vertical ? ys : xs).push_back(s.position);
+  }
+  std::sort(xs.begin(), xs.end());
+  std::sort(ys.begin(), ys.end());
+  // Screen share → sprite share: the borders map to `slice` of the sprite, the middle stretches.
+  auto texture = [this](float f, float b) {
+    if (b <= 0) return f;
+    if (f <= b) return f / b * slice;
+    if (f >= 1 - b) return 1 - (1 - f) / b * slice;
+    return slice + (f - b) / (1 - 2 * b) * (1 - 2 * slice);
+  };
+  auto colorAt = [&](float fx, float fy) {
+    Rgba c{1, 1, 1, 1};
+    if (!gradient.empty()) {
+      const float t = vertical ? fy : fx;
+      c = GradientAt(reversed ? 1 - t : t);
+    }
+    return Rgba{c.r * color.r, c.g * color.g, c.b * color.b, c.a * color.a * ctx.alpha};
+  };
+  const Affine& m = node().rect.localToPixels;
+  std::vector<Vertex> vertices;
+  std::vector<int> indices;
+  for (size_t j = 0; j + 1 < ys.size(); ++j) {
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+      if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+      const auto base = static_cast<int>(vertices.size());
+      // Top left, top right, bottom right, bottom left; the sprite's rows run from the top.
+      for (const auto& [fx, fy] : {std::pair{xs[i], ys[j + 1]}, std::pair{xs[i + 1], ys[j + 1]},
+                                  std::pair{xs[i + 1], ys[j]}, std::pair{xs[i], ys[j]}}) {
+        vertices.push_back({m.Apply({r.x + r.width * fx, r.y + r.height * fy}),
+                            colorAt(fx, fy),
+                            {texture(fx, bx), 1 - texture(fy, by)}});
+      }
+      for (int k : {0, 1, 2, 0, 2, 3})
+        indices.push_back(base + k);
+    }
+  }
+  ctx.painter.DrawTriangles(tex, vertices, indices);
 }
 
 }  // namespace strilka

@@ -28,6 +28,9 @@ class Image : public Graphic {
   std::string sprite;
   std::vector<GradientStop> gradient;  // empty: solid (or sprite) tinted by color
   float gradientAngle = 90;            // degrees: 0 left → right, 90 bottom → top
+  // Nine-slice: the share of the sprite at each edge (0..0.5) kept unstretched; on screen that border is
+  // `slice` of the rectangle's shorter side, so a long plate keeps the corners of a square one.
+  float slice = 0;
 
   static void DeclareProperties(Props<Image>& p);
   void OnSettingsRead() override;
@@ -42,6 +45,7 @@ class Image : public Graphic {
   // what was drawn beneath, with strength "_AlphaLerp" (0..1).
  private:
   bool DrawMaterial(DrawContext& ctx);
+  void DrawGrid(DrawContext& ctx, TextureId tex);
   TextureHandle blurTexture_;
   Vec2 blurSize_;  // the window size the blur was made at
 };
