@@ -244,7 +244,7 @@ void Image::DrawGrid(DrawContext& ctx, TextureId tex) {
       const auto base = static_cast<int>(vertices.size());
       // Top left, top right, bottom right, bottom left; the sprite's rows run from the top.
       for (const auto& [fx, fy] : {std::pair{xs[i], ys[j + 1]}, std::pair{xs[i + 1], ys[j + 1]},
-                                  std::pair{xs[i + 1], ys[j]}, std::pair{xs[i], ys[j]}}) {
+                                   std::pair{xs[i + 1], ys[j]}, std::pair{xs[i], ys[j]}}) {
         vertices.push_back({m.Apply({r.x + r.width * fx, r.y + r.height * fy}),
                             colorAt(fx, fy),
                             {texture(fx, bx), 1 - texture(fy, by)}});
