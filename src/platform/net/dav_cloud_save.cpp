@@ -152,13 +152,14 @@ struct DavCloudSave::Http {
   struct Answer {
     CURLcode rc = CURLE_OK;
     long status = 0;
-    std::string body, etag, lastModified, date, error;
+    std::string body, etag, lastModified, date;
     bool tooLarge = false;
     bool Ok() const { return rc == CURLE_OK && status >= 200 && status < 300; }
     // What went wrong, in a few words.
     std::string Problem(const std::string& url) const {
       if (tooLarge) return url + ": the answer is larger than allowed";
-      if (rc != CURLE_OK) return url + ": " + (error.empty() ? curl_easy_strerror(rc) : error);
+      // curl's own words for the failure, not its message (which varies with timings): said once.
+      if (rc != CURLE_OK) return url + ": " + curl_easy_strerror(rc);
       if (status == 401 || status == 403)
         return url + ": the server refused the credentials (" + std::to_string(status) + ")";
       return url + ": the server answered " + std::to_string(status);
@@ -187,7 +188,6 @@ struct DavCloudSave::Http {
       answer.rc = CURLE_FAILED_INIT;
       return answer;
     }
-    char error[CURL_ERROR_SIZE] = "";
     curl_slist* list = nullptr;
     for (const std::string& h : headers)
       list = curl_slist_append(list, h.c_str());
@@ -217,7 +217,6 @@ struct DavCloudSave::Http {
           });
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, store.limits_.connectSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, store.limits_.requestSeconds);
@@ -263,7 +262,6 @@ struct DavCloudSave::Http {
     answer.rc = curl_easy_perform(curl);
     if (answer.rc == CURLE_FILESIZE_EXCEEDED) answer.tooLarge = true;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
-    answer.error = error;
     curl_slist_free_all(list);
     curl_easy_cleanup(curl);
     return answer;
@@ -311,7 +309,9 @@ std::string DavCloudSave::UrlOf(const std::string& name) const {
 
 void DavCloudSave::Report(const std::string& problem) {
   std::lock_guard lock(workMutex_);
-  if (!problem.empty() && problem != reported_) engine_log::Error("[CloudSave] " + problem);
+  if (!problem.empty() && problem != reported_)
+    engine_log::Error("[CloudSave] " + problem +
+                      "; the changes stay on this device until the server takes them");
   reported_ = problem;
 }
 
@@ -330,7 +330,8 @@ bool DavCloudSave::LoadNow() {
   if (list.rc == CURLE_OK && list.status == 404) {
     // No collection yet: nobody has written, this device included.
   } else if (list.rc != CURLE_OK || list.status != 207) {
-    return FailLoad(list.Problem(collection_));
+    Report(list.Problem(collection_));
+    return FailLoad(list.Problem(collection_), false);
   } else {
     bool cut = false;
     listed = ParseListing(list.body, kMaxDocuments, cut);
@@ -402,8 +403,8 @@ bool DavCloudSave::PushNow() {
       LoadNow();
       if (!OwnStateKnown()) {
         const std::vector<std::string> problems = Problems();
-        Report((problems.empty() ? collection_ : problems.front()) +
-               "; this device's changes stay here until the server can be read");
+        Report(problems.empty() ? collection_ + ": this device's document could not be read"
+                                : problems.front());
         return false;
       }
     }
@@ -422,7 +423,7 @@ bool DavCloudSave::PushNow() {
       continue;
     }
     if (!put.Ok()) {
-      Report(put.Problem(url) + "; this device's changes stay here until it is written");
+      Report(put.Problem(url));
       return false;
     }
     ownThere_ = true;

@@ -362,9 +362,9 @@ std::optional<DocumentCloudSave::Parsed> DocumentCloudSave::ParseLocked(
   return doc;
 }
 
-bool DocumentCloudSave::FailLoad(const std::string& why) {
+bool DocumentCloudSave::FailLoad(const std::string& why, bool say) {
   std::lock_guard lock(mutex_);
-  if (problems_ != std::vector<std::string>{why}) engine_log::Error("[CloudSave] [Load] : " + why);
+  if (say && problems_ != std::vector<std::string>{why}) engine_log::Error("[CloudSave] [Load] : " + why);
   problems_ = {why};
   return false;
 }

@@ -88,8 +88,8 @@ class DocumentCloudSave : public CloudSaveService {
   };
   // Parses what a load fetched and joins it, as every load does; `problems` are the load's own so far.
   bool JoinFetched(const std::vector<Fetched>& docs, std::vector<std::string> problems);
-  // A load that could not even list the documents.
-  bool FailLoad(const std::string& why);
+  // A load that could not even list the documents; `say`: log it (once for as long as it lasts).
+  bool FailLoad(const std::string& why, bool say = true);
   // This device's document as it is written.
   std::string OwnDocument() const;
   // Every variable back at its default (the cloud's documents are deleted by the caller).
