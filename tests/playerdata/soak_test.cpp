@@ -21,6 +21,7 @@
 #include "model/cross_id.h"
 #include "platform/base/log.h"
 #include "platform/base/process_state.h"
+#include "platform/net/dav_cloud_save.h"
 #include "platform/services/cloud_save.h"
 #include "platform/services/files.h"
 #include "platform/services/preferences.h"
@@ -223,6 +224,7 @@ void Append(const std::string& path, char kind, int64_t k) {
 
 struct Devices {
   std::string root, sync, problems;
+  std::string dav;  // the sync folder's address on a WebDAV server that serves it; empty: the folder itself
   std::string Data(const std::string& id) const { return root + "/" + id; }
   std::string LedgerOf(const std::string& id) const { return root + "/" + id + ".ledger"; }
 };
@@ -237,7 +239,15 @@ struct Devices {
   fs::create_directories(d.Data(id) + "/Content");
   Preferences prefs(d.Data(id) + "/preferences.json");
   Preferences::SetInstance(&prefs);
-  FolderCloudSave cloud(d.sync, id, true);
+  std::unique_ptr<DocumentCloudSave> store;
+  if (d.dav.empty()) {
+    store = std::make_unique<FolderCloudSave>(d.sync, id, true);
+  } else {
+    DavLimits limits;
+    limits.retrySeconds = 0.05;
+    store = std::make_unique<DavCloudSave>(d.dav, id, "", limits);
+  }
+  DocumentCloudSave& cloud = *store;
   CloudSave::SetService(&cloud);
   UserData::LoadData();
   for (int i = 0; i < 5 && !cloud.LoadNow() && !cloud.OwnStateKnown(); ++i)
@@ -276,6 +286,9 @@ struct Devices {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
   }
+  // The server's pushes run on a worker: the session's last ones are given their time (a start that
+  // ends before they are done pushes them at the next).
+  if (auto* dav = dynamic_cast<DavCloudSave*>(&cloud)) dav->Flush(std::chrono::seconds(10));
   CloudSave::SetService(nullptr);
   _exit(0);
 }
@@ -372,11 +385,17 @@ bool RunSession(const Devices& d, const std::string& id, const std::string& othe
   _exit(0);
 }
 
-TEST(Soak, TwoDevicesAndAMeddlerNeverLoseLampsOrSolves) {
-  const int budget = SoakSeconds();
-  const auto length = std::chrono::milliseconds(budget ? budget * 1000 / 2 : 4000);
+// `davDir`/`davUrl`: the devices meet on a WebDAV server whose folder the meddler works on; empty: on a
+// sync folder.
+void TwoDevicesAndAMeddler(const std::string& davDir, const std::string& davUrl,
+                           std::chrono::milliseconds length) {
   TempDir tmp;
-  Devices d{tmp.path().string(), tmp / "sync", tmp / "problems"};
+  Devices d{tmp.path().string(), tmp / "sync", tmp / "problems", ""};
+  if (!davDir.empty()) {
+    const std::string collection = "soak-" + tmp.path().filename().string();
+    d.sync = davDir + "/" + collection;
+    d.dav = davUrl + collection + "/";
+  }
   fs::create_directories(d.sync);
   const std::string stopDevices = tmp / "stop.devices", stopMeddler = tmp / "stop.meddler";
   std::vector<pid_t> children;
@@ -414,6 +433,20 @@ TEST(Soak, TwoDevicesAndAMeddlerNeverLoseLampsOrSolves) {
     for (int n = 0; n < solved; ++n)
       EXPECT_TRUE(s.Has(CrossId(Language::UA, Stage::Easy, n).Hash())) << id << " lost solved " << n;
   }
+}
+
+TEST(Soak, TwoDevicesAndAMeddlerNeverLoseLampsOrSolves) {
+  const int budget = SoakSeconds();
+  TwoDevicesAndAMeddler("", "", std::chrono::milliseconds(budget ? budget * 1000 / 4 : 4000));
+}
+
+// The same on a WebDAV server (the suite's nginx), the meddler working on the server's own folder.
+TEST(Soak, TwoDevicesAndAMeddlerOnAWebDavServerNeverLoseLampsOrSolves) {
+  const char* dir = std::getenv("STRILKA_DAV_DIR");
+  const char* url = std::getenv("STRILKA_DAV_URL");
+  if (!dir || !url || !*dir || !*url) GTEST_SKIP() << "no WebDAV server (run under scripts/serve-nginx)";
+  const int budget = SoakSeconds();
+  TwoDevicesAndAMeddler(dir, url, std::chrono::milliseconds(budget ? budget * 1000 / 4 : 4000));
 }
 
 }  // namespace
