@@ -147,10 +147,11 @@ struct Dav : ::testing::Test {
     DefineCloudVariables(*d);
     return d;
   }
-  static bool Put(const std::string& url, const std::string& name, const std::string& text) {
-    // Through a store of the document's own device, so that the server holds exactly this text.
-    return testing::RunCommand("curl -s -f -X PUT --data-binary @- " + testing::Quote(url + name) +
-                               " <<'EOF'\n" + text + "\nEOF")
+  // Another device's document as the server is to hold it, byte for byte.
+  bool Put(const std::string& url, const std::string& name, const std::string& text) {
+    testing::WriteFile(data / "put.json", text);
+    return testing::RunCommand("curl -s -f -X PUT --data-binary @" + testing::Quote(data / "put.json") + " " +
+                               testing::Quote(url + name))
                .exitCode == 0;
   }
 };
@@ -273,6 +274,30 @@ TEST_F(Dav, AServerThatFailsLeavesTheLocalDataAsItWasAndSaysSoOnce) {
     UserData::LoadData();  // what was saved: the same
     EXPECT_EQ(UserData::Currency::Value(), 48);
   }
+}
+
+TEST_F(Dav, TheToolsShowTheServersVariablesAsTheGameMergesThem) {
+  const std::string url = NewCollection();
+  if (url.empty()) GTEST_SKIP() << "no WebDAV server (run under scripts/serve-nginx)";
+  auto a = Device(url, "a");
+  ASSERT_TRUE(a->LoadNow());
+  a->Add("Lamps", 7);
+  a->Set("RU_Hard", 2);
+  ASSERT_TRUE(a->PushNow());
+  ASSERT_TRUE(Put(url, "x.json", R"({"device":"x","variables":{"UA_Easy":{"value":-1}}})"));
+  auto shown = testing::RunCommand(testing::Quote(STRILKA_TOOLS_BIN) + " --data-dir " +
+                                   testing::Quote(data / "") + " cloud show " + testing::Quote(url));
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_NE(shown.out.find("\"Lamps\":17"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\"RU_Hard\":2"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.err.find("warning: x.json: UA_Easy"), std::string::npos) << shown.err;
+  // Credentials from the data folder's settings are not sent over plain HTTP to another host.
+  testing::WriteFile(data / "settings.json", R"({"cloud.auth":"secret-token"})");
+  auto refused = testing::RunCommand(testing::Quote(STRILKA_TOOLS_BIN) + " --data-dir " +
+                                     testing::Quote(data / "") + " cloud show http://cloud.example.org/s/");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("not sent over plain HTTP"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find("secret-token"), std::string::npos);
 }
 
 TEST_F(Dav, CredentialsGoOnlyWhereTheyAreSafe) {
