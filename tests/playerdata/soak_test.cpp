@@ -192,6 +192,29 @@ TEST(Soak, TheGameKilledAtEverySaveOfAPlayLosesNothing) {
   }
 }
 
+// Two data folders with one cloud.url: what the game earned on one is there when the other starts.
+TEST(Soak, TwoDataFoldersOnOneWebDavServerShareWhatIsEarned) {
+  const char* dav = std::getenv("STRILKA_DAV_URL");
+  if (!dav || !*dav) GTEST_SKIP() << "no WebDAV server (run under scripts/serve-nginx)";
+  TempDir tmp, other;
+  const std::string env =
+      "STRILKA_SET=cloud.url=" + Quote(std::string(dav) + "share-" + tmp.path().filename().string() + "/");
+  KilledPlay first({"UA_Easy_1", 3}, tmp), second({"UA_Easy_1", 3}, other);
+  first.Fresh();
+  second.Fresh();
+  auto played =
+      testing::RunCommand(first.Command(env, "--play UA_Easy_1 --script " + Quote(tmp / "play.txt")));
+  ASSERT_EQ(played.exitCode, 0) << played.err;
+  ASSERT_EQ(ReadSaved(first.Data()).lamps, 13);
+  auto started = testing::RunCommand(second.Command(env, "--run-for 1"));
+  ASSERT_EQ(started.exitCode, 0) << started.err;
+  const Saved s = ReadSaved(second.Data());
+  EXPECT_EQ(s.lamps, 13);
+  for (int n = 0; n <= 1; ++n)
+    EXPECT_TRUE(s.Has(CrossId(Language::UA, Stage::Easy, n).Hash())) << "solved " << n;
+  EXPECT_FALSE(fs::exists(second.Data() + "-sync")) << "the sync folder is not used beside the server";
+}
+
 // --- Two devices, one sync folder, and a meddler ---------------------------------------------------------
 
 // A device's own account, one line a change: "e K" after K lamps were earned and saved, "s K" before K

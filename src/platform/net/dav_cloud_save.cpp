@@ -169,8 +169,10 @@ struct DavCloudSave::Http {
   const DavCloudSave& store;
   const std::atomic<bool>& stopping;
 
+  // `until`: a moment the request must not outlast (a load's bound), besides its own limit.
   Answer Send(const std::string& method, const std::string& url, const std::string* body,
-              const std::vector<std::string>& headers, size_t maxBytes) const {
+              const std::vector<std::string>& headers, size_t maxBytes,
+              std::optional<std::chrono::steady_clock::time_point> until = std::nullopt) const {
     struct Sink {
       Answer* answer;
       size_t maxBytes;
@@ -219,7 +221,13 @@ struct DavCloudSave::Http {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, store.limits_.connectSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, store.limits_.requestSeconds);
+    long timeoutMs = store.limits_.requestSeconds * 1000;
+    if (until) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*until - std::chrono::steady_clock::now());
+      timeoutMs = std::clamp<long>(static_cast<long>(left.count()), 1, timeoutMs);
+    }
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
@@ -294,6 +302,7 @@ DavCloudSave::DavCloudSave(std::string collection, std::string deviceId, std::st
 }
 
 DavCloudSave::~DavCloudSave() {
+  Flush(std::chrono::seconds(2));  // the last change of a run, when the server takes it at once
   {
     std::lock_guard lock(workMutex_);
     stop_ = true;
@@ -322,9 +331,9 @@ bool DavCloudSave::LoadNow() {
   static const std::string kPropfind =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\"><D:prop><D:getetag/>"
       "</D:prop></D:propfind>";
-  Http::Answer list =
-      http.Send("PROPFIND", collection_, &kPropfind,
-                {"Depth: 1", "Content-Type: application/xml; charset=utf-8"}, limits_.maxListingBytes);
+  Http::Answer list = http.Send("PROPFIND", collection_, &kPropfind,
+                                {"Depth: 1", "Content-Type: application/xml; charset=utf-8"},
+                                limits_.maxListingBytes, deadline);
   std::vector<Listed> listed;
   std::vector<std::string> problems;
   if (list.rc == CURLE_OK && list.status == 404) {
@@ -369,7 +378,7 @@ bool DavCloudSave::LoadNow() {
     }
     std::vector<std::string> headers;
     if (haveCopy) headers.push_back("If-None-Match: " + cached->second.etag);
-    Http::Answer got = http.Send("GET", UrlOf(l.name), nullptr, headers, kMaxDocumentBytes);
+    Http::Answer got = http.Send("GET", UrlOf(l.name), nullptr, headers, kMaxDocumentBytes, deadline);
     if (got.rc == CURLE_OK && got.status == 404) continue;  // deleted since it was listed
     if (own) ownThere = true;
     if (got.rc == CURLE_OK && got.status == 304 && haveCopy) {
