@@ -20,6 +20,7 @@
 #include "platform/net/dav_cloud_save.h"
 #include "platform/services/preferences.h"
 #include "playerdata/cloud_sync.h"
+#include "playerdata/player_fixture.h"
 #include "playerdata/user_data.h"
 #include "support/test_support.h"
 
@@ -107,32 +108,7 @@ std::string NobodyThere() {
   return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/cloud/";
 }
 
-struct Dav : ::testing::Test {
-  testing::DataFolder data;
-  std::unique_ptr<Preferences> prefs;
-  LogSink old;
-  std::mutex logMutex;
-  std::vector<std::string> errors;
-  void SetUp() override {
-    ProcessState::ResetAll();
-    prefs = std::make_unique<Preferences>(data / "preferences.json");
-    Preferences::SetInstance(prefs.get());
-    old = Log::SetSink([this](LogLevel l, std::string_view m) {
-      std::lock_guard lock(logMutex);
-      if (l == LogLevel::Error) errors.emplace_back(m);
-    });
-    UserData::LoadData();
-  }
-  void TearDown() override {
-    CloudSave::SetService(nullptr);
-    Log::SetSink(old);
-    Preferences::SetInstance(nullptr);
-    ProcessState::ResetAll();
-  }
-  size_t Errors() {
-    std::lock_guard lock(logMutex);
-    return errors.size();
-  }
+struct Dav : testing::PlayerFixture {
   static DavLimits Quick() {
     DavLimits l;
     l.connectSeconds = 1;
