@@ -179,6 +179,31 @@ TEST_F(Dav, AFirstWriteOverADocumentItHasNotSeenReadsAndMergesIt) {
   EXPECT_EQ(reader->Get("UA_Normal"), 7);
 }
 
+TEST_F(Dav, ChangesMadeWhileTheServerFailsArePushedOnceItAnswers) {
+  const char* dir = std::getenv("STRILKA_DAV_DIR");
+  const std::string url = NewCollection();
+  if (url.empty() || !dir) GTEST_SKIP() << "no WebDAV server (run under scripts/serve-nginx)";
+  // A file where the collection should be: the server lists it as empty and fails every write.
+  const std::string name = fs::path(url.substr(0, url.size() - 1)).filename();
+  const std::string inTheWay = std::string(dir) + "/" + name;
+  testing::WriteFile(inTheWay, "in the way");
+  auto d = Device(url, "a");
+  CloudSave::SetService(d.get());
+  d->LoadNow();
+  CloudSave::SyncProgress();
+  UserData::Currency::CurrencyEarn(5);
+  EXPECT_FALSE(d->Flush(std::chrono::seconds(10)));
+  EXPECT_EQ(UserData::Currency::Value(), 15);
+  fs::remove(inTheWay);
+  // The worker tries again by itself; the server now takes the document (bounded: 10 s at most).
+  auto reader = Device(url, "reader");
+  for (int i = 0; i < 100 && reader->Get("Lamps") != 15; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    reader->LoadNow();
+  }
+  EXPECT_EQ(reader->Get("Lamps"), 15);
+}
+
 // A server that does not work as it should: what the player has stays as it was, and it is said once.
 TEST_F(Dav, AServerThatFailsLeavesTheLocalDataAsItWasAndSaysSoOnce) {
   const std::string hugeListing = "<D:multistatus xmlns:D=\"DAV:\">" + std::string(2 << 20, ' ');
