@@ -317,6 +317,7 @@ TEST_F(Dav, CredentialsGoOnlyWhereTheyAreSafe) {
       {"https://user:password@cloud.example.org/strilka/", "", true},
       {"file:///tmp/strilka/", "", true},
       {"ftp://cloud.example.org/", "", true},
+      {"https://cloud.example.org/strilka/", "token\r\nX-Other: 1", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(!DavCloudSave::Refusal(c.url, c.auth).empty(), c.refused) << c.url << " " << c.auth;

@@ -215,6 +215,24 @@ TEST(Soak, TwoDataFoldersOnOneWebDavServerShareWhatIsEarned) {
   EXPECT_FALSE(fs::exists(second.Data() + "-sync")) << "the sync folder is not used beside the server";
 }
 
+// Credentials come from the data folder's own settings only, and never go in the clear to another host.
+TEST(Soak, TheGameSendsNoCredentialsInTheClearAndTakesNoneFromTheBundledSettings) {
+  TempDir tmp;
+  KilledPlay game({"UA_Easy_1", 3}, tmp);
+  game.Fresh();
+  testing::WriteFile(game.Data() + "/settings.json", R"({"cloud.auth":"secret-token"})");
+  auto refused =
+      testing::RunCommand(game.Command("", "--run-for 1 --set cloud.url=http://cloud.example.org/s/"));
+  EXPECT_EQ(refused.exitCode, 0) << refused.err;
+  EXPECT_NE(refused.err.find("cloud.auth is not sent over plain HTTP to cloud.example.org"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.err.find("secret-token"), std::string::npos);
+  EXPECT_EQ(ReadSaved(game.Data()).lamps, 10);
+  auto bundled = testing::RunCommand(game.Command("", "--run-for 1 --set cloud.auth=secret-token"));
+  EXPECT_EQ(bundled.exitCode, 2) << bundled.err;
+}
+
 // --- Two devices, one sync folder, and a meddler ---------------------------------------------------------
 
 // A device's own account, one line a change: "e K" after K lamps were earned and saved, "s K" before K

@@ -284,6 +284,9 @@ std::string DavCloudSave::Refusal(const std::string& collection, const std::stri
   if (authority.find('@') != std::string::npos)
     return "cloud.url carries credentials; they belong in cloud.auth of the data folder's settings.json";
   if (HostOf(collection).empty()) return "cloud.url names no host: " + collection;
+  // Sent in a header line of its own: nothing that could end it or start another.
+  if (std::any_of(auth.begin(), auth.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+    return "cloud.auth holds a control character";
   const std::string host = HostOf(collection);
   const bool loopback = host == "127.0.0.1" || host == "localhost" || host == "[::1]";
   if (!auth.empty() && StartsWith(collection, "http://") && !loopback)

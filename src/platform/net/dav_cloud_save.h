@@ -63,11 +63,11 @@ class DavCloudSave : public DocumentCloudSave {
 
   std::string collection_, auth_;
   DavLimits limits_;
-  std::mutex workMutex_;  // the worker's wishes, and what the server was last seen to hold
+  std::mutex workMutex_;  // the worker's wishes and what was last said
   std::condition_variable wake_, idle_;
   bool pushWanted_ = false, pushFailed_ = false, busy_ = false, stop_ = false;
   std::vector<std::function<void()>> jobs_;
-  std::mutex transferMutex_;          // one conversation with the server at a time
+  std::mutex transferMutex_;  // one conversation with the server at a time, and what it was seen to hold
   std::map<std::string, Seen> seen_;  // others' documents by name, as last read
   std::string ownEtag_;               // the version of this device's document last read or written
   bool ownThere_ = false;
