@@ -28,6 +28,7 @@
 #include "platform/core/scene_file.h"
 #include "platform/formats/png.h"
 #include "platform/net/curl_store.h"
+#include "platform/net/dav_cloud_save.h"
 #include "platform/sdl/sdl_app.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_device.h"
@@ -221,12 +222,34 @@ int Run(const Options& o) {
   TextHelper::SetClipboard([&device](const std::string& text) { device.SetClipboard(text); });
   Vibro::SetService(&vibration);
 
-  // The cloud save: a sync folder beside the data folder, for a file-sync tool to carry between devices.
-  // Another folder (the build setting cloud.folder) is someone else's: it is never made here.
-  const std::string syncFolder = settings.Get("cloud.folder");
-  FolderCloudSave cloud(syncFolder.empty() ? CloudSave::DefaultSyncFolder() : syncFolder,
-                        CloudSave::DeviceId(), syncFolder.empty());
-  CloudSave::SetService(&cloud);
+  // The cloud save: a WebDAV collection when the build setting cloud.url names one, with the credentials
+  // of the data folder's own settings (never the bundled ones); otherwise a sync folder beside the data
+  // folder, for a file-sync tool to carry between devices. Another folder (the build setting
+  // cloud.folder) is someone else's: it is never made here.
+  std::unique_ptr<DocumentCloudSave> cloud;
+  if (const std::string url = settings.Get("cloud.url"); !url.empty()) {
+    std::string auth;
+    const std::string own = files::DataFolder() + "/settings.json";
+    if (std::filesystem::exists(own)) {
+      try {
+        auth = BuildSettings::Load(own).Get("cloud.auth");
+      } catch (const SettingsError& e) {
+        std::cerr << "strilka: " << e.what() << "; the cloud save goes without credentials\n";
+      }
+    }
+    if (const std::string refusal = DavCloudSave::Refusal(url, auth); !refusal.empty()) {
+      std::cerr << "strilka: " << refusal << "; no cloud save this run\n";
+    } else {
+      cloud = std::make_unique<DavCloudSave>(url, CloudSave::DeviceId(), auth);
+      cloud->SetPoster([&engine](std::function<void()> fn) { engine.mainThread().Post(std::move(fn)); });
+    }
+  } else {
+    const std::string syncFolder = settings.Get("cloud.folder");
+    cloud =
+        std::make_unique<FolderCloudSave>(syncFolder.empty() ? CloudSave::DefaultSyncFolder() : syncFolder,
+                                          CloudSave::DeviceId(), syncFolder.empty());
+  }
+  CloudSave::SetService(cloud.get());
   struct UnsetCloud {
     ~UnsetCloud() { CloudSave::SetService(nullptr); }
   } unsetCloud;

@@ -20,6 +20,7 @@
 #include "platform/services/cloud_save.h"
 #include "platform/services/preferences.h"
 #include "playerdata/cloud_sync.h"
+#include "playerdata/player_fixture.h"
 #include "playerdata/user_data.h"
 #include "support/test_support.h"
 
@@ -30,26 +31,8 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kHour = 3600 * BinaryDateTime::kTicksPerSecond;
 
-struct CloudFaults : ::testing::Test {
-  testing::DataFolder data;
+struct CloudFaults : testing::PlayerFixture {
   testing::TempDir sync;
-  std::unique_ptr<Preferences> prefs;
-  LogSink old;
-  std::vector<std::string> errors;
-  void SetUp() override {
-    ProcessState::ResetAll();
-    prefs = std::make_unique<Preferences>(data / "preferences.json");
-    Preferences::SetInstance(prefs.get());
-    old = Log::SetSink([this](LogLevel l, std::string_view m) {
-      if (l == LogLevel::Error) errors.emplace_back(m);
-    });
-    UserData::LoadData();
-  }
-  void TearDown() override {
-    Log::SetSink(old);
-    Preferences::SetInstance(nullptr);
-    ProcessState::ResetAll();
-  }
   std::unique_ptr<FolderCloudSave> Device(const std::string& id, const fs::path& folder = {}) {
     auto d = std::make_unique<FolderCloudSave>((folder.empty() ? sync.path() : folder).string(), id);
     DefineCloudVariables(*d);

@@ -21,6 +21,7 @@
 #include "model/cross_id.h"
 #include "platform/base/log.h"
 #include "platform/base/process_state.h"
+#include "platform/net/dav_cloud_save.h"
 #include "platform/services/cloud_save.h"
 #include "platform/services/files.h"
 #include "platform/services/preferences.h"
@@ -191,6 +192,47 @@ TEST(Soak, TheGameKilledAtEverySaveOfAPlayLosesNothing) {
   }
 }
 
+// Two data folders with one cloud.url: what the game earned on one is there when the other starts.
+TEST(Soak, TwoDataFoldersOnOneWebDavServerShareWhatIsEarned) {
+  const char* dav = std::getenv("STRILKA_DAV_URL");
+  if (!dav || !*dav) GTEST_SKIP() << "no WebDAV server (run under scripts/serve-nginx)";
+  TempDir tmp, other;
+  const std::string env =
+      "STRILKA_SET=cloud.url=" + Quote(std::string(dav) + "share-" + tmp.path().filename().string() + "/");
+  KilledPlay first({"UA_Easy_1", 3}, tmp), second({"UA_Easy_1", 3}, other);
+  first.Fresh();
+  second.Fresh();
+  auto played =
+      testing::RunCommand(first.Command(env, "--play UA_Easy_1 --script " + Quote(tmp / "play.txt")));
+  ASSERT_EQ(played.exitCode, 0) << played.err;
+  ASSERT_EQ(ReadSaved(first.Data()).lamps, 13);
+  auto started = testing::RunCommand(second.Command(env, "--run-for 1"));
+  ASSERT_EQ(started.exitCode, 0) << started.err;
+  const Saved s = ReadSaved(second.Data());
+  EXPECT_EQ(s.lamps, 13);
+  for (int n = 0; n <= 1; ++n)
+    EXPECT_TRUE(s.Has(CrossId(Language::UA, Stage::Easy, n).Hash())) << "solved " << n;
+  EXPECT_FALSE(fs::exists(second.Data() + "-sync")) << "the sync folder is not used beside the server";
+}
+
+// Credentials come from the data folder's own settings only, and never go in the clear to another host.
+TEST(Soak, TheGameSendsNoCredentialsInTheClearAndTakesNoneFromTheBundledSettings) {
+  TempDir tmp;
+  KilledPlay game({"UA_Easy_1", 3}, tmp);
+  game.Fresh();
+  testing::WriteFile(game.Data() + "/settings.json", R"({"cloud.auth":"secret-token"})");
+  auto refused =
+      testing::RunCommand(game.Command("", "--run-for 1 --set cloud.url=http://cloud.example.org/s/"));
+  EXPECT_EQ(refused.exitCode, 0) << refused.err;
+  EXPECT_NE(refused.err.find("cloud.auth is not sent over plain HTTP to cloud.example.org"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.err.find("secret-token"), std::string::npos);
+  EXPECT_EQ(ReadSaved(game.Data()).lamps, 10);
+  auto bundled = testing::RunCommand(game.Command("", "--run-for 1 --set cloud.auth=secret-token"));
+  EXPECT_EQ(bundled.exitCode, 2) << bundled.err;
+}
+
 // --- Two devices, one sync folder, and a meddler ---------------------------------------------------------
 
 // A device's own account, one line a change: "e K" after K lamps were earned and saved, "s K" before K
@@ -223,6 +265,7 @@ void Append(const std::string& path, char kind, int64_t k) {
 
 struct Devices {
   std::string root, sync, problems;
+  std::string dav;  // the sync folder's address on a WebDAV server that serves it; empty: the folder itself
   std::string Data(const std::string& id) const { return root + "/" + id; }
   std::string LedgerOf(const std::string& id) const { return root + "/" + id + ".ledger"; }
 };
@@ -237,7 +280,15 @@ struct Devices {
   fs::create_directories(d.Data(id) + "/Content");
   Preferences prefs(d.Data(id) + "/preferences.json");
   Preferences::SetInstance(&prefs);
-  FolderCloudSave cloud(d.sync, id, true);
+  std::unique_ptr<DocumentCloudSave> store;
+  if (d.dav.empty()) {
+    store = std::make_unique<FolderCloudSave>(d.sync, id, true);
+  } else {
+    DavLimits limits;
+    limits.retrySeconds = 0.05;
+    store = std::make_unique<DavCloudSave>(d.dav, id, "", limits);
+  }
+  DocumentCloudSave& cloud = *store;
   CloudSave::SetService(&cloud);
   UserData::LoadData();
   for (int i = 0; i < 5 && !cloud.LoadNow() && !cloud.OwnStateKnown(); ++i)
@@ -276,6 +327,9 @@ struct Devices {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
   }
+  // The server's pushes run on a worker: the session's last ones are given their time (a start that
+  // ends before they are done pushes them at the next).
+  if (auto* dav = dynamic_cast<DavCloudSave*>(&cloud)) dav->Flush(std::chrono::seconds(10));
   CloudSave::SetService(nullptr);
   _exit(0);
 }
@@ -372,11 +426,17 @@ bool RunSession(const Devices& d, const std::string& id, const std::string& othe
   _exit(0);
 }
 
-TEST(Soak, TwoDevicesAndAMeddlerNeverLoseLampsOrSolves) {
-  const int budget = SoakSeconds();
-  const auto length = std::chrono::milliseconds(budget ? budget * 1000 / 2 : 4000);
+// `davDir`/`davUrl`: the devices meet on a WebDAV server whose folder the meddler works on; empty: on a
+// sync folder.
+void TwoDevicesAndAMeddler(const std::string& davDir, const std::string& davUrl,
+                           std::chrono::milliseconds length) {
   TempDir tmp;
-  Devices d{tmp.path().string(), tmp / "sync", tmp / "problems"};
+  Devices d{tmp.path().string(), tmp / "sync", tmp / "problems", ""};
+  if (!davDir.empty()) {
+    const std::string collection = "soak-" + tmp.path().filename().string();
+    d.sync = davDir + "/" + collection;
+    d.dav = davUrl + collection + "/";
+  }
   fs::create_directories(d.sync);
   const std::string stopDevices = tmp / "stop.devices", stopMeddler = tmp / "stop.meddler";
   std::vector<pid_t> children;
@@ -414,6 +474,20 @@ TEST(Soak, TwoDevicesAndAMeddlerNeverLoseLampsOrSolves) {
     for (int n = 0; n < solved; ++n)
       EXPECT_TRUE(s.Has(CrossId(Language::UA, Stage::Easy, n).Hash())) << id << " lost solved " << n;
   }
+}
+
+TEST(Soak, TwoDevicesAndAMeddlerNeverLoseLampsOrSolves) {
+  const int budget = SoakSeconds();
+  TwoDevicesAndAMeddler("", "", std::chrono::milliseconds(budget ? budget * 1000 / 4 : 4000));
+}
+
+// The same on a WebDAV server (the suite's nginx), the meddler working on the server's own folder.
+TEST(Soak, TwoDevicesAndAMeddlerOnAWebDavServerNeverLoseLampsOrSolves) {
+  const char* dir = std::getenv("STRILKA_DAV_DIR");
+  const char* url = std::getenv("STRILKA_DAV_URL");
+  if (!dir || !url || !*dir || !*url) GTEST_SKIP() << "no WebDAV server (run under scripts/serve-nginx)";
+  const int budget = SoakSeconds();
+  TwoDevicesAndAMeddler(dir, url, std::chrono::milliseconds(budget ? budget * 1000 / 4 : 4000));
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ std::optional<int64_t> Integer(const Json& j, const char* key) {
 }  // namespace
 
 // One document as read: only values that passed their checks.
-struct FolderCloudSave::Parsed {
+struct DocumentCloudSave::Parsed {
   struct Value {
     std::map<std::string, Count> counts;
     std::optional<int64_t> highest;
@@ -73,23 +73,23 @@ struct FolderCloudSave::Parsed {
   std::map<std::string, Value> values;
 };
 
-FolderCloudSave::FolderCloudSave(std::string folder, std::string deviceId, bool createFolder)
-    : clock(UtcTicksNow),
-      folder_(std::move(folder)),
-      device_(std::move(deviceId)),
-      createFolder_(createFolder) {
+DocumentCloudSave::DocumentCloudSave(std::string deviceId)
+    : clock(UtcTicksNow), device_(std::move(deviceId)) {
   std::random_device random;
   char run[16];
   std::snprintf(run, sizeof run, "+%08x", random());
   session_ = device_.substr(0, kMaxDeviceIdLength - 9) + run;
 }
 
+FolderCloudSave::FolderCloudSave(std::string folder, std::string deviceId, bool createFolder)
+    : DocumentCloudSave(std::move(deviceId)), folder_(std::move(folder)), createFolder_(createFolder) {}
+
 FolderCloudSave::~FolderCloudSave() {
   for (auto& t : workers_)
     t.join();
 }
 
-void FolderCloudSave::Define(const std::string& id, Rule rule, int64_t defaultValue, Validator valid) {
+void DocumentCloudSave::Define(const std::string& id, Rule rule, int64_t defaultValue, Validator valid) {
   std::lock_guard lock(mutex_);
   Variable v;
   v.rule = rule;
@@ -98,7 +98,7 @@ void FolderCloudSave::Define(const std::string& id, Rule rule, int64_t defaultVa
   vars_.try_emplace(id, std::move(v));
 }
 
-int64_t FolderCloudSave::GetLocked(const Variable& v) const {
+int64_t DocumentCloudSave::GetLocked(const Variable& v) const {
   switch (v.rule) {
     case Rule::Counter: {
       int64_t sum = v.defaultValue;
@@ -114,13 +114,13 @@ int64_t FolderCloudSave::GetLocked(const Variable& v) const {
   return v.defaultValue;
 }
 
-int64_t FolderCloudSave::Get(const std::string& id) const {
+int64_t DocumentCloudSave::Get(const std::string& id) const {
   std::lock_guard lock(mutex_);
   auto it = vars_.find(id);
   return it == vars_.end() ? 0 : GetLocked(it->second);
 }
 
-void FolderCloudSave::WriteLatestLocked(Variable& v, int64_t value) {
+void DocumentCloudSave::WriteLatestLocked(Variable& v, int64_t value) {
   // A hybrid logical stamp: the wall clock, but always past every stamp seen, so that a write made after
   // reading another device's document wins over it whatever that device's clock said.
   int64_t stamp = std::max(clock(), lastStamp_ + 1);
@@ -129,7 +129,7 @@ void FolderCloudSave::WriteLatestLocked(Variable& v, int64_t value) {
 }
 
 // A counter keeps what this device added and took away, so that other devices' changes add up.
-void FolderCloudSave::AddLocked(Variable& v, int64_t delta) {
+void DocumentCloudSave::AddLocked(Variable& v, int64_t delta) {
   if (v.rule == Rule::Counter) {
     // Before this device's own state is read, its changes count under a name of this run's own: joined
     // by the highest value like every other entry, they can neither be lost nor counted twice, whichever
@@ -151,7 +151,7 @@ void FolderCloudSave::AddLocked(Variable& v, int64_t delta) {
   }
 }
 
-void FolderCloudSave::Set(const std::string& id, int64_t value) {
+void DocumentCloudSave::Set(const std::string& id, int64_t value) {
   std::lock_guard lock(mutex_);
   auto it = vars_.find(id);
   if (it == vars_.end()) return;
@@ -170,18 +170,18 @@ void FolderCloudSave::Set(const std::string& id, int64_t value) {
   }
 }
 
-void FolderCloudSave::Add(const std::string& id, int64_t delta) {
+void DocumentCloudSave::Add(const std::string& id, int64_t delta) {
   std::lock_guard lock(mutex_);
   auto it = vars_.find(id);
   if (it != vars_.end()) AddLocked(it->second, delta);
 }
 
-bool FolderCloudSave::OwnStateKnown() const {
+bool DocumentCloudSave::OwnStateKnown() const {
   std::lock_guard lock(mutex_);
   return ownKnown_;
 }
 
-nlohmann::json FolderCloudSave::DocumentLocked() const {
+nlohmann::json DocumentCloudSave::DocumentLocked() const {
   Json doc;
   doc["format"] = 2;
   doc["device"] = device_;
@@ -201,10 +201,15 @@ nlohmann::json FolderCloudSave::DocumentLocked() const {
   return doc;
 }
 
-bool FolderCloudSave::WriteOwnLocked() {
+std::string DocumentCloudSave::OwnDocument() const {
+  std::lock_guard lock(mutex_);
+  return DocumentLocked().dump(1);
+}
+
+bool FolderCloudSave::WriteOwn() {
   try {
     if (createFolder_) fs::create_directories(folder_);
-    files::WriteAtomic(folder_ + "/" + device_ + ".json", DocumentLocked().dump(1));
+    files::WriteAtomic(folder_ + "/" + DeviceName() + ".json", OwnDocument());
     return true;
   } catch (const std::exception& e) {
     engine_log::Error(std::string("[CloudSave] [Save] : ") + e.what());
@@ -212,12 +217,12 @@ bool FolderCloudSave::WriteOwnLocked() {
   }
 }
 
-std::string FolderCloudSave::ExportState() const {
+std::string DocumentCloudSave::ExportState() const {
   std::lock_guard lock(mutex_);
   return DocumentLocked().dump();
 }
 
-bool FolderCloudSave::ImportState(const std::string& text) {
+bool DocumentCloudSave::ImportState(const std::string& text) {
   std::vector<std::string> problems;
   if (text.size() > static_cast<size_t>(kMaxDocumentBytes)) {
     engine_log::Error("[CloudSave] [ImportState] : larger than " + std::to_string(kMaxDocumentBytes) +
@@ -237,16 +242,15 @@ bool FolderCloudSave::ImportState(const std::string& text) {
 
 void FolderCloudSave::Save() {
   if (!OwnStateKnown()) LoadNow();  // a push before the first load: read this device's state first
-  std::lock_guard lock(mutex_);
-  if (!ownKnown_) {
+  if (!OwnStateKnown()) {
     engine_log::Error("[CloudSave] [Save] : " + folder_ + ": this device's document could not be read; the " +
                       "changes stay here until it can");
     return;
   }
-  WriteOwnLocked();
+  WriteOwn();
 }
 
-void FolderCloudSave::JoinLocked(const Parsed& doc) {
+void DocumentCloudSave::JoinLocked(const Parsed& doc) {
   for (const auto& [id, value] : doc.values) {
     auto it = vars_.find(id);
     if (it == vars_.end()) continue;
@@ -269,7 +273,7 @@ void FolderCloudSave::JoinLocked(const Parsed& doc) {
 }
 
 // One document's text: only values that pass their checks; nothing when it is not a whole cloud document.
-std::optional<FolderCloudSave::Parsed> FolderCloudSave::ParseLocked(
+std::optional<DocumentCloudSave::Parsed> DocumentCloudSave::ParseLocked(
     const std::string& text, const std::string& name, const std::string& fallbackDevice,
     int64_t latestAllowed, std::vector<std::string>& problems) const {
   if (!text::JsonNestingWithin(text, text::kMaxJsonNesting)) {
@@ -358,44 +362,52 @@ std::optional<FolderCloudSave::Parsed> FolderCloudSave::ParseLocked(
   return doc;
 }
 
+bool DocumentCloudSave::FailLoad(const std::string& why, bool say) {
+  std::lock_guard lock(mutex_);
+  if (say && problems_ != std::vector<std::string>{why}) engine_log::Error("[CloudSave] [Load] : " + why);
+  problems_ = {why};
+  return false;
+}
+
 bool FolderCloudSave::LoadNow() {
   std::vector<std::string> problems;
-  auto fail = [&](const std::string& why) {
-    engine_log::Error("[CloudSave] [Load] : " + why);
-    std::lock_guard lock(mutex_);
-    problems_ = {why};
-    return false;
-  };
   std::error_code ec;
   if (createFolder_) fs::create_directories(folder_, ec);
-  if (!fs::is_directory(folder_, ec)) return fail(folder_ + ": the sync folder is not there");
+  if (!fs::is_directory(folder_, ec)) return FailLoad(folder_ + ": the sync folder is not there");
   std::vector<fs::path> paths;
   for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->path().extension() == ".json") paths.push_back(it->path());
   }
-  if (ec) return fail(folder_ + ": " + ec.message());
+  if (ec) return FailLoad(folder_ + ": " + ec.message());
   std::sort(paths.begin(), paths.end());
   if (paths.size() > kMaxDocuments) {
     problems.push_back(folder_ + ": more than " + std::to_string(kMaxDocuments) +
                        " documents; the rest are left");
     paths.resize(kMaxDocuments);
   }
+  std::vector<Fetched> docs;
+  for (const fs::path& path : paths) {
+    Fetched f{path.filename().string(), std::nullopt, ""};
+    f.text = files::ReadUntrusted(path, kMaxDocumentBytes, f.problem);
+    docs.push_back(std::move(f));
+  }
+  return JoinFetched(docs, std::move(problems));
+}
 
+bool DocumentCloudSave::JoinFetched(const std::vector<Fetched>& fetched, std::vector<std::string> problems) {
   const std::string ownName = device_ + ".json";
   const int64_t latestAllowed = clock() + kMaxStampAhead;
   std::vector<Parsed> docs;
   bool ownFailed = false;
-  for (const fs::path& path : paths) {
-    const std::string name = path.filename().string();
-    const bool own = name == ownName;
-    std::string problem;
-    std::optional<std::string> text = files::ReadUntrusted(path, kMaxDocumentBytes, problem);
+  std::lock_guard lock(mutex_);
+  for (const Fetched& f : fetched) {
+    const bool own = f.name == ownName;
     std::optional<Parsed> doc;
-    if (text) {
-      std::lock_guard lock(mutex_);
-      doc = ParseLocked(*text, name, DeviceFromName(path.stem().string()), latestAllowed, problems);
+    if (f.text) {
+      const std::string stem = f.name.size() > 5 ? f.name.substr(0, f.name.size() - 5) : f.name;
+      doc = ParseLocked(*f.text, f.name, DeviceFromName(stem), latestAllowed, problems);
     } else {
-      problems.push_back(name + ": " + problem);
+      problems.push_back(f.name + ": " + f.problem);
     }
     if (!doc) {
       // Another device's document half-written by the sync tool, or damaged: the rest still merge. This
@@ -405,11 +417,12 @@ bool FolderCloudSave::LoadNow() {
     }
     docs.push_back(std::move(*doc));
   }
-
-  std::lock_guard lock(mutex_);
+  // Each problem is said once, for as long as it lasts, however often the documents are read.
+  for (const auto& p : problems) {
+    if (std::find(problems_.begin(), problems_.end(), p) == problems_.end())
+      engine_log::Error("[CloudSave] [Load] : " + p);
+  }
   problems_ = problems;
-  for (const auto& p : problems)
-    engine_log::Error("[CloudSave] [Load] : " + p);
   // Nothing changes until this device's own state can be read, unless the state kept with the player's
   // data stands for it: everything this device ever wrote was kept there first.
   if (ownFailed && !keptImported_) return false;
@@ -419,24 +432,26 @@ bool FolderCloudSave::LoadNow() {
   return problems.empty();
 }
 
-std::vector<std::string> FolderCloudSave::Problems() const {
+std::vector<std::string> DocumentCloudSave::Problems() const {
   std::lock_guard lock(mutex_);
   return problems_;
 }
 
+void DocumentCloudSave::ClearVariables() {
+  std::lock_guard lock(mutex_);
+  for (auto& [id, v] : vars_)
+    v = Variable{v.rule, v.defaultValue, v.valid, {}, 0, false, {}};
+}
+
 void FolderCloudSave::DeleteAll() {
-  {
-    std::lock_guard lock(mutex_);
-    for (auto& [id, v] : vars_)
-      v = Variable{v.rule, v.defaultValue, v.valid, {}, 0, false, {}};
-  }
+  ClearVariables();
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder_, ec)) {
     if (entry.path().extension() == ".json") fs::remove(entry.path(), ec);
   }
 }
 
-void FolderCloudSave::Finish(std::function<void()> fn) {
+void DocumentCloudSave::Finish(std::function<void()> fn) {
   if (post_) {
     post_(std::move(fn));
   } else {

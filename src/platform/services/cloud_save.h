@@ -51,12 +51,12 @@ class CloudSaveService {
   virtual bool ImportState(const std::string& /*text*/) { return false; }
 };
 
-class FolderCloudSave : public CloudSaveService {
+// The merge of per-device documents, whatever carries them between devices: a sync folder (below) or a
+// WebDAV server (platform/net). Every document read is checked here, the same way for each: its size,
+// its nesting, every value's range, its device ids and its clock.
+class DocumentCloudSave : public CloudSaveService {
  public:
-  // `createFolder`: the folder is the program's own and is made when missing; otherwise a missing
-  // folder (removable storage not mounted, say) is a failed load.
-  FolderCloudSave(std::string folder, std::string deviceId, bool createFolder = false);
-  ~FolderCloudSave() override;
+  explicit DocumentCloudSave(std::string deviceId);
 
   static constexpr int64_t kMaxDocumentBytes = 256 * 1024;
   static constexpr size_t kMaxDocuments = 256;
@@ -66,22 +66,36 @@ class FolderCloudSave : public CloudSaveService {
   int64_t Get(const std::string& id) const override;
   void Set(const std::string& id, int64_t value) override;
   void Add(const std::string& id, int64_t delta) override;
-  void Save() override;
-  void DeleteAll() override;
-  void Initialize(std::function<void()> onInitialized) override;
-  void Load(std::function<void(bool)> onLoaded) override;
   bool OwnStateKnown() const override;
   std::string ExportState() const override;
   bool ImportState(const std::string& text) override;
 
-  // Reads and joins the folder now, on this thread. False when the folder or any document could not be
-  // read; what could be read is joined all the same, unless it was this device's own document.
-  bool LoadNow();
+  // Reads and joins every document now, on this thread. False when the documents or any of them could
+  // not be read; what could be read is joined all the same, unless it was this device's own document.
+  virtual bool LoadNow() = 0;
   // One line per document that could not be used in the last load.
   std::vector<std::string> Problems() const;
   void SetPoster(std::function<void(std::function<void()>)> post) { post_ = std::move(post); }
   // The wall clock of the stamps, in UTC ticks (tests move it).
   std::function<int64_t()> clock;
+
+ protected:
+  // One document as it was fetched: its text, or why it could not be had.
+  struct Fetched {
+    std::string name;  // "<device>.json", or a sync tool's conflict copy of one
+    std::optional<std::string> text;
+    std::string problem;
+  };
+  // Parses what a load fetched and joins it, as every load does; `problems` are the load's own so far.
+  bool JoinFetched(const std::vector<Fetched>& docs, std::vector<std::string> problems);
+  // A load that could not even list the documents; `say`: log it (once for as long as it lasts).
+  bool FailLoad(const std::string& why, bool say = true);
+  // This device's document as it is written.
+  std::string OwnDocument() const;
+  // Every variable back at its default (the cloud's documents are deleted by the caller).
+  void ClearVariables();
+  const std::string& DeviceName() const { return device_; }
+  void Finish(std::function<void()> fn);
 
  private:
   struct Count {
@@ -110,12 +124,9 @@ class FolderCloudSave : public CloudSaveService {
                                     const std::string& fallbackDevice, int64_t latestAllowed,
                                     std::vector<std::string>& problems) const;
   nlohmann::json DocumentLocked() const;
-  bool WriteOwnLocked();
-  void Finish(std::function<void()> fn);
 
-  std::string folder_, device_;
+  std::string device_;
   std::string session_;  // this run's name for changes made before the device's own state was read
-  bool createFolder_;
   mutable std::mutex mutex_;
   std::map<std::string, Variable> vars_;
   bool ownKnown_ = false;
@@ -123,6 +134,26 @@ class FolderCloudSave : public CloudSaveService {
   int64_t lastStamp_ = 0;      // the largest stamp seen or made
   std::vector<std::string> problems_;
   std::function<void(std::function<void()>)> post_;
+};
+
+// The documents in a folder that a file-sync tool carries between devices.
+class FolderCloudSave : public DocumentCloudSave {
+ public:
+  // `createFolder`: the folder is the program's own and is made when missing; otherwise a missing
+  // folder (removable storage not mounted, say) is a failed load.
+  FolderCloudSave(std::string folder, std::string deviceId, bool createFolder = false);
+  ~FolderCloudSave() override;
+
+  void Save() override;
+  void DeleteAll() override;
+  void Initialize(std::function<void()> onInitialized) override;
+  void Load(std::function<void(bool)> onLoaded) override;
+  bool LoadNow() override;
+
+ private:
+  bool WriteOwn();
+  std::string folder_;
+  bool createFolder_;
   std::vector<std::thread> workers_;
 };
 

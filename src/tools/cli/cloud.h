@@ -1,6 +1,6 @@
 #pragma once
 
-// `strilka-tools cloud …`: a sync folder's cloud variables as the game merges them.
+// `strilka-tools cloud …`: a sync folder's or a WebDAV collection's cloud variables as the game merges them.
 
 #include <iosfwd>
 
