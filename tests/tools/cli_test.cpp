@@ -136,6 +136,28 @@ TEST(ToolsBoard, DescribeTellsWhichRulePlacedEachArrow) {
   EXPECT_EQ(j["cells"][9]["state"], "Hide");  // (0,1) lies under the picture clue
 }
 
+// Without a cell size, describe measures the board of a 540 x 960 phone, so it calls the same clues too
+// long as render does on that screen.
+TEST(ToolsBoard, DescribeMeasuresThePhonesBoardAsRenderDoes) {
+  TempDir tmp;
+  for (const char* sample : {"UA_Normal_1", "UA_Easy_1", "EN_Normal_0", "RU_Hard_0", "UA_Extra_0"}) {
+    const std::string file = Quote(kFixtures + "/" + sample + ".bytes");
+    auto render = Tools("crossword render " + file + " -o " + Quote(tmp / "x.png") + " --size 540x960");
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    std::set<int> warned;
+    for (size_t at = 0; (at = render.err.find("warning: clue ", at)) != std::string::npos; ++at)
+      warned.insert(std::stoi(render.err.substr(at + 14)));
+    auto described = Tools("crossword describe " + file);
+    ASSERT_EQ(described.exitCode, 0) << described.err;
+    std::set<int> unfit;
+    const auto j = nlohmann::ordered_json::parse(described.out);
+    for (const auto& c : j["clues"]) {
+      if (c.contains("fits") && !c["fits"].get<bool>()) unfit.insert(c["index"].get<int>());
+    }
+    EXPECT_EQ(unfit, warned) << sample;
+  }
+}
+
 TEST(ToolsBoard, RendersLookAsTheyShould) {
   TempDir tmp;
   struct Size {
