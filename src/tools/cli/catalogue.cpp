@@ -137,16 +137,22 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
         o.secondsPerLayout = secondsPerLayout;
         o.layouts = 30;
         Made made;
+        int tried = 0;
+        std::string broken;
         for (int round = 0; round < 3 && !made.crossword; ++round) {
-          o.seed = static_cast<uint64_t>(n + 1 + 1000 * round);
+          // Each language its own layouts.
+          o.seed = static_cast<uint64_t>(n + 1 + 1000 * round + 100000 * static_cast<int>(l));
           Made next = MakeOne(o, find, clues, fitter);
-          if (next.crossword && CheckCrossword(*next.crossword, find, clues, nullptr, &gates).empty())
-            made = std::move(next);
+          tried += next.report.layoutsTried;
+          if (!next.crossword) continue;
+          broken = CheckCrossword(*next.crossword, find, clues, nullptr, &gates);
+          if (broken.empty()) made = std::move(next);
         }
         const std::string name = CrossId(l, st, n).FileName();
         if (!made.crossword) {  // the rounds keep only crosswords that pass the check
-          err << "error: " << name << ": no layout of " << made.report.layoutsTried
-              << " could be filled through the gates; " << StageName(st) << " keeps " << have << "\n";
+          err << "error: " << name << ": no layout of " << tried << " could be filled through the gates; "
+              << StageName(st) << " keeps " << have << "\n"
+              << broken;
           ++failures;
           break;
         }

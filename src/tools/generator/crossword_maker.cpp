@@ -36,6 +36,7 @@ LayoutRules LayoutRulesFor(Stage stage) {
   rules.longLength = 7 + static_cast<int>(stage);
   rules.minLetterShare = kShare[static_cast<int>(stage)];
   rules.maxClueCells = kAreaCells[static_cast<int>(stage)];
+  rules.maxThreeShare = 0.25;
   return rules;
 }
 
@@ -112,11 +113,13 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
     const Layout* layout = o.layout ? o.layout : made ? &*made : nullptr;
     if (!layout || layout->size != size) continue;
     fill.seed = seed;
-    // A shipped crossword has at most a quarter of its answers of three letters.
-    if (gates && std::count_if(layout->slots.begin(), layout->slots.end(),
-                               [](const Slot& s) { return s.cells.size() == 3; }) *
-                         4 >
-                     static_cast<std::ptrdiff_t>(layout->slots.size()))
+    // A shipped crossword has at most a quarter of its answers of three letters, and its stage's
+    // fewest answers.
+    if (gates && (std::count_if(layout->slots.begin(), layout->slots.end(),
+                                [](const Slot& s) { return s.cells.size() == 3; }) *
+                          4 >
+                      static_cast<std::ptrdiff_t>(layout->slots.size()) ||
+                  static_cast<int>(layout->slots.size()) < AnswerFloor(o.stage)))
       continue;
     // Without the gates, the second half of the layouts lets any clue do (the tools report the long ones).
     if (i == (o.layouts + 1) / 2 && !gates) strict = false;
