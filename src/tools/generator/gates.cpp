@@ -107,22 +107,14 @@ std::vector<std::string> ReadSorted(const std::string& path) {
   return out;
 }
 
-std::set<std::u16string> ReadSet(const std::string& path, size_t firstColumnOf = 0) {
+// One word a line, "#" lines for comments; a tab ends the word (the word lists' own columns).
+std::set<std::u16string> ReadSet(const std::string& path) {
   std::set<std::u16string> out;
   LineStats stats;
-  bool header = firstColumnOf != 0;
-  if (!ReadLines(
-          path, 1024,
-          [&](std::string_view line) {
-            if (header) {
-              header = false;
-              return;
-            }
-            if (line.starts_with("#")) return;
-            out.insert(Folded(text::Utf8ToUtf16(line.substr(0, line.find('\t')))));
-          },
-          stats))
-    throw std::runtime_error("cannot read " + path);
+  auto add = [&](std::string_view line) {
+    if (!line.starts_with("#")) out.insert(Folded(text::Utf8ToUtf16(line.substr(0, line.find('\t')))));
+  };
+  if (!ReadLines(path, 1024, add, stats)) throw std::runtime_error("cannot read " + path);
   return out;
 }
 
