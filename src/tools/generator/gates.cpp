@@ -243,11 +243,11 @@ std::string AnswerProblem(const GateLists& lists, Stage stage, const std::u16str
   if (!lists.Known(answer)) return shown + " is not a word of the language's dictionary";
   if (lists.foreign.count(answer)) return shown + " is a Russian form, not a Ukrainian word";
   // Easy and Normal keep to words every reader knows: the dictionaries' tags mark the rare ones, and a
-  // short answer, the fill's easy way out, must be a familiar one.
+  // three-letter answer, the fill's easy way out, must be a familiar one.
   if (stage == Stage::Easy || stage == Stage::Normal) {
     if (lists.rare.count(answer))
       return shown + " is a rare, dialect or archaic word for " + std::string(StageName(stage));
-    if (answer.size() <= 4 && !lists.familiar.empty() && !lists.familiar.count(answer))
+    if (answer.size() <= 3 && !lists.familiar.empty() && !lists.familiar.count(answer))
       return shown + " is not familiar enough for " + std::string(StageName(stage));
   }
   return {};
