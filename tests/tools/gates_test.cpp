@@ -248,5 +248,12 @@ TEST(Gates, SameRootCluesAreCaughtAndFairPairsPass) {
         << text::Utf16ToUtf8(p.answer) << " — " << p.clue;
 }
 
+// The gates read a clue's words as the reader does: an author's break mark or a soft hyphen inside a
+// word does not split it, a hyphen or a space does.
+TEST(Gates, ClueWordsKeepAWordWholeAcrossItsBreakMark) {
+  EXPECT_EQ(ClueWords(u"Кро--сворд, пів\u00ADострів і жовто-синій"),
+            (std::vector<std::u16string>{u"кросворд", u"півострів", u"і", u"жовто", u"синій"}));
+}
+
 }  // namespace
 }  // namespace strilka::Generator

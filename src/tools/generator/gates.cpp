@@ -136,7 +136,14 @@ std::u16string Folded(std::u16string_view word) {
 std::vector<std::u16string> ClueWords(std::u16string_view text) {
   std::vector<std::u16string> out;
   std::u16string w;
-  for (char16_t c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    // An author's break mark inside a word ("Кро--сворд") and a soft hyphen keep the word whole.
+    if (c == u'\u00AD') continue;
+    if (c == u'-' && i + 1 < text.size() && text[i + 1] == u'-') {
+      ++i;
+      continue;
+    }
     if (IsLetter(c)) {
       w += c;
     } else if (!w.empty()) {
