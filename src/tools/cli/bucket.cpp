@@ -11,6 +11,7 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "model/converter.h"
 #include "model/cross_id.h"
@@ -48,13 +49,16 @@ namespace fs = std::filesystem;
 
 // One line per file whose place, name or content is wrong and per count the stage list gets wrong,
 // then a summary; 0 when the bucket is sound, 1 otherwise.
-// Every gate of a shipped crossword over the bucket's crosswords, a language at a time in name order, so
-// that a repeat across the catalogue is named at its later file.
-void CheckGatesOf(std::map<std::string, std::pair<Language, Crossword>>& crosswords,
+// The bucket's readable crosswords by language, stage and number: the order catalogue build makes them in.
+using Readable = std::map<std::tuple<Language, Stage, int, std::string>, Crossword>;
+
+// Every gate of a shipped crossword over the bucket's crosswords, a language at a time, so that a repeat
+// across the catalogue is named at the crossword made later.
+void CheckGatesOf(const Readable& crosswords,
                   const std::function<void(const std::string&, const std::string&)>& problem) {
   for (Language language : {Language::UA, Language::EN, Language::RU}) {
     if (std::none_of(crosswords.begin(), crosswords.end(),
-                     [&](const auto& c) { return c.second.first == language; }))
+                     [&](const auto& c) { return std::get<0>(c.first) == language; }))
       continue;
     const Generator::GateLists lists = Generator::LoadGateLists(language, STRILKA_WORDS_DIR);
     const Generator::PictureLexicon pictures = LoadPictures(language);
@@ -62,9 +66,9 @@ void CheckGatesOf(std::map<std::string, std::pair<Language, Crossword>>& crosswo
     // One board view at a time in a process: a fitter for the stage in hand.
     std::unique_ptr<ClueFitter> fitter;
     std::optional<Stage> fitted;
-    for (const auto& [where, entry] : crosswords) {
-      if (entry.first != language) continue;
-      const Crossword& crossword = entry.second;
+    for (const auto& [key, crossword] : crosswords) {
+      if (std::get<0>(key) != language) continue;
+      const std::string& where = std::get<3>(key);
       if (fitted != crossword.difficulty()) {
         fitter.reset();
         fitter = std::make_unique<ClueFitter>(language, crossword.difficulty());
@@ -92,7 +96,7 @@ int CheckBucket(const std::string& dir, const std::string& infoFile, bool gates,
   };
   // language, stage → the numbers present
   std::map<std::pair<Language, Stage>, std::set<int>> present;
-  std::map<std::string, std::pair<Language, Crossword>> readable;
+  Readable readable;
   const fs::path root = fs::path(dir) / "Crosswords";
   std::error_code ec;
   if (!fs::is_directory(root, ec)) {
@@ -150,7 +154,7 @@ int CheckBucket(const std::string& dir, const std::string& infoFile, bool gates,
         if (!p || !p->HasPixels()) problem(where, "its picture \"" + name + "\" cannot be decoded");
       }
       if (crossword.name == stem && crossword.size == Crossword::sizes[static_cast<size_t>(*stage)])
-        readable.emplace(where, std::pair{*language, std::move(crossword)});
+        readable.emplace(std::tuple{*language, *stage, number, where}, std::move(crossword));
     } catch (const std::exception& e) {
       problem(where, std::string("cannot be read: ") + e.what());
       continue;
