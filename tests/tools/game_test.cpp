@@ -27,7 +27,7 @@ testing::CommandResult Game(const std::string& args) {
   // In English whatever the machine's language, so that scripts can read the labels.
   return testing::RunCommand(
       "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LANG=en_US.UTF-8 LC_ALL= " +
-      Quote(STRILKA_GAME_BIN) + " " + args);
+      Quote(STRILKA_GAME_BIN) + " --set storage.bucket=file://" + STRILKA_FIXTURES_DIR + "/bucket " + args);
 }
 
 // A player's way to free lamps: the top bar's store button, the video, the ad to its end, the lamps.
