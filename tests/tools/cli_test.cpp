@@ -736,7 +736,7 @@ TEST(Words, PatternsFindRealWordsAndMistakesAreOneLine) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(("\n" + r.out).find(std::string("\n") + c.word + "\n"), std::string::npos) << r.out;
   }
-  auto used = Tools("words used ДІМ --lang UA");
+  auto used = Tools("words used ОКО --lang UA");
   EXPECT_EQ(used.exitCode, 0);
   EXPECT_GT(std::stoi(used.out), 0) << "an answer of the bundled crosswords";
 

@@ -226,18 +226,19 @@ TEST(Gates, SameRootCluesAreCaughtAndFairPairsPass) {
     bool same;
   };
   const Case cases[] = {
-      {Language::UA, u"ОКОП", "Окіп", true},      {Language::UA, u"ВНУК", "Онук", true},
-      {Language::UA, u"УЧИНОК", "Вчинок", true},  {Language::UA, u"КІШ", "Кошик", true},
-      {Language::UA, u"ЛОР", "Ларинголог", true}, {Language::UA, u"ЗМОГА", "Спромога", true},
-      {Language::EN, u"GREY", "Gray", true},      {Language::UA, u"ОКОЛИЦЯ", "Окіл", true},
-      {Language::UA, u"ОКІЛ", "Околиця", true},   {Language::RU, u"ЁЛКА", "Елка", true},
-      {Language::RU, u"ОЗЕРО", "Озерцо", true},   {Language::UA, u"ОКО", "Орган зору", false},
-      {Language::UA, u"ЛОР", "Лікар", false},     {Language::UA, u"ЗМОГА", "Сила", false},
-      {Language::UA, u"ВНУК", "Син сина", false}, {Language::UA, u"УЧИНОК", "Дія", false},
-      {Language::UA, u"ОКОП", "Рів", false},      {Language::UA, u"КІШ", "Табір", false},
-      {Language::UA, u"ОСЕЛ", "Віслюк", false},   {Language::EN, u"GREY", "Ash colour", false},
-      {Language::EN, u"CAT", "Pet", false},       {Language::EN, u"DOG", "Hound", false},
-      {Language::RU, u"ГЛАЗ", "Око", false},      {Language::RU, u"ДОМ", "Жилище", false},
+      {Language::UA, u"ОКОП", "Окіп", true},         {Language::UA, u"ВНУК", "Онук", true},
+      {Language::UA, u"УЧИНОК", "Вчинок", true},     {Language::UA, u"КІШ", "Кошик", true},
+      {Language::UA, u"ЛОР", "Ларинголог", true},    {Language::UA, u"ЗМОГА", "Спромога", true},
+      {Language::EN, u"GREY", "Gray", true},         {Language::UA, u"ОКОЛИЦЯ", "Окіл", true},
+      {Language::UA, u"ОКІЛ", "Околиця", true},      {Language::RU, u"ЁЛКА", "Елка", true},
+      {Language::RU, u"ОЗЕРО", "Озерцо", true},      {Language::UA, u"КОНЯКА", "Кінь", true},
+      {Language::EN, u"PRESERVE", "Conserve", true}, {Language::UA, u"ОКО", "Орган зору", false},
+      {Language::UA, u"ЛОР", "Лікар", false},        {Language::UA, u"ЗМОГА", "Сила", false},
+      {Language::UA, u"ВНУК", "Син сина", false},    {Language::UA, u"УЧИНОК", "Дія", false},
+      {Language::UA, u"ОКОП", "Рів", false},         {Language::UA, u"КІШ", "Табір", false},
+      {Language::UA, u"ОСЕЛ", "Віслюк", false},      {Language::EN, u"GREY", "Ash colour", false},
+      {Language::EN, u"CAT", "Pet", false},          {Language::EN, u"DOG", "Hound", false},
+      {Language::RU, u"ГЛАЗ", "Око", false},         {Language::RU, u"ДОМ", "Жилище", false},
       {Language::RU, u"ОСЁЛ", "Слон", false},
   };
   for (const Case& c : cases)

@@ -52,7 +52,8 @@ const std::vector<std::u16string_view>& Prefixes(Language language) {
       u"на",  u"за",  u"пере", u"при", u"от", u"ото", u"раз", u"рас", u"без", u"бес",
       u"над", u"под", u"вы",   u"до",  u"из", u"ис",  u"пре", u"пра"};
   static const std::vector<std::u16string_view> kEN = {u"un",    u"re",  u"dis", u"in",  u"im",  u"over",
-                                                       u"under", u"out", u"pre", u"mis", u"sub", u"non"};
+                                                       u"under", u"out", u"pre", u"mis", u"sub", u"non",
+                                                       u"con",   u"com", u"de",  u"ex",  u"pro"};
   return language == Language::EN ? kEN : language == Language::RU ? kRU : kUA;
 }
 
@@ -76,7 +77,18 @@ std::vector<std::u16string_view> Bases(std::u16string_view w, Language language)
   return out;
 }
 
-bool RootsMatch(std::u16string_view a, std::u16string_view c) {
+// A word without its soft and hard signs, which a root's forms drop and take (кінь, коняка).
+std::u16string Unsigned(std::u16string_view w) {
+  std::u16string out;
+  for (char16_t ch : w) {
+    if (ch != u'ь' && ch != u'ъ') out += ch;
+  }
+  return out;
+}
+
+bool RootsMatch(std::u16string_view aIn, std::u16string_view cIn) {
+  const std::u16string a0 = Unsigned(aIn), c0 = Unsigned(cIn);
+  const std::u16string_view a = a0, c = c0;
   if (a.empty() || c.empty() || IsVowel(a[0]) != IsVowel(c[0])) return false;
   if (!IsVowel(a[0]) && a[0] != c[0]) return false;
   const std::u16string sa = Skeleton(a), sc = Skeleton(c);
