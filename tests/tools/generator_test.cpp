@@ -343,8 +343,8 @@ TEST(Catalogue, EveryShippedCrosswordKeepsTheRulesAndPassesTheGates) {
       "UA_Extra_2",  "UA_Extra_3",  "UA_Extra_4",  "UA_Extra_5",  "UA_Extra_6",  "UA_Extra_7",  "UA_Extra_8",
       "UA_Extra_9",  "RU_Normal_1", "RU_Normal_2", "RU_Normal_3", "RU_Normal_4", "RU_Normal_5", "RU_Normal_6",
       "RU_Normal_7", "RU_Normal_8", "RU_Normal_9", "RU_Hard_4",   "RU_Hard_5",   "RU_Hard_6",   "RU_Hard_7",
-      "RU_Hard_8",   "RU_Hard_9",   "RU_Extra_0",  "RU_Extra_1",  "RU_Extra_2",  "RU_Extra_3",  "RU_Extra_4",
-      "RU_Extra_5",  "RU_Extra_6",  "RU_Extra_7",  "RU_Extra_8",  "RU_Extra_9"};
+      "RU_Hard_8",   "RU_Hard_9",   "RU_Extra_1",  "RU_Extra_2",  "RU_Extra_3",  "RU_Extra_4",  "RU_Extra_5",
+      "RU_Extra_6",  "RU_Extra_7",  "RU_Extra_8",  "RU_Extra_9"};
   int checked = 0, pictures = 0;
   for (const char* lang : {"UA", "EN", "RU"}) {
     const Language language = *ParseLanguage(lang);
