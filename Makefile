@@ -31,9 +31,9 @@ ARGS ?=
 run: release
 	$(RELEASE_DIR)/src/app/strilka $(ARGS)
 
-# The suite runs beside nginx serving the bundled bucket, for the downloads from a real web server.
+# The suite runs beside nginx serving the tests' own bucket, for the downloads from a real web server.
 test: build
-	scripts/serve-nginx content -- ctest --preset debug -j $(JOBS)
+	scripts/serve-nginx tests/fixtures/bucket -- ctest --preset debug -j $(JOBS)
 
 # The long soaks of what the player earns: the game killed at every save of three scripted plays and at
 # random moments, two devices with a meddler on one sync folder; about SOAK_SECONDS in all, then they stop.

@@ -100,8 +100,8 @@ class KilledPlay {
   }
   std::string Command(const std::string& env, const std::string& args) const {
     return "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LANG=en_US.UTF-8 LC_ALL= " + env + " " +
-           Quote(STRILKA_GAME_BIN) + " --headless --fps 10 --size 270x480 --data-dir " + Quote(Data()) + " " +
-           args;
+           Quote(STRILKA_GAME_BIN) + " --headless --fps 10 --size 270x480 --data-dir " + Quote(Data()) +
+           " --set storage.bucket=file://" + STRILKA_FIXTURES_DIR + "/bucket " + args;
   }
   testing::CommandResult PlayKilledAt(long rename) const {
     return testing::RunCommand(

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "model/converter.h"
@@ -133,6 +134,28 @@ TEST(ToolsBoard, DescribeTellsWhichRulePlacedEachArrow) {
   EXPECT_EQ(first["plate"]["w"], 25);
   EXPECT_EQ(j["clues"][1]["state"], "QuestionImage");
   EXPECT_EQ(j["cells"][9]["state"], "Hide");  // (0,1) lies under the picture clue
+}
+
+// Without a cell size, describe measures the board of a 540 x 960 phone, so it calls the same clues too
+// long as render does on that screen.
+TEST(ToolsBoard, DescribeMeasuresThePhonesBoardAsRenderDoes) {
+  TempDir tmp;
+  for (const char* sample : {"UA_Normal_1", "UA_Easy_1", "EN_Normal_0", "RU_Hard_0", "UA_Extra_0"}) {
+    const std::string file = Quote(kFixtures + "/" + sample + ".bytes");
+    auto render = Tools("crossword render " + file + " -o " + Quote(tmp / "x.png") + " --size 540x960");
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    std::set<int> warned;
+    for (size_t at = 0; (at = render.err.find("warning: clue ", at)) != std::string::npos; ++at)
+      warned.insert(std::stoi(render.err.substr(at + 14)));
+    auto described = Tools("crossword describe " + file);
+    ASSERT_EQ(described.exitCode, 0) << described.err;
+    std::set<int> unfit;
+    const auto j = nlohmann::ordered_json::parse(described.out);
+    for (const auto& c : j["clues"]) {
+      if (c.contains("fits") && !c["fits"].get<bool>()) unfit.insert(c["index"].get<int>());
+    }
+    EXPECT_EQ(unfit, warned) << sample;
+  }
 }
 
 TEST(ToolsBoard, RendersLookAsTheyShould) {
@@ -452,7 +475,7 @@ std::vector<uint8_t> Zeros(uint32_t w, uint32_t h) {
 }
 
 TEST(ToolsBucket, TheBundledBucketIsSoundAndEveryKindOfMistakeIsNamed) {
-  auto bundled = Tools("bucket check");
+  auto bundled = Tools("bucket check --files-only");
   EXPECT_EQ(bundled.exitCode, 0) << bundled.err;
   EXPECT_NE(bundled.out.find("0 problems"), std::string::npos) << bundled.out;
 
@@ -469,7 +492,7 @@ TEST(ToolsBucket, TheBundledBucketIsSoundAndEveryKindOfMistakeIsNamed) {
   std::filesystem::create_directories(b + "/Crosswords/RU/Hard");
   testing::WriteFile(b + "/Crosswords/RU/Hard/RU_Hard_0.bytes", "not a crossword");  // undecodable
   testing::WriteFile(tmp / "info.json", R"({"array":[{"language":1,"stageInfo":[3,0,0,0]}]})");
-  auto r = Tools("bucket check " + Quote(b) + " --info " + Quote(tmp / "info.json"));
+  auto r = Tools("bucket check " + Quote(b) + " --info " + Quote(tmp / "info.json") + " --files-only");
   EXPECT_EQ(r.exitCode, 1);
   for (const char* expected : {
            "Crosswords/EN/Easy/UA_Easy_1.bytes: the name does not fit its folder",
@@ -481,6 +504,83 @@ TEST(ToolsBucket, TheBundledBucketIsSoundAndEveryKindOfMistakeIsNamed) {
        })
     EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
   EXPECT_NE(r.out.find("5 files, 6 problems"), std::string::npos) << r.out;
+}
+
+// The samples the tests play are no shipped crosswords: the gates refuse every one, while their files
+// are sound.
+TEST(ToolsBucket, TheGatesRefuseTheTestBoards) {
+  TempDir tmp;
+  const std::string b = tmp / "bucket";
+  const char* const boards[] = {"UA_Easy_0", "UA_Easy_1", "UA_Extra_0", "EN_Normal_0", "RU_Hard_0"};
+  for (const std::string name : boards) {
+    const std::string lang = name.substr(0, 2), stage = name.substr(3, name.rfind('_') - 3);
+    const std::string folder = b + "/Crosswords/" + lang + "/" + stage;
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(kFixtures + "/" + name + ".bytes", folder + "/" + name + ".bytes");
+  }
+  testing::WriteFile(tmp / "info.json", R"({"array":[{"language":1,"stageInfo":[2,0,0,1]},)"
+                                        R"({"language":2,"stageInfo":[0,1,0,0]},)"
+                                        R"({"language":3,"stageInfo":[0,0,1,0]}]})");
+  const std::string check = "bucket check " + Quote(b) + " --info " + Quote(tmp / "info.json");
+  auto files = Tools(check + " --files-only");
+  EXPECT_EQ(files.exitCode, 0) << files.err;
+  auto gated = Tools(check);
+  EXPECT_EQ(gated.exitCode, 1);
+  for (const std::string name : boards) {
+    const std::string lang = name.substr(0, 2), stage = name.substr(3, name.rfind('_') - 3);
+    EXPECT_NE(gated.err.find("Crosswords/" + lang + "/" + stage + "/" + name + ".bytes: "), std::string::npos)
+        << name << "\n"
+        << gated.err;
+  }
+  EXPECT_NE(
+      gated.err.find("Crosswords/UA/Easy/UA_Easy_0.bytes: 2 answers, fewer than 24 of a Easy crossword"),
+      std::string::npos)
+      << gated.err;
+  EXPECT_NE(gated.err.find("Crosswords/UA/Extra/UA_Extra_0.bytes: 9 answers, fewer than 28"),
+            std::string::npos)
+      << gated.err;
+}
+
+// A build into a scratch bucket touches nothing of the repository's: its used lists and stage list
+// describe the bundled bucket. It fills the missing numbers and never writes over a file that is there.
+TEST(ToolsCatalogue, AScratchBucketLeavesTheRepositorysListsAloneAndFillsOnlyTheGaps) {
+  const std::string root = STRILKA_WORDS_DIR;
+  std::vector<std::string> kept = {root + "/assets/init/Info_Init.json"};
+  for (const char* lang : {"UA", "EN", "RU"})
+    kept.push_back(root + "/WordFinder/words_" + std::string(lang) + "_used.txt");
+  std::vector<std::string> before;
+  for (const std::string& path : kept)
+    before.push_back(testing::ReadFile(path));
+
+  TempDir tmp;
+  const std::string b = tmp / "bucket", folder = b + "/Crosswords/EN/Easy";
+  std::filesystem::create_directories(folder);
+  // Number 1 is there, number 0 is not.
+  testing::WriteFile(tmp / "one.json", std::string(kJson).replace(9, 9, "EN_Easy_1"));
+  ASSERT_EQ(
+      Tools("crossword pack --json " + Quote(tmp / "one.json") + " -o " + Quote(folder + "/EN_Easy_1.bytes"))
+          .exitCode,
+      0);
+  const std::string one = testing::ReadFile(folder + "/EN_Easy_1.bytes");
+  auto built =
+      Tools("catalogue build --bucket " + Quote(b) + " --lang EN --stage Easy --count 2 --seconds 10");
+  ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+  EXPECT_NE(built.out.find("stage list not written"), std::string::npos) << built.out;
+  EXPECT_TRUE(std::filesystem::exists(folder + "/EN_Easy_0.bytes"));
+  EXPECT_EQ(testing::ReadFile(folder + "/EN_Easy_1.bytes"), one) << "a file that is there is kept";
+  EXPECT_FALSE(std::filesystem::exists(folder + "/EN_Easy_2.bytes"));
+  for (size_t i = 0; i < kept.size(); ++i)
+    EXPECT_EQ(testing::ReadFile(kept[i]), before[i]) << kept[i] << " changed";
+
+  // Asked for, the stage list goes where it is told; the crossword made passes every gate of the check.
+  auto listed = Tools("catalogue build --bucket " + Quote(b) + " --lang EN --stage Easy --count 2 --info " +
+                      Quote(tmp / "info.json"));
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(testing::ReadFile(tmp / "info.json").find(R"({"language":2,"stageInfo":[2,0,0,0]})"),
+            std::string::npos);
+  auto checked = Tools("bucket check " + Quote(b) + " --info " + Quote(tmp / "info.json"));
+  EXPECT_EQ(checked.err.find("EN_Easy_0.bytes"), std::string::npos) << checked.err;
+  EXPECT_NE(checked.err.find("EN_Easy_1.bytes"), std::string::npos) << "the hand-made one breaks them";
 }
 
 TEST(ToolsBucket, ServeHandsOutTheBucketOverHttp) {
@@ -636,7 +736,7 @@ TEST(Words, PatternsFindRealWordsAndMistakesAreOneLine) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(("\n" + r.out).find(std::string("\n") + c.word + "\n"), std::string::npos) << r.out;
   }
-  auto used = Tools("words used ДІМ --lang UA");
+  auto used = Tools("words used ОКО --lang UA");
   EXPECT_EQ(used.exitCode, 0);
   EXPECT_GT(std::stoi(used.out), 0) << "an answer of the bundled crosswords";
 

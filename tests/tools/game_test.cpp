@@ -27,7 +27,7 @@ testing::CommandResult Game(const std::string& args) {
   // In English whatever the machine's language, so that scripts can read the labels.
   return testing::RunCommand(
       "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LANG=en_US.UTF-8 LC_ALL= " +
-      Quote(STRILKA_GAME_BIN) + " " + args);
+      Quote(STRILKA_GAME_BIN) + " --set storage.bucket=file://" + STRILKA_FIXTURES_DIR + "/bucket " + args);
 }
 
 // A player's way to free lamps: the top bar's store button, the video, the ad to its end, the lamps.
@@ -406,7 +406,8 @@ TEST_P(MainToLevels, RoundTheStagesToADownloadAndPlay) {
   script += "tap " + item + "\nwait 1\nexpect-screen Playground\n";
   testing::WriteFile(tmp / "levels.txt", script);
   const char* nginx = std::getenv("STRILKA_NGINX_URL");
-  const std::string bucket = nginx ? std::string(" --set storage.bucket=") + nginx : "";
+  const std::string bucket = std::string(" --set storage.bucket=") +
+                             (nginx ? nginx : "file://" + std::string(STRILKA_FIXTURES_DIR) + "/bucket");
   auto r = testing::RunCommand(
       "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LANG=" + std::string(c.language) +
       " LC_ALL= " + Quote(STRILKA_GAME_BIN) + " --headless" + bucket + " --script " +
@@ -442,7 +443,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, MainToLevels,
 testing::CommandResult RunDevice(const TempDir& tmp, const std::string& device, const std::string& prefs,
                                  const std::string& script, const std::string& extra) {
   const char* nginx = std::getenv("STRILKA_NGINX_URL");
-  const std::string bucket = nginx ? std::string(" --set storage.bucket=") + nginx : "";
+  const std::string bucket = std::string(" --set storage.bucket=") +
+                             (nginx ? nginx : "file://" + std::string(STRILKA_FIXTURES_DIR) + "/bucket");
   std::filesystem::create_directories(tmp / device);
   if (!std::filesystem::exists(tmp / (device + "/preferences.json")))
     testing::WriteFile(tmp / (device + "/preferences.json"), prefs);

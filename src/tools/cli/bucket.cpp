@@ -2,10 +2,16 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
+#include <sstream>
+#include <tuple>
 
 #include "model/converter.h"
 #include "model/cross_id.h"
@@ -15,15 +21,22 @@
 #include "model/res_helper.h"
 #include "platform/services/files.h"
 #include "tools/cli/args.h"
+#include "tools/cli/maker.h"
+#include "tools/generator/clues.h"
+#include "tools/generator/gates.h"
 
 namespace strilka::cli {
 
 const char* const kBucketCheckHelp =
-    "usage: strilka-tools bucket check [DIR] [--info FILE]\n"
+    "usage: strilka-tools bucket check [DIR] [--info FILE] [--files-only]\n"
     "\n"
     "Walks a crossword bucket (default: the bundled content/) and reports every file whose place, name or\n"
-    "content is wrong, and every count of the stage list (default: assets/init/Info_Init.json) the bucket\n"
-    "does not bear out. Exit 1 when anything is wrong.\n";
+    "content is wrong, every crossword that breaks a gate of a shipped crossword (too few answers for its\n"
+    "stage, letters under 55 %, an empty clue, a picture off a square area or not its answer's, a blocked\n"
+    "word, a clue sharing its answer's root, a word not of the language, a rare word on Easy or Normal, a\n"
+    "clue that does not fit its cell at 540 x 960, a repeat within the crossword or across the language's\n"
+    "crosswords), and every count of the stage list (default: assets/init/Info_Init.json) the bucket does\n"
+    "not bear out. --files-only leaves the gates out. Exit 1 when anything is wrong.\n";
 
 const char* const kBucketServeHelp =
     "usage: strilka-tools bucket serve [DIR] --port N\n"
@@ -36,7 +49,46 @@ namespace fs = std::filesystem;
 
 // One line per file whose place, name or content is wrong and per count the stage list gets wrong,
 // then a summary; 0 when the bucket is sound, 1 otherwise.
-int CheckBucket(const std::string& dir, const std::string& infoFile, std::ostream& out, std::ostream& err) {
+// The bucket's readable crosswords by language, stage and number: the order catalogue build makes them in.
+using Readable = std::map<std::tuple<Language, Stage, int, std::string>, Crossword>;
+
+// Every gate of a shipped crossword over the bucket's crosswords, a language at a time, so that a repeat
+// across the catalogue is named at the crossword made later.
+void CheckGatesOf(const Readable& crosswords,
+                  const std::function<void(const std::string&, const std::string&)>& problem) {
+  for (Language language : {Language::UA, Language::EN, Language::RU}) {
+    if (std::none_of(crosswords.begin(), crosswords.end(),
+                     [&](const auto& c) { return std::get<0>(c.first) == language; }))
+      continue;
+    const Generator::GateLists lists = Generator::LoadGateLists(language, STRILKA_WORDS_DIR);
+    const Generator::PictureLexicon pictures = LoadPictures(language);
+    Generator::CatalogueTally tally;
+    // One board view at a time in a process: a fitter for the stage in hand.
+    std::unique_ptr<ClueFitter> fitter;
+    std::optional<Stage> fitted;
+    for (const auto& [key, crossword] : crosswords) {
+      if (std::get<0>(key) != language) continue;
+      const std::string& where = std::get<3>(key);
+      if (fitted != crossword.difficulty()) {
+        fitter.reset();
+        fitter = std::make_unique<ClueFitter>(language, crossword.difficulty());
+        fitted = crossword.difficulty();
+      }
+      Generator::GateContext gates;
+      gates.lists = &lists;
+      gates.pictures = &pictures;
+      gates.clueFits = [&](const std::string& clue, Vec2i area) { return (*fitter)(clue, area); };
+      gates.others = &tally;
+      std::istringstream lines(Generator::CheckGates(crossword, gates));
+      for (std::string line; std::getline(lines, line);)
+        problem(where, line);
+      tally.Add(crossword);
+    }
+  }
+}
+
+int CheckBucket(const std::string& dir, const std::string& infoFile, bool gates, std::ostream& out,
+                std::ostream& err) {
   int problems = 0, files = 0;
   auto problem = [&](const std::string& where, const std::string& what) {
     err << "error: " << where << ": " << what << "\n";
@@ -44,6 +96,7 @@ int CheckBucket(const std::string& dir, const std::string& infoFile, std::ostrea
   };
   // language, stage → the numbers present
   std::map<std::pair<Language, Stage>, std::set<int>> present;
+  Readable readable;
   const fs::path root = fs::path(dir) / "Crosswords";
   std::error_code ec;
   if (!fs::is_directory(root, ec)) {
@@ -100,11 +153,21 @@ int CheckBucket(const std::string& dir, const std::string& infoFile, std::ostrea
         const Picture* p = pictures->Get(name);
         if (!p || !p->HasPixels()) problem(where, "its picture \"" + name + "\" cannot be decoded");
       }
+      if (crossword.name == stem && crossword.size == Crossword::sizes[static_cast<size_t>(*stage)])
+        readable.emplace(std::tuple{*language, *stage, number, where}, std::move(crossword));
     } catch (const std::exception& e) {
       problem(where, std::string("cannot be read: ") + e.what());
       continue;
     }
     present[{*language, *stage}].insert(number);
+  }
+  if (gates) {
+    try {
+      CheckGatesOf(readable, problem);
+    } catch (const std::exception& e) {
+      err << "error: " << e.what() << "\n";
+      return 1;
+    }
   }
   // The stage list the game starts with must name exactly the crosswords there are.
   std::vector<InfoElement> info;
@@ -163,8 +226,9 @@ int ServeBucket(const std::string& dir, int port, std::ostream& out, std::ostrea
 int BucketCheck(const Args& a, std::ostream& out, std::ostream& err) {
   if (a.Positionals().size() > 1) throw UsageError("strilka-tools bucket check [DIR] [--info FILE]");
   const std::string dir = a.Positionals().empty() ? STRILKA_CONTENT_DIR : a.Positionals()[0];
-  return CheckBucket(
-      dir, a.Value("--info").value_or(std::string(STRILKA_ASSETS_DIR) + "/init/Info_Init.json"), out, err);
+  return CheckBucket(dir,
+                     a.Value("--info").value_or(std::string(STRILKA_ASSETS_DIR) + "/init/Info_Init.json"),
+                     !a.Flag("--files-only"), out, err);
 }
 
 int BucketServe(const Args& a, std::ostream& out, std::ostream& err) {

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 
+#include "model/converter.h"
 #include "model/cross_id.h"
+#include "model/res_helper.h"
+#include "platform/base/text.h"
 #include "platform/services/files.h"
 #include "tools/cli/args.h"
 #include "tools/cli/maker.h"
 #include "tools/cli/words.h"
+#include "tools/generator/gates.h"
 #include "tools/generator/word_processing.h"
 #include "tools/generator/word_text.h"
 
@@ -19,14 +24,52 @@ using namespace Generator;
 
 const char* const kCatalogueHelp =
     "usage: strilka-tools catalogue build [--lang L]... [--stage STAGE]... [--count N] [--bucket DIR]\n"
-    "                                     [--info FILE]\n"
+    "                                     [--info FILE] [--seconds S]\n"
     "\n"
     "Fills the bucket (default: the bundled content/) up to N crosswords (default 10) per stage of each\n"
-    "language (default UA, EN and RU) and stage (default all four), generating the missing numbers after "
-    "those already there, and\n"
-    "writes the stage list (default: assets/init/Info_Init.json) and the word lists' used lists to match;\n"
-    "each crossword prefers words the ones before it did not use. A stage whose next crossword\n"
-    "cannot be made is reported and keeps what it has.\n";
+    "language (default UA, EN and RU) and stage (default all four): the missing numbers first, never over a\n"
+    "file that is there. Every crossword passes the gates that bucket check applies; each prefers words\n"
+    "the bucket's other crosswords did not use. A stage whose next crossword cannot be made is reported\n"
+    "and keeps what it has (each of its layouts gets S seconds to fill, default 2). The stage list (--info, "
+    "or for the bundled bucket assets/init/Info_Init.json)\n"
+    "is written to match; the word lists' used lists only for the bundled bucket, which they describe.\n";
+
+namespace {
+
+std::string StageFolder(const std::string& bucket, Language l, Stage st) {
+  return bucket + "/Crosswords/" + std::string(LanguageName(l)) + "/" + std::string(StageName(st));
+}
+
+bool Present(const std::string& bucket, Language l, Stage st, int n) {
+  return std::filesystem::exists(StageFolder(bucket, l, st) + "/" + CrossId(l, st, n).FileName() + ".bytes");
+}
+
+// The numbers from 0 that are all there: what the stage list can count.
+int Counted(const std::string& bucket, Language l, Stage st) {
+  int n = 0;
+  while (Present(bucket, l, st, n))
+    ++n;
+  return n;
+}
+
+// Every crossword file of a language in the bucket, in name order.
+std::vector<std::string> LanguageFiles(const std::string& bucket, Language l) {
+  std::vector<std::string> paths;
+  const std::string folder = bucket + "/Crosswords/" + std::string(LanguageName(l));
+  if (!std::filesystem::is_directory(folder)) return paths;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file() && e.path().extension() == ".bytes") paths.push_back(e.path().string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
 
 int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
   a.ExpectPositionals(0, "strilka-tools catalogue build [--lang L]... [--count N]");
@@ -40,93 +83,114 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
     stages.push_back(StageOption(name));
   if (stages.empty()) stages = {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Extra};
   const int count = ParseInt(a.Value("--count").value_or("10"), "--count", 1, 9999);
+  const int secondsPerLayout = ParseInt(a.Value("--seconds").value_or("2"), "--seconds", 1, 600);
   const std::string bucket = a.Value("--bucket").value_or(STRILKA_CONTENT_DIR);
-  const std::string infoPath =
-      a.Value("--info").value_or(std::string(STRILKA_ASSETS_DIR) + "/init/Info_Init.json");
-  auto present = [&](Language l, Stage st) {
-    int n = 0;
-    while (std::filesystem::exists(bucket + "/Crosswords/" + std::string(LanguageName(l)) + "/" +
-                                   std::string(StageName(st)) + "/" + CrossId(l, st, n).FileName() +
-                                   ".bytes"))
-      ++n;
-    return n;
-  };
+  // The repository's stage list and used lists describe the bundled bucket: another bucket's build
+  // leaves them alone unless told where its stage list goes.
+  const bool bundled = SameFolder(bucket, STRILKA_CONTENT_DIR);
+  std::optional<std::string> infoPath = a.Value("--info");
+  if (!infoPath && bundled) infoPath = std::string(STRILKA_ASSETS_DIR) + "/init/Info_Init.json";
   int failures = 0;
   for (Language l : languages) {
     WordFind find;
     find.folder = STRILKA_WORDS_DIR;
     find.Load(l);
+    // The uses that steer the fill are this bucket's own.
+    const std::vector<std::string> existing = LanguageFiles(bucket, l);
+    auto& uses = find.Data(l)->wordsUses;
+    for (auto& length : uses)
+      length.clear();
+    for (const std::string& answer : UsedAnswers(existing, l, {})) {
+      const std::u16string w = text::Utf8ToUtf16(answer);
+      if (w.size() < uses.size()) ++uses[w.size()][w];
+    }
     ClueLexicon clues;
     clues.Load(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + std::string(LanguageName(l)) +
                ".tsv");
     const PictureLexicon pictures = LoadPictures(l);
+    const GateLists lists = LoadGateLists(l, STRILKA_WORDS_DIR);
+    CatalogueTally tally;
+    for (const std::string& path : existing)
+      tally.Add(CrosswordOf(Converter::CrossFromBytes(files::ReadBytes(path))));
     for (Stage st : stages) {
-      const std::string folder =
-          bucket + "/Crosswords/" + std::string(LanguageName(l)) + "/" + std::string(StageName(st));
+      const std::string folder = StageFolder(bucket, l, st);
       std::filesystem::create_directories(folder);
       ClueFitter fitter(l, st);
-      for (int n = present(l, st); n < count; ++n) {
+      GateContext gates;
+      gates.lists = &lists;
+      gates.pictures = &pictures;
+      gates.clueFits = [&fitter](const std::string& clue, Vec2i area) { return fitter(clue, area); };
+      gates.others = &tally;
+      int have = 0;
+      for (int n = 0; n < 9999; ++n)
+        have += Present(bucket, l, st, n);
+      for (int n = 0; n < 9999 && have < count; ++n) {
+        if (Present(bucket, l, st, n)) continue;
         MakeOptions o;
         o.language = l;
         o.stage = st;
         o.number = n;
         o.pictures = &pictures;
+        o.gates = &gates;
         // Many layouts tried briefly: a layout that does not fill soon seldom fills at all. A number
         // that none of them fills gets fresh layouts twice more before the stage stops there.
-        o.secondsPerLayout = 2;
+        o.secondsPerLayout = secondsPerLayout;
         o.layouts = 30;
-        // So does one whose clues do not all fit their cells; the best of the rounds is kept.
         Made made;
-        for (int round = 0; round < 3; ++round) {
-          o.seed = static_cast<uint64_t>(n + 1 + 1000 * round);
+        int tried = 0;
+        std::string broken;
+        for (int round = 0; round < 3 && !made.crossword; ++round) {
+          // Each language its own layouts.
+          o.seed = static_cast<uint64_t>(n + 1 + 1000 * round + 100000 * static_cast<int>(l));
           Made next = MakeOne(o, find, clues, fitter);
-          if (!next.crossword || !CheckCrossword(*next.crossword, find, clues).empty()) continue;
-          if (!made.crossword || next.unfit.size() < made.unfit.size()) made = std::move(next);
-          if (made.unfit.empty()) break;
+          tried += next.report.layoutsTried;
+          if (!next.crossword) continue;
+          broken = CheckCrossword(*next.crossword, find, clues, nullptr, &gates);
+          if (broken.empty()) made = std::move(next);
         }
         const std::string name = CrossId(l, st, n).FileName();
         if (!made.crossword) {  // the rounds keep only crosswords that pass the check
-          err << "error: " << name << ": no layout of " << made.report.layoutsTried << " could be filled; "
-              << StageName(st) << " keeps " << n << "\n";
+          err << "error: " << name << ": no layout of " << tried << " could be filled through the gates; "
+              << StageName(st) << " keeps " << have << "\n"
+              << broken;
           ++failures;
           break;
         }
         WriteCrossword(*made.crossword, folder + "/" + name + ".bytes", pictures);
+        ++have;
+        tally.Add(*made.crossword);
         // The next crossword prefers words this one did not use.
         for (const Word& w : made.crossword->words) {
           const std::u16string answer = Lower(w.Value());
-          auto& uses = find.Data(l)->wordsUses;
           if (answer.size() < uses.size()) ++uses[answer.size()][answer];
         }
         out << name << ": " << made.crossword->words.size() << " answers, "
-            << static_cast<int>(made.report.seconds * 1000) << " ms"
-            << (made.unfit.empty() ? "" : ", " + std::to_string(made.unfit.size()) + " clues too long")
-            << "\n"
+            << static_cast<int>(made.report.seconds * 1000) << " ms\n"
             << std::flush;
       }
     }
   }
-  // The used lists: the answers of the bucket as it now is.
-  for (Language l : languages) {
-    const std::string lang(LanguageName(l));
-    std::vector<std::string> paths;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(bucket + "/Crosswords/" + lang)) {
-      if (e.is_regular_file() && e.path().extension() == ".bytes") paths.push_back(e.path().string());
+  // The used lists: the answers of the bundled bucket as it now is.
+  if (bundled) {
+    for (Language l : languages) {
+      files::WriteAtomic(std::string(STRILKA_WORDS_DIR) + "/" + WordFind::FileName(l, "used"),
+                         JoinLines(UsedAnswers(LanguageFiles(bucket, l), l, {})));
     }
-    std::sort(paths.begin(), paths.end());
-    files::WriteAtomic(std::string(STRILKA_WORDS_DIR) + "/" + WordFind::FileName(l, "used"),
-                       JoinLines(UsedAnswers(paths, l, {})));
   }
   // The stage list: what the bucket now holds, for every language.
-  nlohmann::ordered_json info = {{"array", nlohmann::ordered_json::array()}};
-  for (Language l : {Language::UA, Language::EN, Language::RU}) {
-    nlohmann::ordered_json counts = nlohmann::ordered_json::array();
-    for (Stage st : {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Extra})
-      counts.push_back(present(l, st));
-    info["array"].push_back({{"language", static_cast<int>(l)}, {"stageInfo", counts}});
+  if (infoPath) {
+    nlohmann::ordered_json info = {{"array", nlohmann::ordered_json::array()}};
+    for (Language l : {Language::UA, Language::EN, Language::RU}) {
+      nlohmann::ordered_json counts = nlohmann::ordered_json::array();
+      for (Stage st : {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Extra})
+        counts.push_back(Counted(bucket, l, st));
+      info["array"].push_back({{"language", static_cast<int>(l)}, {"stageInfo", counts}});
+    }
+    files::WriteAtomic(*infoPath, info.dump() + "\n");
+    out << "stage list written to " << *infoPath << "\n";
+  } else {
+    out << "stage list not written (the bucket is not the bundled one; --info FILE writes one)\n";
   }
-  files::WriteAtomic(infoPath, info.dump() + "\n");
-  out << "stage list written to " << infoPath << "\n";
   return failures ? 1 : 0;
 }
 

@@ -139,7 +139,7 @@ std::vector<Command> Commands() {
       {{"bucket", "check"},
        kBucketCheckHelp,
        {"--info"},
-       {},
+       {"--files-only"},
        [](const Args& a, std::ostream& out, std::ostream& err) { return BucketCheck(a, out, err); }},
       {{"bucket", "serve"},
        kBucketServeHelp,
@@ -167,7 +167,7 @@ std::vector<Command> Commands() {
   commands.push_back(
       {{"catalogue", "build"},
        kCatalogueHelp,
-       {"--lang", "--stage", "--count", "--bucket", "--info"},
+       {"--lang", "--stage", "--count", "--bucket", "--info", "--seconds"},
        {},
        [](const Args& a, std::ostream& out, std::ostream& err) { return CatalogueBuild(a, out, err); }});
   // After the two above: "generate" alone is the whole crossword.

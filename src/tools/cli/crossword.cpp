@@ -40,7 +40,8 @@ const char* const kCrosswordRenderHelp =
 const char* const kCrosswordDescribeHelp =
     "usage: strilka-tools crossword describe FILE.bytes [--cell C] [--spacing S]\n"
     "\n"
-    "Prints "
+    "Lays the board out as the play screen does on a 540x960 phone screen (with --cell or --spacing, at\n"
+    "that cell side and spacing instead) and prints "
     "{\"size\",\"cell\",\"spacing\",\"cells\":[{\"pos\",\"state\"}],\"clues\":[{\"index\",\"state\",\"rule\","
     "\n"
     "\"kind\",\"side\",\"diagonal\",\"sprite\",\"plate\"}]}: why every arrow points where it does. Text "
@@ -221,15 +222,23 @@ const char* KindName(ArrowPlacement::Kind k) {
 
 int CrosswordDescribe(const Args& args, std::ostream& out) {
   args.ExpectPositionals(1, "strilka-tools crossword describe FILE.bytes [--cell C] [--spacing S]");
-  float cell = static_cast<float>(ParseInt(args.Value("--cell").value_or("80"), "--cell", 4, 1000));
-  float spacing = static_cast<float>(ParseInt(args.Value("--spacing").value_or("4"), "--spacing", 0, 100));
+  const auto cellOption = args.Value("--cell"), spacingOption = args.Value("--spacing");
+  float cell = static_cast<float>(ParseInt(cellOption.value_or("80"), "--cell", 4, 1000));
+  float spacing = static_cast<float>(ParseInt(spacingOption.value_or("4"), "--spacing", 0, 100));
   Crossword crossword;
   std::map<std::string, Picture> pictures;
   LoadCrosswordFile(args.Positionals()[0], crossword, pictures);
   Json result;
   try {
-    BoardView view({1080, 1920}, false);
-    view.ShowWithCell(crossword, pictures, cell, spacing);
+    // By default the board of a 540 x 960 phone screen, as render draws it and the play screen lays it
+    // out; a given cell or spacing lays the board out at that size instead.
+    const bool phone = !cellOption && !spacingOption;
+    BoardView view(phone ? Vec2{540, 960} : Vec2{1080, 1920}, phone);
+    if (phone) {
+      view.Show(crossword, pictures, static_cast<int>(crossword.difficulty()), false);
+    } else {
+      view.ShowWithCell(crossword, pictures, cell, spacing);
+    }
     const BoardState& state = view.board().state;
     result["size"] = Pair(crossword.size);
     result["cell"] = state.geometry.cell;

@@ -13,6 +13,7 @@
 #include "tools/cli/words.h"
 #include "tools/generator/autofill.h"
 #include "tools/generator/crossword_maker.h"
+#include "tools/generator/gates.h"
 #include "tools/generator/layout.h"
 #include "tools/generator/pattern.h"
 #include "tools/generator/word_text.h"
@@ -42,7 +43,9 @@ const char* const kGenerateHelp =
     "                              [--pattern NAME [--patterns FILE]] [--lists DIR] [--clues FILE.tsv]\n"
     "\n"
     "Makes a whole crossword: a layout of the stage's board, filled with nouns that the clue lexicon\n"
-    "(default: content-src/clues/<LANG>.tsv) has clues for, and a clue for every answer. The file is\n"
+    "(default: content-src/clues/<LANG>.tsv) has clues for, and a clue for every answer, all through the\n"
+    "gates that bucket check applies (blocked words, shared roots, the language's words, familiar words\n"
+    "on Easy and Normal, clues that fit their cells, repeats within the crossword). The file is\n"
     "named as the bucket wants it (LANG_Stage_N.bytes). With --pattern, the layout is the author's\n"
     "pattern of that name from the board size's pattern file. Prints what it made; exits 1 when no\n"
     "layout could be filled.\n";
@@ -195,6 +198,13 @@ int Generate(const Args& a, std::ostream& out, std::ostream& err) {
   const PictureLexicon pictures = LoadPictures(o.language);
   o.pictures = &pictures;
   ClueFitter fitter(o.language, o.stage);
+  // The gates of a shipped crossword; the repeats across the catalogue are catalogue build's.
+  const GateLists lists = LoadGateLists(o.language, STRILKA_WORDS_DIR);
+  GateContext gates;
+  gates.lists = &lists;
+  gates.pictures = &pictures;
+  gates.clueFits = [&fitter](const std::string& clue, Vec2i area) { return fitter(clue, area); };
+  o.gates = &gates;
   const Made made = MakeOne(o, find, clues, fitter);
   const MakeReport& report = made.report;
   const auto& crossword = made.crossword;
@@ -204,7 +214,8 @@ int Generate(const Args& a, std::ostream& out, std::ostream& err) {
     return 1;
   }
   const LayoutRules authorRules = pattern ? AuthorRules(*pattern) : LayoutRules{};
-  const std::string problems = CheckCrossword(*crossword, find, clues, pattern ? &authorRules : nullptr);
+  const std::string problems =
+      CheckCrossword(*crossword, find, clues, pattern ? &authorRules : nullptr, &gates);
   if (!problems.empty()) {
     err << "error: the crossword made breaks its rules:\n" << problems;
     return 1;

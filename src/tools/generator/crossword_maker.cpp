@@ -8,6 +8,8 @@
 
 #include "model/cross_id.h"
 #include "platform/base/text.h"
+#include "tools/generator/gates.h"
+#include "tools/generator/word_text.h"
 
 namespace strilka::Generator {
 
@@ -34,6 +36,7 @@ LayoutRules LayoutRulesFor(Stage stage) {
   rules.longLength = 7 + static_cast<int>(stage);
   rules.minLetterShare = kShare[static_cast<int>(stage)];
   rules.maxClueCells = kAreaCells[static_cast<int>(stage)];
+  rules.maxThreeShare = 0.25;
   return rules;
 }
 
@@ -53,7 +56,21 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
   FillOptions fill;
   fill.filter = {o.language, WordFilterType::noun, {0, 100}};
   auto picture = [&o](const std::u16string& w) { return o.pictures ? o.pictures->Find(w) : nullptr; };
-  fill.allowed = [&](const std::u16string& w) { return clues.Has(w) || picture(w); };
+  const GateContext* gates = o.gates;
+  // An answer the gates let in: not blocked, a word of the language, familiar enough for the stage, not
+  // already used up by the catalogue.
+  auto gateAnswer = [&](const std::u16string& w) {
+    return !gates || (AnswerProblem(*gates->lists, o.stage, w).empty() &&
+                      (!gates->others || gates->others->AnswerUses(w) < CatalogueTally::kMaxAnswerUses));
+  };
+  // A clue the gates let in for that answer, and not the same pair as in another crossword.
+  auto gateClue = [&](const std::u16string& w, const ClueEntry& e) {
+    if (!gates) return true;
+    const std::string shown = Capitalised(e.text);
+    return ClueProblem(*gates->lists, w, shown).empty() &&
+           (!gates->others || !gates->others->PairUsed(w, shown));
+  };
+  fill.allowed = [&](const std::u16string& w) { return (clues.Has(w) || picture(w)) && gateAnswer(w); };
   // Familiar words first on Easy; and on every stage a picture no crossword has shown yet, so that the
   // drawings spread over the catalogue.
   fill.preferred = [&, easy = o.stage == Stage::Easy](const std::u16string& w) {
@@ -71,13 +88,20 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
     return !o.clueFits || o.clueFits(Capitalised(e.text), area);
   };
   auto fits = [&](const ClueEntry& e, Vec2i area) { return !strict || fitsTruly(e, area); };
+  std::map<std::pair<std::u16string, std::string>, bool> gated;
+  auto passes = [&](const std::u16string& w, const ClueEntry& e) {
+    auto [it, fresh] = gated.try_emplace({w, e.text}, false);
+    if (fresh) it->second = gateClue(w, e);
+    return it->second;
+  };
   fill.allowedIn = [&](const Slot& slot, const std::u16string& w) {
     auto [it, fresh] = fitting.try_emplace({w, slot.clueSize.x, slot.clueSize.y, strict}, false);
     if (fresh) {
       const auto* options = clues.Find(w);
       it->second = (picture(w) && square(slot.clueSize)) ||
-                   (options && std::any_of(options->begin(), options->end(),
-                                           [&](const ClueEntry& e) { return fits(e, slot.clueSize); }));
+                   (options && std::any_of(options->begin(), options->end(), [&](const ClueEntry& e) {
+                      return fits(e, slot.clueSize) && passes(w, e);
+                    }));
     }
     return it->second;
   };
@@ -89,13 +113,23 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
     const Layout* layout = o.layout ? o.layout : made ? &*made : nullptr;
     if (!layout || layout->size != size) continue;
     fill.seed = seed;
-    if (i == (o.layouts + 1) / 2) strict = false;
+    // A shipped crossword has at most a quarter of its answers of three letters, and its stage's
+    // fewest answers.
+    if (gates && (std::count_if(layout->slots.begin(), layout->slots.end(),
+                                [](const Slot& s) { return s.cells.size() == 3; }) *
+                          4 >
+                      static_cast<std::ptrdiff_t>(layout->slots.size()) ||
+                  static_cast<int>(layout->slots.size()) < AnswerFloor(o.stage)))
+      continue;
+    // Without the gates, the second half of the layouts lets any clue do (the tools report the long ones).
+    if (i == (o.layouts + 1) / 2 && !gates) strict = false;
     const auto answers = AutoFill(*layout, words, fill);
     if (!answers) continue;
     Crossword c;
     c.name = CrossId(o.language, o.stage, o.number).FileName();
     c.size = size;
     int pictures = 0;
+    std::set<std::string> shown;
     for (size_t s = 0; s < answers->size(); ++s) {
       const Slot& slot = layout->slots[s];
       std::vector<Letter> letters;
@@ -111,7 +145,12 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
         continue;
       }
       if (!texts) break;  // a picture-only answer off a square area: this layout does not do
-      const std::vector<ClueEntry>& options = *texts;
+      // The clues the gates let in, and not one this crossword shows already.
+      std::vector<ClueEntry> options;
+      for (const ClueEntry& e : *texts) {
+        if (passes((*answers)[s], e) && !shown.count(LowerUtf8(e.text))) options.push_back(e);
+      }
+      if (options.empty()) break;
       const ClueEntry* pick = &options[(seed + s) % options.size()];
       // A clue that fits its area (even where the fill let any clue do); in one cell, a few short lines,
       // the shortest longest word fits best.
@@ -122,10 +161,13 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
           pick = &e;
       }
       const ClueEntry& clue = *pick;
+      if (gates && !fitsTruly(clue, slot.clueSize)) break;  // a clue cut off in play is never shipped
+      shown.insert(LowerUtf8(clue.text));
       c.words.emplace_back(Question(slot.clue, slot.clueSize, Question::Type::Text, Capitalised(clue.text)),
                            std::move(letters));
     }
     if (c.words.size() != answers->size()) continue;
+    if (gates && !CheckGates(c, *gates).empty()) continue;
     r.letterShare = layout->LetterShare();
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return c;
@@ -135,7 +177,7 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
 }
 
 std::string CheckCrossword(const Crossword& crossword, const WordFind& words, const ClueLexicon& clues,
-                           const LayoutRules* rules) {
+                           const LayoutRules* rules, const GateContext* gates) {
   std::ostringstream problems;
   Layout layout;
   layout.size = crossword.size;
@@ -177,6 +219,7 @@ std::string CheckCrossword(const Crossword& crossword, const WordFind& words, co
       problems << "the clue \"" << w.question.content << "\" gives " << shown << " away\n";
   }
   problems << CheckLayout(layout, rules ? *rules : id ? LayoutRulesFor(id->Stage) : LayoutRules{});
+  if (gates) problems << CheckGates(crossword, *gates);
   return problems.str();
 }
 

@@ -12,6 +12,8 @@
 
 namespace strilka::Generator {
 
+struct GateContext;
+
 struct MakeOptions {
   Language language = Language::UA;
   Stage stage = Stage::Easy;
@@ -28,6 +30,9 @@ struct MakeOptions {
   // `maxPictures` of them that have both show their picture.
   const PictureLexicon* pictures = nullptr;
   int maxPictures = 2;
+  // The gates of a shipped crossword: when given, only answers and clues that pass them go in, every
+  // clue fits its area, and a layout that breaks them is given up for the next.
+  const GateContext* gates = nullptr;
 };
 
 struct MakeReport {
@@ -53,8 +58,9 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& options, const WordFin
 
 // Every rule a generated crossword must keep, one per line: its layout's rules, every answer in the
 // word list and clued, no clue holding its answer; empty when it keeps them all.
-// `rules`: those of the layout it was made on, when not its stage's own (an author's pattern).
+// `rules`: those of the layout it was made on, when not its stage's own (an author's pattern); `gates`:
+// the gates of a shipped crossword too.
 std::string CheckCrossword(const Crossword& crossword, const WordFind& words, const ClueLexicon& clues,
-                           const LayoutRules* rules = nullptr);
+                           const LayoutRules* rules = nullptr, const GateContext* gates = nullptr);
 
 }  // namespace strilka::Generator

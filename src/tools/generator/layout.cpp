@@ -217,21 +217,25 @@ Cost Evaluate(Vec2i size, const std::vector<uint8_t>& clue, const LayoutRules& r
       isolated += covered[i] == 0;
     }
   }
-  int tooLong = 0, two = 0, past = 0;
+  int tooLong = 0, two = 0, past = 0, three = 0;
   for (const Run& r : runs) {
     tooLong += r.length > rules.maxLength;
     two += r.length == 2;
+    three += r.length == 3;
     past += std::max(0, r.length - rules.longLength);
   }
+  // Three-letter answers past their share: the fill's easy way out, and the dullest clues.
+  const int threes = std::max(
+      0, three - static_cast<int>(std::floor(rules.maxThreeShare * static_cast<double>(runs.size()))));
   const Matching m = Match(size, clue, runs, rules.maxClueCells);
   const int deficit = static_cast<int>(runs.size()) - m.matched + m.spare +
                       std::max(0, static_cast<int>(runs.size()) - rules.maxAnswers);
   const int needed = static_cast<int>(std::ceil(rules.minLetterShare * static_cast<double>(clue.size())));
   const int short_ = std::max(0, needed - letters);
   Cost c;
-  c.value = 10.0 * (isolated + tooLong + deficit) + 5.0 * short_ + rules.twoLetterWeight * two +
+  c.value = 10.0 * (isolated + tooLong + deficit) + 5.0 * (short_ + threes) + rules.twoLetterWeight * two +
             rules.longWeight * past;
-  c.valid = isolated == 0 && tooLong == 0 && deficit == 0 && short_ == 0;
+  c.valid = isolated == 0 && tooLong == 0 && deficit == 0 && short_ == 0 && threes == 0;
   return c;
 }
 
@@ -370,6 +374,10 @@ std::string CheckLayout(const Layout& layout, const LayoutRules& rules) {
   }
   // Every run of two or more letters is an answer.
   const std::vector<Run> runs = RunsOf(size, layout.clue, nullptr);
+  const auto threes = std::count_if(layout.slots.begin(), layout.slots.end(),
+                                    [](const Slot& s) { return s.cells.size() == 3; });
+  if (static_cast<double>(threes) > rules.maxThreeShare * static_cast<double>(layout.slots.size()) + 1e-9)
+    problems << threes << " of " << layout.slots.size() << " answers have three letters\n";
   if (static_cast<int>(layout.slots.size()) > rules.maxAnswers)
     problems << layout.slots.size() << " answers; the board holds " << rules.maxAnswers << "\n";
   if (runs.size() != layout.slots.size())

@@ -38,6 +38,7 @@ struct LayoutRules {
   double longWeight = 2;        // …this much for every letter past it (long crossings are hard to fill)
   int maxClueCells = 2;         // the largest clue area, a rectangle of this many cells
   bool tallAreas = false;       // whether an area past two cells may be taller than wide (an author's)
+  double maxThreeShare = 1;     // at most this share of the answers have three letters
 };
 
 // A layout of `size`, or none when the search gave up; the same seed gives the same layout.
