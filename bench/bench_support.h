@@ -199,3 +199,14 @@ inline std::vector<std::filesystem::path> CatalogueFiles(const std::string& cont
 }
 
 }  // namespace strilka::bench
+
+// BENCHMARK_MAIN, with the flags meant for the other benchmarks left out.
+#define STRILKA_BENCHMARK_MAIN()                                           \
+  int main(int argc, char** argv) {                                        \
+    std::vector<char*> flags = strilka::bench::BenchmarkFlags(argc, argv); \
+    int count = static_cast<int>(flags.size()) - 1;                        \
+    benchmark::Initialize(&count, flags.data());                           \
+    benchmark::RunSpecifiedBenchmarks();                                   \
+    benchmark::Shutdown();                                                 \
+    return 0;                                                              \
+  }
