@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -77,6 +78,8 @@ constexpr const char* kHelp =
     "  --report-startup     headless: print the times from the start to the first frame, to the\n"
     "                       services up and to the main screen taking input, what of that is the\n"
     "                       start scene's authored pause and animation, and the peak memory; then stop\n"
+    "  --report-frames FILE a line per frame into FILE: the milliseconds it took and the region it\n"
+    "                       drew (x y width height in pixels; 0 0 0 0 when nothing changed)\n"
     "  --play CROSSWORD     open a crossword on the play screen once the game is up, e.g. UA_Easy_0\n"
     "                       (downloaded first when it is not on the device)\n"
     "  --set KEY=VALUE      change a build setting of assets/settings.json (repeatable; also\n"
@@ -96,7 +99,7 @@ std::string Installed(const char* part, const char* built) {
 struct Options {
   bool headless = false;
   int width = 540, height = 960;
-  std::optional<std::string> dataDir, script, screenshot;
+  std::optional<std::string> dataDir, script, screenshot, reportFrames;
   std::string assets = Installed("assets", STRILKA_ASSETS_DIR);
   std::string art = Installed("art", STRILKA_ART_DIR);
   std::string sounds = Installed("sounds", STRILKA_SOUNDS_DIR);
@@ -156,6 +159,8 @@ Options Parse(int argc, char** argv) {
     } else if (a == "--report-startup") {
       o.reportStartup = true;
       o.headless = true;
+    } else if (a == "--report-frames") {
+      o.reportFrames = value();
     } else if (a == "--play") {
       const std::string name = value();
       std::optional<strilka::CrossId> id = strilka::CrossIdFromFileName(name);
@@ -327,6 +332,16 @@ int Run(const Options& o) {
   Analytics::SetInstance(&analytics);
   ReviewService::SetInstance(&review);
   SocialService::SetInstance(&social);
+
+  std::ofstream frames;
+  if (o.reportFrames) {
+    frames.open(*o.reportFrames);
+    if (!frames) throw UsageError("cannot write " + *o.reportFrames);
+    engine.onFrameEnd = [&frames](double seconds, const Rect& drawn) {
+      frames << seconds * 1000 << ' ' << drawn.x << ' ' << drawn.y << ' ' << drawn.width << ' '
+             << drawn.height << '\n';
+    };
+  }
 
   // The start scene's start-up loads the player's data, starts the services and brings the main scene.
   engine.LoadScene(0, false);

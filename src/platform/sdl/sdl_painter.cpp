@@ -109,9 +109,28 @@ void SdlPainter::Begin(const Rgba& clear) {
   TargetWindow();
   target_ = 0;
   clips_.clear();
+  baseClips_ = 0;
   SDL_RenderSetClipRect(renderer_, nullptr);
   clear_ = clear;
   clearPending_ = true;
+}
+
+void SdlPainter::BeginRegion(const Rgba& clear, const Rect& region) {
+  Begin(clear);
+  if (!surface_) return;  // a window redraws everything
+  clips_.push_back(region);
+  baseClips_ = 1;
+  ApplyClip();
+  // The clear, only inside the region (the lazy clear would take the whole surface).
+  clearPending_ = false;
+  if (!FillOffscreen(region.x, region.y, region.width, region.height, clear)) {
+    const SDL_Color c = ToSdl(clear);
+    const SDL_FRect r{region.x, region.y, region.width, region.height};
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRectF(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  }
 }
 
 void SdlPainter::ClearNow() {
@@ -396,7 +415,7 @@ void SdlPainter::PushClip(const Rect& pixels) {
 }
 
 void SdlPainter::PopClip() {
-  if (!clips_.empty()) clips_.pop_back();
+  if (clips_.size() > baseClips_) clips_.pop_back();
   ApplyClip();
 }
 

@@ -37,6 +37,9 @@ class SdlPainter : public Painter {
   Vec2 OutputSize() const override;
   void Begin(const Rgba& clear) override;
   void End() override;
+  // Offscreen the surface keeps its pixels; a window's buffers do not survive a present.
+  bool KeepsPixels() const override { return surface_ != nullptr; }
+  void BeginRegion(const Rgba& clear, const Rect& region) override;
   TextureId CreateTexture(uint32_t width, uint32_t height, const uint8_t* rgba) override;
   void DestroyTexture(TextureId id) override;
   Vec2 TextureSize(TextureId id) const override;
@@ -73,6 +76,7 @@ class SdlPainter : public Painter {
   std::map<TextureId, SDL_Texture*> textures_;
   TextureId next_ = 1;
   std::vector<Rect> clips_;
+  size_t baseClips_ = 0;  // a region's frame keeps its region as the outermost clip
 };
 
 }  // namespace strilka
