@@ -78,8 +78,8 @@ constexpr const char* kHelp =
     "  --report-startup     headless: print the times from the start to the first frame, to the\n"
     "                       services up and to the main screen taking input, what of that is the\n"
     "                       start scene's authored pause and animation, and the peak memory; then stop\n"
-    "  --report-frames FILE a line per frame into FILE: the milliseconds it took and the region it\n"
-    "                       drew (x y width height in pixels; 0 0 0 0 when nothing changed)\n"
+    "  --report-frames FILE a line per frame into FILE: the milliseconds it took, the region it drew\n"
+    "                       (x y width height in pixels; 0 0 0 0 when nothing changed) and the screen\n"
     "  --play CROSSWORD     open a crossword on the play screen once the game is up, e.g. UA_Easy_0\n"
     "                       (downloaded first when it is not on the device)\n"
     "  --set KEY=VALUE      change a build setting of assets/settings.json (repeatable; also\n"
@@ -338,8 +338,9 @@ int Run(const Options& o) {
     frames.open(*o.reportFrames);
     if (!frames) throw UsageError("cannot write " + *o.reportFrames);
     engine.onFrameEnd = [&frames](double seconds, const Rect& drawn) {
+      MenuManager* menu = MenuManager::Instance();
       frames << seconds * 1000 << ' ' << drawn.x << ' ' << drawn.y << ' ' << drawn.width << ' '
-             << drawn.height << '\n';
+             << drawn.height << ' ' << (menu ? ScreenTypeName(menu->Current()) : "-") << '\n';
     };
   }
 

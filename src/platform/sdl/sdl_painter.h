@@ -64,7 +64,11 @@ class SdlPainter : public Painter {
   TextureId Keep(SDL_Texture* texture);
   // A rectangle filled (or blended) straight into the offscreen surface; false where that cannot be
   // done (a window, or while drawing into a texture).
-  bool FillOffscreen(float x, float y, float w, float h, const Rgba& color);
+  enum class Shading { Flat, TopToBottom, SideToSide };
+  bool FillOffscreen(float x, float y, float w, float h, const Rgba& from, const Rgba& to, Shading shading);
+  bool FillOffscreen(float x, float y, float w, float h, const Rgba& color) {
+    return FillOffscreen(x, y, w, h, color, color, Shading::Flat);
+  }
   TextureId target_ = 0;
   // The frame's clear waits for the first drawing: a fill over the whole window replaces it.
   void ClearNow();
