@@ -7,7 +7,7 @@ RELEASE_DIR := build/release
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test release bench fuzz tsan format clean install wordlists
+.PHONY: all deps configure build run test soak release bench fuzz tsan format clean install wordlists
 
 all: build
 
@@ -34,6 +34,12 @@ run: release
 # The suite runs beside nginx serving the bundled bucket, for the downloads from a real web server.
 test: build
 	scripts/serve-nginx content -- ctest --preset debug -j $(JOBS)
+
+# The long soaks of what the player earns: the game killed at every save of three scripted plays and at
+# random moments, two devices with a meddler on one sync folder; about SOAK_SECONDS in all, then they stop.
+SOAK_SECONDS ?= 660
+soak: build
+	STRILKA_SOAK_SECONDS=$(SOAK_SECONDS) $(DEBUG_DIR)/tests/soak_test
 
 bench: deps
 	cmake --preset release -DSTRILKA_BENCH=ON

@@ -179,6 +179,16 @@ int Run(const Options& o) {
   using namespace strilka;
   if (o.dataDir) files::SetDataFolder(*o.dataDir);
   std::filesystem::create_directories(files::DataFolder());
+  // One game on one data folder: two would each write their own copy of the player's data over the
+  // other's, and one of them would lose what the player earned. A second start stops and says why
+  // (rather than playing read-only, which would look like play and keep nothing).
+  std::string holder;
+  files::FolderLock dataLock = files::FolderLock::Take(files::DataFolder(), holder);
+  if (!dataLock) {
+    std::cerr << "strilka: the data folder " << files::DataFolder() << " is in use by " << holder
+              << " (another strilka); only one game may play on it at a time\n";
+    return 1;
+  }
   Preferences prefs(files::DataFolder() + "/preferences.json");
   Preferences::SetInstance(&prefs);
   BuildSettings settings = BuildSettings::Load(o.assets + "/settings.json");
@@ -290,7 +300,9 @@ int Run(const Options& o) {
     if (slash == std::string::npos || slash + 1 == remoteUrl.size())
       throw UsageError(
           "build setting remoteConfig.url must name a document, for example https://host/strilka.json");
-    configTransport = std::make_shared<CurlFileStore>(remoteUrl.substr(0, slash));
+    TransferLimits limits;
+    limits.maxBytes = StoredConfig::kMaxDocument;  // a larger document is refused, never kept
+    configTransport = std::make_shared<CurlFileStore>(remoteUrl.substr(0, slash), limits);
     configDocument = remoteUrl.substr(slash + 1);
   }
   StoredConfig remoteConfig(files::DataFolder() + "/RemoteConfig", configTransport, configDocument);
@@ -312,8 +324,10 @@ int Run(const Options& o) {
   if (bucket.empty()) bucket = "file://" + Installed("content", STRILKA_CONTENT_DIR);
   std::string probe = settings.Get("storage.probe");
   if (probe.empty()) probe = bucket;
-  StorageHelper::SetServices(std::make_shared<CurlFileStore>(bucket), std::make_shared<CurlProbe>(probe),
-                             bucket, toMain);
+  TransferLimits bucketLimits;
+  bucketLimits.maxBytes = Loader::kMaxFileBytes;
+  StorageHelper::SetServices(std::make_shared<CurlFileStore>(bucket, bucketLimits),
+                             std::make_shared<CurlProbe>(probe), bucket, toMain);
 
   // Analytics: a line per event in the data folder, and to the endpoint when one is set.
   JsonLinesAnalytics::Post post;

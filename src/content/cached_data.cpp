@@ -6,6 +6,7 @@
 #include "model/loader.h"
 #include "model/res_helper.h"
 #include "platform/base/log.h"
+#include "platform/services/files.h"
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "runtime/settings.h"
@@ -42,9 +43,18 @@ InfoElement CachedData::GetInfo(Language language) {
 
 void CachedData::CacheCrossword(const CrossId& crossId) {
   auto entry = std::make_shared<Entry>();
-  SharedBytes file(
-      Loader::LoadBytes(Loader::PathType::Crosswords, Loader::PatternType::bytes, crossId.FileName(), true));
-  ResHelper::UnpackCrossword(file, entry->Crossword, entry->Images);
+  try {
+    SharedBytes file(Loader::LoadBytes(Loader::PathType::Crosswords, Loader::PatternType::bytes,
+                                       crossId.FileName(), true));
+    ResHelper::UnpackCrossword(file, entry->Crossword, entry->Images);
+  } catch (const files::FileTooLarge&) {
+    // A file that is no crossword goes, as the crossword-file check deletes one; the caller hears why.
+    ResHelper::DropCrossFile(crossId);
+    throw;
+  } catch (const ConvertError&) {
+    ResHelper::DropCrossFile(crossId);
+    throw;
+  }
   Crosswords[crossId] = std::move(entry);
 }
 

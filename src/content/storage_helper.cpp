@@ -1,8 +1,16 @@
 #include "content/storage_helper.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -59,6 +67,23 @@ void Erase(const CrossId& id) {
 
 Routine RetryPass();
 
+// Asks the store whether it can be used (a file:// bucket's folder may appear later); `answered` runs on
+// the main thread once it has said, whatever it said.
+void CheckReadiness(std::function<void()> answered) {
+  State& s = S();
+  std::shared_ptr<FileStore> store = s.store;
+  s.probes->Submit([store, answered = std::move(answered)] {
+    std::string status = store ? store->Readiness() : "no file store is set up";
+    ToMain([status, answered] {
+      if (status.empty())
+        S().inited = true;
+      else
+        engine_log::Error("[Storage] [Init] The file store is not available: " + status);
+      if (answered) answered();
+    });
+  });
+}
+
 // Starts the retry pass unless it runs already; main thread.
 void StartRetry() {
   State& s = S();
@@ -94,6 +119,13 @@ Routine RetryPass() {
     s.probes->Submit([answer] { *answer = StorageHelper::HasConnection() ? 1 : 0; });
     co_await WaitUntil([answer] { return *answer >= 0; });
     if (*answer != 1) continue;
+    if (!s.inited) {
+      // The store could not be used before (a bucket folder that was missing, say): asked again.
+      auto asked = std::make_shared<std::atomic<bool>>(false);
+      CheckReadiness([asked] { *asked = true; });
+      co_await WaitUntil([asked] { return asked->load(); });
+      if (!s.inited) continue;
+    }
     std::lock_guard lock(s.mapLock);
     std::vector<CrossId> waiting;
     for (auto& [id, value] : s.onLoadCrosswords) {
@@ -145,16 +177,7 @@ void StorageHelper::Init() {
   State& s = S();
   if (s.inited) return;
   CheckBaseLocalPath();
-  std::shared_ptr<FileStore> store = s.store;
-  s.probes->Submit([store] {
-    std::string status = store ? store->Readiness() : "no file store is set up";
-    ToMain([status] {
-      if (status.empty())
-        S().inited = true;
-      else
-        engine_log::Error("[Storage] [Init] The file store is not available: " + status);
-    });
-  });
+  CheckReadiness(nullptr);
 }
 
 void StorageHelper::CheckBaseLocalPath() {
@@ -162,6 +185,58 @@ void StorageHelper::CheckBaseLocalPath() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) engine_log::Error("[Storage] cannot create " + folder + ": " + ec.message());
+  }
+}
+
+namespace {
+
+// The process id in a temporary's name ("<file>.part<pid>_<n>", "<file>.tmp<pid>_<n>"); none for any
+// other name.
+std::optional<pid_t> TemporaryOwner(const std::string& name) {
+  for (std::string_view mark : {".part", ".tmp"}) {
+    const size_t at = name.rfind(mark);
+    if (at == std::string::npos || at == 0) continue;
+    const std::string_view rest = std::string_view(name).substr(at + mark.size());
+    const size_t bar = rest.find('_');
+    if (bar == std::string_view::npos || bar == 0 || bar + 1 == rest.size()) continue;
+    auto digits = [](std::string_view t) {
+      return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(rest.substr(0, bar)) || !digits(rest.substr(bar + 1))) continue;
+    pid_t pid = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + bar, pid);
+    if (ec == std::errc() && pid > 0) return pid;
+  }
+  return std::nullopt;
+}
+
+bool Running(pid_t pid) {
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+void StorageHelper::RemoveStaleTemporaries() {
+  // A transfer gives up after seconds without a byte and a save takes moments: an hour untouched is
+  // nobody's work in progress.
+  constexpr auto kUntouched = std::chrono::hours(1);
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const std::string& folder : {Loader::ContentRoot(), PATH_PACK(), PATH_CROSS()}) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      std::error_code fileEc;
+      if (!entry.is_regular_file(fileEc)) continue;
+      const std::optional<pid_t> owner = TemporaryOwner(entry.path().filename().string());
+      if (!owner) continue;
+      const auto written = entry.last_write_time(fileEc);
+      const bool untouched = !fileEc && now - written > kUntouched;
+      if (Running(*owner) && !untouched) continue;
+      std::filesystem::remove(entry.path(), fileEc);
+      if (fileEc)
+        engine_log::Error("[Storage] cannot remove " + entry.path().string() + ": " + fileEc.message());
+      else
+        Log::D("[Storage] removed the stale temporary " + entry.path().string());
+    }
   }
 }
 
@@ -207,7 +282,12 @@ void StorageHelper::LoadCrosswordFile(const CrossId& id, Action onSuccess, FailA
           it->second = static_cast<float>(static_cast<double>(received) / static_cast<double>(total));
       };
     }
-    s.store->Download(remote, local, std::move(progress), [id, onSuccess, onFail](const DownloadEnd& end) {
+    s.store->Download(remote, local, std::move(progress), [id, remote, onSuccess, onFail](DownloadEnd end) {
+      // What arrived is checked before anyone hears of it (the entry still marks it as loading, so the
+      // level list leaves the file alone): a body that is not this crossword's file is a failure.
+      std::string problem;
+      if (end.ok && !ResHelper::CheckCrossFile(id, &problem))
+        end = {false, "the download of " + remote + " is not a crossword file", problem};
       if (!end.ok) {
         engine_log::Error("[Storage] [LoadCross] Download : Fail.\n" + end.message + "\n" + end.cause);
         Erase(id);

@@ -36,6 +36,11 @@ struct StorageHelper {
 
   static void Init();
   static void CheckBaseLocalPath();
+  // Removes what cut-off downloads and saves left in the content folders (their temporaries, named
+  // "<file>.part<process id>_<n>" and "<file>.tmp<process id>_<n>"): those of a process that is gone, and
+  // those nothing has written to for an hour (their process id has been taken by another). A temporary
+  // that a running process may still be writing, this one's included, is kept. At start-up.
+  static void RemoveStaleTemporaries();
   static bool OnLoad(const CrossId& id, float& progress);
   // `onFail(true)` when the device is offline: on the main thread, before the transfer is tried. The
   // end of the transfer (`onSuccess` or `onFail(false)`) comes on a worker thread.

@@ -154,11 +154,35 @@ void Board::Build() {
   builded = true;
 }
 
+void Board::Init(const Crossword& crossword) {
+  Init(crossword, node().rect.Size());
+  followsRect_ = true;
+}
+
 void Board::Init(const Crossword& crossword, Vec2 parentSize) {
   if (!builded) Build();
+  followsRect_ = false;
+  words_ = nullptr;
   size_ = crossword.size;
   language_ = ParseLanguage(crossword.name.substr(0, crossword.name.find('_'))).value_or(Language::NONE);
   state.Reset(size_, BoardGeometry::Fit(size_, parentSize, cellSpacing, maxCellSize));
+  fitted_ = parentSize;
+  ApplyGeometry();
+  for (auto& [pos, cell] : cells) {
+    cell->ResetQs();
+    if (state.At(pos)->state == CellState::Disable) {
+      cell->SetDisable();
+    } else {
+      cell->SetEmpty();
+    }
+  }
+}
+
+int Board::ArrowPictures() const {
+  return questions.empty() ? 0 : static_cast<int>(questions.begin()->second->spritesArrow.size());
+}
+
+void Board::ApplyGeometry() {
   const float c = state.geometry.cell, s = state.geometry.spacing;
   Node& gridNode = grid ? grid->node() : node();
   gridNode.rect.anchorMin = gridNode.rect.anchorMax = {0.5f, 0.5f};
@@ -175,18 +199,30 @@ void Board::Init(const Crossword& crossword, Vec2 parentSize) {
   if (questionsRt) {
     questionsRt->rect.anchorMin = questionsRt->rect.anchorMax = gridNode.rect.anchorMin;
     questionsRt->rect.anchoredPosition = gridNode.rect.anchoredPosition;
+    questionsRt->rect.sizeDelta = gridNode.rect.sizeDelta;
   }
   // Letters keep clear of the cell's edges, where the clues' arrows come in.
   const float inset = std::round(0.26f * c);
   for (auto& [pos, cell] : cells) {
     if (cell->textL) cell->textL->node().rect.sizeDelta = {-2 * inset, -2 * inset};
-    cell->ResetQs();
-    if (state.At(pos)->state == CellState::Disable) {
-      cell->SetDisable();
-    } else {
-      cell->SetEmpty();
-    }
   }
+}
+
+void Board::LayoutChildren() {
+  if (!followsRect_ || !words_) return;
+  const Vec2 area = node().rect.Size();
+  // Whole layout units: a size that only wobbles below that keeps its board.
+  if (std::abs(area.x - fitted_.x) < 0.5f && std::abs(area.y - fitted_.y) < 0.5f) return;
+  fitted_ = area;
+  state.Resize(BoardGeometry::Fit(size_, area, cellSpacing, maxCellSize), ArrowPictures());
+  ApplyGeometry();
+  // The clues move and grow with their cells and keep the pictures they show.
+  const int n = static_cast<int>(state.clues.size());
+  for (int i = 0; i < n; ++i) {
+    SetQuestion(i, [this](int clue, const std::string&) { return questions[clue]->questionTexture; });
+  }
+  FitClueTexts();
+  UpdateLetters();
 }
 
 void Board::SetCrossword(const std::vector<Word>& words, const std::map<std::string, Picture>& images) {
@@ -222,11 +258,7 @@ void Board::Update() {
 void Board::SetCrosswordWith(const std::vector<Word>& words, const PictureOf& picture) {
   letters.clear();
   words_ = &words;
-  Node& gridNode = grid ? grid->node() : node();
-  if (questionsRt) questionsRt->rect.sizeDelta = gridNode.rect.sizeDelta;
-  const int arrowPictures =
-      questions.empty() ? 0 : static_cast<int>(questions.begin()->second->spritesArrow.size());
-  state.SetWords(words, arrowPictures);
+  state.SetWords(words, ArrowPictures());
   for (auto& [pos, cell] : cells) {
     const BoardCell& data = *state.At(pos);
     if (data.state == CellState::Letter) {

@@ -94,8 +94,12 @@ class Board : public Component {
   BoardState state;
 
   void Build();
-  // `parentSize` is the size of the board's parent rectangle (known after layout).
+  // Fits the board into its own rectangle, and again whenever layout gives the rectangle another size
+  // (another screen shape, a resized window).
+  void Init(const Crossword& crossword);
+  // Fits the board into `parentSize` once, whatever its rectangle.
   void Init(const Crossword& crossword, Vec2 parentSize);
+  void LayoutChildren() override;
   void SetCrossword(const std::vector<Word>& words, const std::map<std::string, Picture>& images);
   // With pictures decoded as they are shown: the board is drawn at once, each picture clue empty until
   // its picture is decoded on a worker.
@@ -118,7 +122,11 @@ class Board : public Component {
   static void DeclareProperties(Props<Board>& p);
 
  private:
+  void ApplyGeometry();
+  int ArrowPictures() const;
   Vec2i size_;
+  Vec2 fitted_;  // the area the cells were fitted into
+  bool followsRect_ = false;
   Language language_ = Language::NONE;
   Hyphenator hyphenator_;
   const std::vector<Word>* words_ = nullptr;

@@ -93,6 +93,12 @@ void BoardState::SetWords(const std::vector<Word>& words, int arrowPictures) {
   }
 }
 
+void BoardState::Resize(BoardGeometry g, int arrowPictures) {
+  geometry = g;
+  for (BoardClue& clue : clues)
+    clue.arrow = PlaceArrow(clue.word->question, clue.word->letters, g.cell, g.spacing, arrowPictures);
+}
+
 void BoardState::ApplyLetters(const BoardLetters& letters) {
   const bool all = letters.CrosswordSolved();
   for (BoardClue& clue : clues) {

@@ -80,6 +80,8 @@ class BoardState {
   // Lays the words out: their letter cells, the cells under their clues, and each clue's arrow for
   // `arrowPictures` arrow pictures. Words beyond the board's capacity are left out.
   void SetWords(const std::vector<Word>& words, int arrowPictures);
+  // Other cell sizes for the words laid out: the arrows placed again, the rest kept.
+  void Resize(BoardGeometry geometry, int arrowPictures);
   // The letters the player earned (every letter once the crossword is solved) and the solved clues.
   void ApplyLetters(const BoardLetters& letters);
   const BoardCell* At(Vec2i position) const;

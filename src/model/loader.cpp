@@ -31,7 +31,7 @@ std::vector<uint8_t> ReadChecked(Loader::PathType type, Loader::PatternType patt
   std::string full = ResolvePath(type, pattern, path, local);
   if (!IsFile(full)) Missing("bytes", full);
   if (local && logIt) Log::D("[Res][Loader] LoadFromFile(bytes) : " + full + ".");
-  return files::ReadBytes(full);
+  return files::ReadBytes(full, Loader::kMaxFileBytes);
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ std::future<std::vector<uint8_t>> Loader::LoadBytesAsync(PathType type, PatternT
     return failed.get_future();
   }
   if (local) Log::D("[Res][Loader] LoadFromFile(bytes) : " + full + ".");
-  return std::async(std::launch::async, [full] { return files::ReadBytes(full); });
+  return std::async(std::launch::async, [full] { return files::ReadBytes(full, kMaxFileBytes); });
 }
 
 std::string Loader::LoadText(PathType type, PatternType pattern, std::string_view path, bool local) {
@@ -90,7 +90,7 @@ std::string Loader::LoadText(PathType type, PatternType pattern, std::string_vie
   Log::D("[Res][Loader] TryLoadFromFile(text) : " + full + ".");
   if (!IsFile(full)) Missing("text", full);
   if (local) Log::D("[Res][Loader] LoadFromFile(text) : " + full + ".");
-  std::string text = files::ReadText(full);
+  std::string text = files::ReadText(full, kMaxFileBytes);
   // Text files are UTF-8; a byte-order mark written by another editor is not part of the text.
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   return text;

@@ -23,6 +23,12 @@ struct Loader {
   enum class PathType { Root = 0, All = 1, Crosswords = 2, Images = 3, Packs = 4, PacksData = 5 };
   enum class PatternType { none = 0, all = 1, bytes = 2, png = 3, txt = 4 };
 
+  // The largest file read from here (or downloaded into it): a crossword whose pictures fill the pixel
+  // budget stored without compression (16 Mi pixels × 4 bytes). Real crosswords take tens of kilobytes,
+  // and one with 30 picture clues of 512 × 512 stays under half of it. A larger file is refused from its
+  // size, before it is read (files::FileTooLarge).
+  static constexpr uint64_t kMaxFileBytes = 64ull << 20;
+
   static std::string ContentRoot();
   static std::string Folder(PathType type);           // "" for Root, else "<Name>/"
   static std::string Extension(PatternType pattern);  // "" for none, else ".<name>"

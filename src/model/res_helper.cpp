@@ -107,21 +107,35 @@ bool ResHelper::HasCrossFile(const CrossId& crossId) {
     std::lock_guard lock(queryMutex);
     if (downloadInFlight && downloadInFlight(crossId)) return false;
   }
+  if (!Loader::Exists(Loader::PathType::Crosswords, Loader::PatternType::bytes, crossId.FileName()))
+    return false;
+  return CheckCrossFile(crossId);
+}
+
+bool ResHelper::CheckCrossFile(const CrossId& crossId, std::string* problem) {
   const std::string name = crossId.FileName();
-  if (!Loader::Exists(Loader::PathType::Crosswords, Loader::PatternType::bytes, name)) return false;
   try {
+    // What the crossword cache will need of it: the crossword of this name, pictures it can tell apart.
     Cross cross = Converter::FromBytes<Cross>(
         Loader::LoadBytes(Loader::PathType::Crosswords, Loader::PatternType::bytes, name, true));
-    if (CrosswordOf(cross).name == name) return true;
-  } catch (const std::exception&) {
+    const std::string held = CrosswordOf(cross).name;
+    RefuseRepeatedPictureNames(cross.data);
+    if (held == name) return true;
+    if (problem) *problem = "the file holds the crossword " + held;
+  } catch (const std::exception& e) {
     // Any failure to read means the file is unusable: it goes, and the crossword counts as not downloaded.
+    if (problem) *problem = e.what();
   }
+  DropCrossFile(crossId);
+  return false;
+}
+
+void ResHelper::DropCrossFile(const CrossId& crossId) {
   try {
-    Loader::Delete(Loader::PathType::Crosswords, Loader::PatternType::bytes, name);
+    Loader::Delete(Loader::PathType::Crosswords, Loader::PatternType::bytes, crossId.FileName());
   } catch (const std::exception& e) {
     engine_log::Error(e.what());
   }
-  return false;
 }
 
 std::optional<Picture> ResHelper::LoadSprite(std::string_view path) {

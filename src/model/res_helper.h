@@ -88,6 +88,12 @@ struct ResHelper {
                                std::vector<Crossword>& crosswords);
   // Whether a usable local file exists; a damaged file, or one holding another crossword, is deleted.
   static bool HasCrossFile(const CrossId& crossId);
+  // The same check of the file that is there, even while its download ends (the downloader checks what
+  // it fetched with it): false, with the reason in `problem`, when the file cannot be opened as this
+  // crossword, and such a file is deleted.
+  static bool CheckCrossFile(const CrossId& crossId, std::string* problem = nullptr);
+  // Deletes a crossword's local file that cannot be used; a failure to delete is logged.
+  static void DropCrossFile(const CrossId& crossId);
   // A loose picture from the Images folder, capped at 512 pixels; none on any failure.
   static std::optional<Picture> LoadSprite(std::string_view path);
 

@@ -78,6 +78,7 @@ void CloudSave::Reset() {
   Initialized = false;
   Loaded = false;
   service_ = nullptr;
+  changed_ = false;
 }
 
 void CloudSave::SetService(CloudSaveService* service) {
@@ -90,6 +91,22 @@ void CloudSave::SetService(CloudSaveService* service) {
   r.upTimeBonus = [](int64_t t, int day) { UpTimeBonus(t, day); };
   r.upTimeNoAds = [](int64_t t) { UpTimeNoAds(t); };
   r.markSolved = [](int32_t hash) { Marksolved(CrossId(hash)); };
+  // The whole state goes into the user data file with every save, and comes back from it at load: what
+  // this device saved stands, whatever the sync folder lost or rolled back meanwhile.
+  r.state = [] { return service_ ? service_->ExportState() : std::string(); };
+  r.restore = [](const std::string& kept) {
+    if (service_ && !kept.empty() && !service_->ImportState(kept))
+      engine_log::Error("[CloudSave] the cloud state kept with the player's data could not be read");
+  };
+  r.push = [] { Push(); };
+  if (service_ && UserData::Loaded())
+    r.restore(UserData::GetValue<std::string>(UserData::Keys::CloudState, {}, false));
+}
+
+void CloudSave::Push() {
+  if (!service_ || !changed_) return;
+  changed_ = false;
+  service_->Save();
 }
 
 void CloudSave::Initialize() {
@@ -143,38 +160,43 @@ void CloudSave::SyncProgress() {
     s.Set("NoAdsTime", UserData::Time::NoAdsTime);
   }
   UserData::Time::SyncTime(s.Get("Reward_Date"), static_cast<int>(s.Get("Reward_Day")), s.Get("NoAdsTime"));
-  UserData::SaveAllData();
-  s.Save();
+  changed_ = true;
+  UserData::SaveAllData();  // the merged state here first, then in the folder
 }
 
+// The changes below are made in the service's memory; the user data file is written with them, and the
+// document after it (UserData's save pushes): whatever the folder loses, the file still has.
 void CloudSave::Marksolved(const CrossId& id) {
   if (!service_) return;
   const std::string var = StageVariable(id.Language, id.Stage);
   if (service_->Get(var) < id.Id + 1) service_->Set(var, id.Id + 1);
-  service_->Save();
+  changed_ = true;
 }
 
 void CloudSave::LampsChange(int delta) {
   if (!service_) return;
   service_->Add("Lamps", delta);
-  service_->Save();
+  changed_ = true;
 }
 
 void CloudSave::UpTimeBonus(int64_t dateTime, int day) {
   if (!service_) return;
   service_->Set("Reward_Date", dateTime);
   service_->Set("Reward_Day", day);
-  service_->Save();
+  changed_ = true;
 }
 
 void CloudSave::UpTimeNoAds(int64_t dateTime) {
   if (!service_) return;
   service_->Set("NoAdsTime", dateTime);
-  service_->Save();
+  changed_ = true;
 }
 
 void CloudSave::DeleteCloudData() {
-  if (service_) service_->DeleteAll();
+  if (!service_) return;
+  service_->DeleteAll();
+  // The copy kept with the player's data goes too, or the next start would bring it back.
+  UserData::SaveData();
 }
 
 }  // namespace strilka

@@ -37,7 +37,10 @@ struct CloudSave {
   static void Reset();
 
  private:
+  // Writes this device's document when something changed since the last time.
+  static void Push();
   static inline CloudSaveService* service_ = nullptr;
+  static inline bool changed_ = false;
 };
 
 // The variable ids with their kinds, rules and defaults.

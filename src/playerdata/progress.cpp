@@ -105,6 +105,7 @@ bool Progress::CheckSolved(const std::vector<Letter>& letters) {
 
 void Progress::MarkSolved(const std::vector<Letter>& letters) {
   if (CrosswordSolved) return;
+  UserData::OneSave once;  // the letters, the score, the solve and its reward
   if (!CrosswordProgress.Letters)
     CrosswordProgress.Letters = std::make_shared<std::vector<DataCrosswordLetter>>();
   for (const Letter& l : letters) {
@@ -112,7 +113,7 @@ void Progress::MarkSolved(const std::vector<Letter>& letters) {
   }
   UserData::Progress::SetCrosswordProgress(CrosswordProgress);
   if (crossword_) RefreshScore(crossword_->words);
-  TryMarkCrosswordSolved();
+  TryMarkCrosswordSolved(true);
 }
 
 void Progress::RefreshScore(const std::vector<Word>& words) {
@@ -123,11 +124,14 @@ void Progress::RefreshScore(const std::vector<Word>& words) {
   UserData::Progress::SetScore(CrosswordScore);
 }
 
-void Progress::TryMarkCrosswordSolved() {
+void Progress::TryMarkCrosswordSolved(bool payReward) {
   if (CrosswordScore.Score < CrosswordScore.ScoreMax) return;
+  UserData::OneSave once;
+  const bool fresh = !UserData::Progress::HasSolved(CrosswordId);
   UserData::Progress::MarkSolved(CrosswordId);
   UserData::Progress::DeleteCrosswordProgress(CrosswordId);
   CrosswordSolved = true;
+  if (payReward && fresh) UserData::Currency::CurrencyEarn(WinReward(CrosswordId.Stage));
 }
 
 void Progress::ValidateCrosswordProgress(const CrossId& crossId) {
@@ -140,10 +144,11 @@ void Progress::ValidateCrosswordProgress(const CrossId& crossId) {
     engine_log::Error(std::string("[Progress] [ValidateCrosswordProgress] : ") + e.what());
     return;
   }
+  UserData::OneSave once;
   SelectCrossword(crossId, validated);
   ValidateLetters(validated.words);
   RefreshScore(validated.words);
-  TryMarkCrosswordSolved();
+  TryMarkCrosswordSolved(false);
 }
 
 void Progress::ValidateLetters(const std::vector<Word>& words) {

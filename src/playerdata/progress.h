@@ -30,13 +30,18 @@ struct Progress {
   static void ValidateCrosswordProgress(const CrossId& crossId);
   static void ValidateLetters(const std::vector<Word>& words);
   static void CheckOldProgress();
+  // The lamps a win pays: 3 on Easy and Normal, 4 on Hard and Extra. Paid with the solve itself, in
+  // the same save, so that no kill between the last letter and the win popup can lose it.
+  static int WinReward(strilka::Stage stage) {
+    return stage == Stage::Easy || stage == Stage::Normal ? 3 : 4;
+  }
 
   static const Crossword* Current() { return crossword_; }
   static void Reset();  // tests
 
  private:
   static void RefreshScore(const std::vector<Word>& words);
-  static void TryMarkCrosswordSolved();
+  static void TryMarkCrosswordSolved(bool payReward);
   static inline const Crossword* crossword_ = nullptr;
 };
 

@@ -45,9 +45,9 @@ bool P::HasSolved(const CrossId& id) {
 void P::MarkSolved(const CrossId& id) {
   if (HasSolved(id)) return;
   SolvedHashes.push_back(id.Hash());
-  Save(true);
   Refresh();
   if (Cloud().markSolved) Cloud().markSolved(id.Hash());
+  Save(true);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "playerdata/user_data.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include "model/stream_names.h"
 #include "platform/base/log.h"
 #include "platform/base/process_state.h"
+#include "platform/services/files.h"
 
 namespace strilka {
 namespace {
@@ -216,6 +218,7 @@ const bool kReset = ProcessState::OnReset([] { UserData::Reset(); });
 
 void UserData::Reset() {
   state() = State{};
+  OnSaveFailed.RemoveAll();
   Progress::SolvedHashes.clear();
   Progress::CrosswordScores.clear();
   Progress::CrosswordProgresses.clear();
@@ -392,14 +395,62 @@ void UserData::LoadData() {
   LoadValues();
 }
 
+namespace {
+
+UserData::SaveProblem ProblemOf(const std::exception& e) {
+  const auto* f = dynamic_cast<const files::FileError*>(&e);
+  switch (f ? f->code() : 0) {
+    case ENOSPC:
+    case EDQUOT:
+      return UserData::SaveProblem::DiskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return UserData::SaveProblem::ReadOnly;
+    default:
+      return UserData::SaveProblem::Other;
+  }
+}
+
+}  // namespace
+
+UserData::OneSave::~OneSave() {
+  State& s = state();
+  if (--s.batchDepth > 0 || !s.batchWantsSave) return;
+  s.batchWantsSave = false;
+  WriteNow();
+}
+
 bool UserData::SaveData() {
-  try {
-    Loader::SaveBytes(Loader::PathType::Root, Loader::PatternType::bytes, KEY(), Encode(Values()));
+  State& s = state();
+  if (s.batchDepth > 0) {
+    s.batchWantsSave = true;
     return true;
+  }
+  return WriteNow();
+}
+
+bool UserData::WriteNow() {
+  State& s = state();
+  bool ok = true;
+  try {
+    if (Cloud().state) {
+      if (std::string kept = Cloud().state(); !kept.empty())
+        SetValue(Keys::CloudState, DataType::string_, kept);
+    }
+    Loader::SaveBytes(Loader::PathType::Root, Loader::PatternType::bytes, KEY(), Encode(Values()));
+    s.problem = SaveProblem::None;
   } catch (const std::exception& e) {
     engine_log::Error(std::string("[UserData] [SaveData] : ") + e.what());
-    return false;
+    const SaveProblem before = s.problem;
+    s.problem = ProblemOf(e);
+    ok = false;
+    if (before == SaveProblem::None) OnSaveFailed.Invoke();
   }
+  // The cloud too, whether or not the file could be written: a copy of the change there is better
+  // than none.
+  if (Cloud().push) Cloud().push();
+  return ok;
 }
 
 bool UserData::SaveAllData() {
@@ -422,6 +473,7 @@ void UserData::LoadValues() {
   Currency::Load();
   Time::Load();
   Progress::Load();
+  if (Cloud().restore) Cloud().restore(GetValue<std::string>(Keys::CloudState, {}, false));
 }
 
 void UserData::SaveValues() {
@@ -447,15 +499,15 @@ void UserData::Currency::Save(bool saveData) {
 
 void UserData::Currency::CurrencySpend(int price) {
   value_ -= price;
-  Save(true);
   if (Cloud().lampsChange) Cloud().lampsChange(-price);
+  Save(true);
   OnCurrencyChange.Invoke();
 }
 
 void UserData::Currency::CurrencyEarn(int value) {
   value_ += value;
-  Save(true);
   if (Cloud().lampsChange) Cloud().lampsChange(value);
+  Save(true);
   OnCurrencyChange.Invoke();
 }
 

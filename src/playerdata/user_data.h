@@ -4,6 +4,7 @@
 // whole as one object-stream file in the content root, with three facets that read and write it.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ struct UserData {
     CrosswordScores = 5,
     CrosswordProgresses = 6,
     NoAdsTime = 7,
+    // The cloud save's whole state as this device last knew it (text), written with the values it
+    // mirrors, so that a cloud that lost or rolled back documents cannot take back what was saved here.
+    CloudState = 8,
   };
 
   enum class DataType : int16_t {
@@ -134,6 +138,22 @@ struct UserData {
   // The facets put their values into the list, then the list is written.
   static bool SaveAllData();
   static int LastVersion() { return state().lastVersion; }
+  static bool Loaded() { return state().values.has_value(); }
+
+  // Changes made while one lives are written together, once, when the outermost ends: a win and its
+  // reward, or a bonus and its timer, are on disk together or not at all.
+  struct OneSave {
+    OneSave() { ++state().batchDepth; }
+    ~OneSave();
+    OneSave(const OneSave&) = delete;
+    OneSave& operator=(const OneSave&) = delete;
+  };
+
+  // Why the last write failed; None once one succeeds.
+  enum class SaveProblem { None, DiskFull, ReadOnly, Other };
+  static SaveProblem LastSaveProblem() { return state().problem; }
+  // Raised when a write fails after one that did not (the first failure of a run included).
+  static inline Event OnSaveFailed;
 
   template <class T>
   static T GetValue(Keys id, T defaultValue, bool customType) {
@@ -178,7 +198,11 @@ struct UserData {
   struct State {
     std::optional<std::vector<Field_1>> values;
     int lastVersion = 2;
+    int batchDepth = 0;
+    bool batchWantsSave = false;
+    SaveProblem problem = SaveProblem::None;
   };
+  static bool WriteNow();
   static State& state();
   static bool TryGetWithOlderVersion(std::vector<Field>& fields);
   static void LoadValues();
@@ -257,11 +281,16 @@ struct UserData::Progress {
 };
 
 // Reports of changes to the cloud save (set by the cloud sync; absent in tests that do not need it).
+// A change is reported before the file is written, so that the cloud's state written with it holds it;
+// after each write the cloud is brought up to date.
 struct CloudReports {
   std::function<void(int)> lampsChange;
   std::function<void(int64_t, int)> upTimeBonus;
   std::function<void(int64_t)> upTimeNoAds;
   std::function<void(int32_t)> markSolved;
+  std::function<std::string()> state;               // the state to keep in the file
+  std::function<void(const std::string&)> restore;  // the kept state, read back at load
+  std::function<void()> push;                       // after a write
 };
 CloudReports& Cloud();
 

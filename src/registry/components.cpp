@@ -46,6 +46,7 @@ void RegisterAllComponents() {
     R::Add<InputSwitch>("InputSwitch");
     R::Add<RectMask>("RectMask");
     R::Add<CanvasScaler>("CanvasScaler");
+    R::Add<WideRect>("WideRect");
     R::Add<LayoutGroup>("LayoutGroup");
     R::Add<ScrollRect>("ScrollRect");
     R::Add<TriggerAnimator>("TriggerAnimator");

@@ -138,9 +138,12 @@ void BonusPopup::Collect() {
   // A second press before the button is disabled (or a stale tap) collects nothing twice.
   if (!collect) return;
   const int day = std::clamp(UserData::Time::BonusDay, 0, 6);
-  if (static_cast<size_t>(day) < bonusRewards.size())
-    UserData::Currency::CurrencyEarn(static_cast<int>(std::lround(bonusRewards[static_cast<size_t>(day)])));
-  UserData::Time::ResetBonusTime();
+  {
+    UserData::OneSave once;  // the lamps and the timer that stops a second collection
+    if (static_cast<size_t>(day) < bonusRewards.size())
+      UserData::Currency::CurrencyEarn(static_cast<int>(std::lround(bonusRewards[static_cast<size_t>(day)])));
+    UserData::Time::ResetBonusTime();
+  }
   collect = false;
   if (buttonCollect) buttonCollect->interactable = false;
   Refresh();
@@ -215,8 +218,11 @@ void DailyBonus::OnButton() {
   if (!info) return;
   info->Set(TextHelper::Popup::GetDailyBonus(kReward), [this] {
     if (wait) return;  // collected already
-    UserData::Currency::CurrencyEarn(kReward);
-    UserData::Time::ResetBonusTime();
+    {
+      UserData::OneSave once;
+      UserData::Currency::CurrencyEarn(kReward);
+      UserData::Time::ResetBonusTime();
+    }
     wait = true;
     SetButton();
   });

@@ -36,6 +36,7 @@ void InitIt::DeclareProperties(Props<InitIt>& p) {
 void InitIt::Awake() {
   Path = files::DataFolder();
   StorageHelper::CheckBaseLocalPath();
+  StorageHelper::RemoveStaleTemporaries();
   MenuManager::startupDone = [] { return Initited; };
   if (!Invoker::Instance()) {
     Node& holder = engine().persistentRoot().AddChild("Invoker");

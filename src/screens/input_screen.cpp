@@ -272,7 +272,9 @@ void InputScreen::UpdateWord() {
   const int n = static_cast<int>(word.letters.size());
   const int slots = static_cast<int>(inputLetters.size());
   const float gap = SlotGap(n, slots, rangeInputLetterSpace);
-  const float side = SlotSide(node().rect.rect.width, n, gap, maxInputLetterSize);
+  // The slots' own row: the whole screen on a phone, one side of it on a wide screen.
+  const float width = inputLetterGroup ? inputLetterGroup->node().rect.rect.width : node().rect.rect.width;
+  const float side = SlotSide(width, n, gap, maxInputLetterSize);
   if (inputLetterGroup) inputLetterGroup->spacing = gap;
   const bool solvedWord = Progress::CheckSolved(word.letters);
   letters.clear();
@@ -428,10 +430,14 @@ void InputScreen::BuyLetter() {
     if (MenuManager* menu = MenuManager::Instance()) menu->OpenScreen(ScreenType::Store, true);
     return;
   }
-  // The letter is recorded before the lamps go: a save that fails on the way never takes them for nothing.
+  // The letter is recorded before the lamps go, in the same save: a kill or a failed save never takes
+  // them for nothing.
   letters[static_cast<size_t>(index)]->Input(letter.Value());
-  MarkSolved({letter});
-  UserData::Currency::CurrencySpend(PRICE_LETTER);
+  {
+    UserData::OneSave once;
+    MarkSolved({letter});
+    UserData::Currency::CurrencySpend(PRICE_LETTER);
+  }
   LogEvent::HintLetter(word, index);
   if (!TrySolve()) AudioManager::Play("glass1", 1);
   Vibro::TapPeekVibrate();
@@ -445,8 +451,11 @@ void InputScreen::BuyWord() {
   }
   for (size_t i = 0; i < letters.size(); ++i)
     letters[i]->Input(word.letters[i].Value());
-  MarkSolved(word.letters);
-  UserData::Currency::CurrencySpend(PRICE_WORD);
+  {
+    UserData::OneSave once;
+    MarkSolved(word.letters);
+    UserData::Currency::CurrencySpend(PRICE_WORD);
+  }
   LogEvent::HintWord(word);
   FinishWord();
   Vibro::TapPeekVibrate();

@@ -12,6 +12,7 @@
 #include "platform/services/preferences.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
+#include "platform/ui/wide_rect.h"
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "runtime/audio_manager.h"
@@ -59,6 +60,7 @@ void Playground::Init() {
 }
 
 void Playground::OnShow() {
+  beside_ = false;
   if (!WinPopup::TryHardRate()) TryLoadWinAd();
   CachedData::TryLoadNext();
   if (buttonAd) buttonAd->node().SetActive(true);
@@ -83,7 +85,7 @@ void Playground::OnShow() {
   }
   TryShowIAd();
   JustSolvedWord = false;
-  board->Init(*crossword, board->node().rect.Size());
+  board->Init(*crossword);
   board->SetCrossword(crossword->words, CachedData::Images());
   lastCrosswordId = CachedData::CrosswordId;
   CachedData::ShouldUpdateBoard = false;
@@ -104,10 +106,36 @@ void Playground::OnHide() {
   }
 }
 
+void Playground::Hide() {
+  if (beside_) {
+    // Another screen than word entry: the board goes too.
+    beside_ = false;
+    if (canvas) canvas->SetEnabled(false);
+    return;
+  }
+  if (!openingInput_ || !shows || !WideRect::Wide(node().rect.Size())) return BaseScreen::Hide();
+  // Hidden as a screen (no input; shown again, it refreshes as after any word entry), still drawn.
+  if (graphicRaycaster) graphicRaycaster->SetEnabled(false);
+  shows = false;
+  beside_ = true;
+  OnHide();
+}
+
+void Playground::Update() {
+  // The window became narrow while word entry was open: word entry alone.
+  if (beside_ && !WideRect::Wide(node().rect.Size())) {
+    beside_ = false;
+    if (canvas) canvas->SetEnabled(false);
+  }
+}
+
 void Playground::ShowInput(const Word& word) {
   MenuManager* menu = MenuManager::Instance();
   if (!menu) return;
-  if (auto* input = dynamic_cast<InputScreen*>(menu->OpenScreen(ScreenType::Input, true))) input->Show(word);
+  openingInput_ = true;
+  BaseScreen* top = menu->OpenScreen(ScreenType::Input, true);
+  openingInput_ = false;
+  if (auto* input = dynamic_cast<InputScreen*>(top)) input->Show(word);
 }
 
 void Playground::Back() {

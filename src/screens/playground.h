@@ -36,6 +36,9 @@ class Playground : public BaseScreen {
   void Init() override;
   void OnShow() override;
   void OnHide() override;
+  // Word entry on a wide screen takes the other side: the board stays in sight beside it.
+  void Hide() override;
+  void Update() override;
 
   void ShowInput(const Word& word);
   void Back();
@@ -55,6 +58,8 @@ class Playground : public BaseScreen {
   static inline Playground* instance_ = nullptr;
   ProgressLetters letters_;
   bool winning_ = false, moving_ = false;
+  bool openingInput_ = false;  // word entry is being opened
+  bool beside_ = false;        // hidden as a screen, yet still drawn beside word entry
 };
 
 }  // namespace strilka

@@ -11,10 +11,12 @@
 #include "platform/ui/layout_group.h"
 #include "platform/ui/text.h"
 #include "playerdata/progress.h"
+#include "playerdata/user_data.h"
 #include "runtime/audio_manager.h"
 #include "runtime/containers.h"
 #include "runtime/invoker.h"
 #include "screens/navigation.h"
+#include "screens/playground.h"
 
 namespace strilka {
 namespace {
@@ -105,7 +107,9 @@ void PopupManager::OnDestroy() {
   if (Invoker* invoker = Invoker::Instance()) {
     invoker->Unregister("PopupManager", "Open.Info", "Fail");
     invoker->Unregister("PopupManager", "Open.Info", "NoConnection");
+    invoker->Unregister("PopupManager", "Open.Info", "NoSave");
   }
+  if (saveFailedSubscription_ >= 0) UserData::OnSaveFailed.Remove(saveFailedSubscription_);
   instance_ = nullptr;
 }
 
@@ -135,6 +139,33 @@ void PopupManager::Init() {
           if (auto* info = Open<InfoPopup>(1)) info->SetNoConnection();
         },
         "PopupManager", "Open.Info", "NoConnection");
+    invoker->Register([this] { TellSaveProblem(); }, "PopupManager", "Open.Info", "NoSave");
+    // A save fails wherever the player is (inside a win, say): the popup comes on the next pass.
+    saveFailedSubscription_ = UserData::OnSaveFailed.Add([] {
+      if (Invoker* i = Invoker::Instance()) i->Execute("PopupManager", "Open.Info", "NoSave");
+    });
+    // One that failed before the main scene was up (a folder that cannot be written to at start).
+    if (UserData::LastSaveProblem() != UserData::SaveProblem::None)
+      invoker->Execute("PopupManager", "Open.Info", "NoSave");
+  }
+}
+
+void PopupManager::TellSaveProblem() {
+  if (saveProblemTold_ || UserData::LastSaveProblem() == UserData::SaveProblem::None) return;
+  // Not over another popup, nor in the middle of a win (its popup comes next): a little later.
+  const Playground* ground = Playground::Instance();
+  if (Opened() || (ground && ground->Winning())) {
+    if (Invoker* invoker = Invoker::Instance())
+      invoker->DelayAction(
+          [] {
+            if (Invoker* i = Invoker::Instance()) i->Execute("PopupManager", "Open.Info", "NoSave");
+          },
+          1.0);
+    return;
+  }
+  if (auto* info = Open<InfoPopup>(1)) {
+    info->SetSaveProblem();
+    saveProblemTold_ = true;
   }
 }
 
@@ -284,6 +315,20 @@ void InfoPopup::SetFail() {
 
 void InfoPopup::SetNoConnection() {
   Set(TextHelper::Localize("INFO.NOCON"), nullptr);
+}
+
+void InfoPopup::SetSaveProblem() {
+  switch (UserData::LastSaveProblem()) {
+    case UserData::SaveProblem::DiskFull:
+      Set(TextHelper::Localize("INFO.NOSAVE.FULL"), nullptr);
+      break;
+    case UserData::SaveProblem::ReadOnly:
+      Set(TextHelper::Localize("INFO.NOSAVE.READONLY"), nullptr);
+      break;
+    default:
+      Set(TextHelper::Localize("INFO.NOSAVE"), nullptr);
+      break;
+  }
 }
 
 // The question popup.

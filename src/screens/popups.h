@@ -106,7 +106,10 @@ class PopupManager : public Component {
   void ShowBack();
   void HideBack();
   void SampleBack(float p);
+  void TellSaveProblem();
   static inline PopupManager* instance_ = nullptr;
+  bool saveProblemTold_ = false;  // told once
+  int saveFailedSubscription_ = -1;
   std::map<std::type_index, BasePopup*> popups_;
   std::optional<std::type_index> active_;
   std::vector<BasePopup*> popupsStack_;
@@ -126,6 +129,8 @@ class InfoPopup : public BasePopup {
   void Set(const std::string& text, std::function<void()> action);
   void SetFail();
   void SetNoConnection();
+  // Progress cannot be saved, and why (a full disk, a folder that cannot be written to).
+  void SetSaveProblem();
   void Init() override;
   void Open() override;
   void OnLanguageChange() override;

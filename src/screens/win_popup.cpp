@@ -16,6 +16,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "runtime/audio_manager.h"
 #include "runtime/invoker.h"
@@ -98,8 +99,7 @@ void WinPopup::SetRemoteValues(int32_t rateStart, int32_t rateHard) {
 }
 
 int WinPopup::CalculateReward() {
-  const Stage stage = CachedData::CrosswordId.Stage;
-  return stage == Stage::Easy || stage == Stage::Normal ? 3 : 4;
+  return Progress::WinReward(CachedData::CrosswordId.Stage);
 }
 
 void WinPopup::Set(std::function<void()> onNext) {
@@ -108,8 +108,8 @@ void WinPopup::Set(std::function<void()> onNext) {
   Show(buttonReward, ad && ad->IsLoaded());
   doMoreReward = false;
   rewardPending_ = false;
+  // Paid already, with the solve (Progress::MarkSolved): shown here.
   reward = CalculateReward();
-  UserData::Currency::CurrencyEarn(reward);
   RefreshRewardText();
   RateSet();
 }

@@ -11,10 +11,13 @@
 #include "content/cached_data.h"
 #include "content/remote_config.h"
 #include "content/storage_helper.h"
+#include "model/loader.h"
+#include "model/res_helper.h"
 #include "platform/base/log.h"
 #include "platform/base/process_state.h"
 #include "platform/net/curl_store.h"
 #include "platform/services/config_service.h"
+#include "platform/services/files.h"
 #include "platform/services/preferences.h"
 #include "platform/services/tasks.h"
 #include "playerdata/progress.h"
@@ -138,6 +141,72 @@ TEST_F(Fresh, BackgroundDownloadsTargetWhatComesNextUnlessSolvedOrHere) {
   CachedData::LevelItemsToRefresh.clear();
   CachedData::TryLoadFirst();
   EXPECT_TRUE(CachedData::LevelItemsToRefresh.empty());
+}
+
+// A huge file in place of a crossword (sparse: it costs no disk) is refused from its size by every reader
+// of the data folder, before a byte of it is read; the crossword's own readers delete it as damaged.
+TEST_F(Fresh, AFileTooLargeForACrosswordIsRefusedFromItsSizeAndDeletedAsDamaged) {
+  using P = Loader::PathType;
+  using X = Loader::PatternType;
+  const std::string path = data.Content("Crosswords/UA_Easy_0.bytes");
+  // What each reader says of the file: the error it raised or logged.
+  auto raised = [](const std::function<void()>& read) -> std::string {
+    try {
+      read();
+    } catch (const files::FileTooLarge& e) {
+      return e.what();
+    } catch (const std::exception& e) {
+      return std::string("another error: ") + e.what();
+    }
+    return "read";
+  };
+  struct Case {
+    const char* reader;
+    std::function<std::string()> say;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"Loader::LoadBytes",
+       [&] { return raised([] { Loader::LoadBytes(P::Crosswords, X::bytes, "UA_Easy_0", true); }); }, false},
+      {"Loader::LoadBytesAsync",
+       [&] {
+         return raised([] { Loader::LoadBytesAsync(P::Crosswords, X::bytes, "UA_Easy_0", true).get(); });
+       },
+       false},
+      {"Loader::LoadText",
+       [&] { return raised([] { Loader::LoadText(P::Crosswords, X::bytes, "UA_Easy_0", true); }); }, false},
+      {"the crossword cache", [&] { return raised([] { CachedData::SelectCrossword(kEasy0); }); }, true},
+      {"the crossword-file check",
+       [] {
+         std::string problem;
+         return ResHelper::CheckCrossFile(kEasy0, &problem) ? "read" : problem;
+       },
+       true},
+      {"the letter check after a download",
+       [this] {
+         UserData::Progress::SetCrosswordProgress(DataCrosswordProgress(kEasy0.Hash()));
+         errors.clear();
+         Progress::ValidateCrosswordProgress(kEasy0);
+         return errors.empty() ? "read" : errors.back();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader);
+    std::filesystem::remove(path);
+    testing::WriteFile(path, "");
+    std::filesystem::resize_file(path, Loader::kMaxFileBytes + 1);
+    const std::string said = c.say();
+    EXPECT_NE(said.find(path + " is larger than " + std::to_string(Loader::kMaxFileBytes) + " bytes"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::filesystem::exists(path), !c.deleted);
+  }
+  // At the bound itself the file is read (and, being no crossword, refused for what it holds).
+  std::filesystem::remove(path);
+  testing::WriteFile(path, "");
+  std::filesystem::resize_file(path, Loader::kMaxFileBytes);
+  EXPECT_EQ(Loader::LoadBytes(P::Crosswords, X::bytes, "UA_Easy_0", true).size(), Loader::kMaxFileBytes);
 }
 
 // Serves the configuration document and counts the requests for it.

@@ -2,7 +2,6 @@
 // what the callers hear, what the map of running downloads says, what is left on disk.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "platform/base/log.h"
 #include "platform/net/curl_store.h"
 #include "runtime/invoker.h"
+#include "support/bucket_server.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
 
@@ -27,79 +27,7 @@ using testing::TestHost;
 
 const std::string kBucket = STRILKA_CONTENT_DIR;
 
-// Serves the bucket; a crossword's file name picks how the answer goes wrong.
-struct Server {
-  httplib::Server http;
-  std::thread thread;
-  int port = 0;
-  std::mutex mutex;
-  std::map<std::string, std::string> behaviour;  // file name → "404", "500", "cut", "stall", "slow"
-  std::map<std::string, int> requests;
-
-  Server() {
-    http.Get(R"(/Crosswords/(\w+)/(\w+)/(\w+)\.bytes)", [this](const httplib::Request& q,
-                                                               httplib::Response& r) {
-      const std::string name = q.matches[3];
-      std::string how;
-      {
-        std::lock_guard lock(mutex);
-        ++requests[name];
-        how = behaviour.count(name) ? behaviour[name] : "";
-      }
-      auto body = std::make_shared<std::string>(
-          testing::ReadFile(kBucket + "/Crosswords/" + std::string(q.matches[1]) + "/" +
-                            std::string(q.matches[2]) + "/" + name + ".bytes"));
-      if (how == "404" || body->empty()) {
-        r.status = 404;
-      } else if (how == "500") {
-        r.status = 500;
-      } else if (how == "cut") {
-        r.set_content_provider(body->size(), "application/octet-stream",
-                               [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                 if (offset > 0) return false;
-                                 sink.write(body->data(), body->size() / 2);
-                                 return true;
-                               });
-      } else if (how == "stall") {
-        r.set_content_provider(body->size(), "application/octet-stream",
-                               [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                 if (offset > 0) {
-                                   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-                                   return false;
-                                 }
-                                 sink.write(body->data(), 512);
-                                 return true;
-                               });
-      } else if (how == "slow") {
-        r.set_content_provider(
-            body->size(), "application/octet-stream", [body](size_t offset, size_t, httplib::DataSink& sink) {
-              std::this_thread::sleep_for(std::chrono::milliseconds(15));
-              sink.write(body->data() + offset, std::min<size_t>(128, body->size() - offset));
-              return true;
-            });
-      } else {
-        r.set_content(*body, "application/octet-stream");
-      }
-    });
-    http.Get("/ping",
-             [](const httplib::Request&, httplib::Response& r) { r.set_content("pong", "text/plain"); });
-    port = http.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { http.listen_after_bind(); });
-  }
-  ~Server() {
-    http.stop();
-    thread.join();
-  }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
-  void Set(const std::string& name, const std::string& how) {
-    std::lock_guard lock(mutex);
-    behaviour[name] = how;
-  }
-  int Requests(const std::string& name) {
-    std::lock_guard lock(mutex);
-    return requests[name];
-  }
-};
+using How = testing::BucketServer::How;
 
 // What one download's callbacks heard, in order, and on which thread.
 struct Heard {
@@ -196,17 +124,19 @@ struct Fixture {
 const CrossId kEasy0(Language::UA, Stage::Easy, 0);
 
 TEST(StorageHelper, EachWayTheServerCanAnswerEndsAsTheCallersExpect) {
-  Server server;
+  testing::BucketServer server(kBucket);
   Fixture f(server.Url(), server.Url() + "/ping", 1);
   f.Init();
   struct Case {
-    const char* how;
+    const char* what;
+    How how;
     bool ok;
   };
-  const Case cases[] = {{"", true},     {"slow", true}, {"404", false},
-                        {"500", false}, {"cut", false}, {"stall", false}};
+  const Case cases[] = {{"right", How::Right, true},   {"slow", How::Slow, true},
+                        {"404", How::NotFound, false}, {"500", How::ServerError, false},
+                        {"cut", How::Cut, false},      {"stall", How::Stall, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.how);
+    SCOPED_TRACE(c.what);
     std::filesystem::remove(Fixture::Local(kEasy0));
     server.Set("UA_Easy_0", c.how);
     Heard heard;
@@ -229,11 +159,11 @@ TEST(StorageHelper, EachWayTheServerCanAnswerEndsAsTheCallersExpect) {
 }
 
 TEST(StorageHelper, ProgressRisesFromZeroWhileAskedForAndStaysAtZeroOtherwise) {
-  Server server;
+  testing::BucketServer server(kBucket);
   Fixture f(server.Url(), server.Url() + "/ping");
   f.Init();
-  server.Set("UA_Easy_0", "slow");
-  server.Set("UA_Easy_1", "slow");
+  server.Set("UA_Easy_0", How::Slow);
+  server.Set("UA_Easy_1", How::Slow);
   const CrossId easy1(Language::UA, Stage::Easy, 1);
   Heard a, b;
   StorageHelper::LoadCrossword(kEasy0, a.Success(), a.Fail(), true);
@@ -261,10 +191,10 @@ TEST(StorageHelper, ProgressRisesFromZeroWhileAskedForAndStaysAtZeroOtherwise) {
 }
 
 TEST(StorageHelper, ASecondCallForTheSameCrosswordStartsNothingAndHearsNothing) {
-  Server server;
+  testing::BucketServer server(kBucket);
   Fixture f(server.Url(), server.Url() + "/ping");
   f.Init();
-  server.Set("UA_Easy_0", "slow");
+  server.Set("UA_Easy_0", How::Slow);
   Heard first, second;
   StorageHelper::LoadCrossword(kEasy0, first.Success(), first.Fail(), true);
   StorageHelper::LoadCrossword(kEasy0, second.Success(), second.Fail(), true);
@@ -313,6 +243,29 @@ TEST(StorageHelper, ADownloadThatCouldNotStartIsRetriedWhileTheGameRuns) {
   f.host.Advance(StorageHelper::PING_TIME + 0.1);
   f.FramesUntil([] { return true; });
   EXPECT_FALSE(StorageHelper::Retrying()) << "the pass ends once nothing waits";
+}
+
+// A file:// bucket whose folder is missing at start (a card not mounted yet, say) and appears later: the
+// retry pass asks the store again and the download goes through.
+TEST(StorageHelper, AFileBucketThatAppearsLaterIsTakenUpByTheRetryPass) {
+  testing::TempDir place;
+  const std::string root = place / "bucket";
+  Fixture f("file://" + root, "file://" + root);
+  StorageHelper::Init();
+  ASSERT_TRUE(f.FramesUntil([&] { return !f.Errors().empty(); }));
+  EXPECT_FALSE(StorageHelper::Inited());
+  Heard heard;
+  StorageHelper::LoadCrossword(kEasy0, heard.Success(), heard.Fail(), true);
+  float progress = 0;
+  ASSERT_TRUE(f.FramesUntil([&] { return StorageHelper::OnLoad(kEasy0, progress) && progress < 0; }));
+  EXPECT_TRUE(StorageHelper::Retrying());
+
+  std::filesystem::create_directories(root + "/Crosswords/UA/Easy");
+  std::filesystem::copy_file(Fixture::Remote(kEasy0), root + "/Crosswords/UA/Easy/UA_Easy_0.bytes");
+  f.host.Advance(StorageHelper::PING_TIME + 0.1);
+  ASSERT_TRUE(f.FramesUntil([] { return !Fixture::Loading(kEasy0); }));
+  EXPECT_TRUE(StorageHelper::Inited());
+  EXPECT_EQ(testing::ReadFile(Fixture::Local(kEasy0)), testing::ReadFile(Fixture::Remote(kEasy0)));
 }
 
 TEST(StorageHelper, InitReachesAFileBucketAndRefusesAnUnusableAddress) {

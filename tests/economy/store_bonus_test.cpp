@@ -6,13 +6,16 @@
 #include "model/text_helper.h"
 #include "platform/base/process_state.h"
 #include "platform/fake/scripted_ads.h"
+#include "platform/services/cloud_save.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
+#include "playerdata/cloud_sync.h"
 #include "playerdata/user_data.h"
 #include "runtime/containers.h"
 #include "runtime/invoker.h"
 #include "screens/bonus.h"
 #include "screens/store.h"
+#include "support/cut_writes.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
 
@@ -181,6 +184,46 @@ TEST_F(Bonus, AClockSetBackNeverMakesTheWaitLongerThanADay) {
   host.Frame();
   EXPECT_TRUE(popup->collect);
   EXPECT_EQ(UserData::Time::BonusDay, 3) << "nothing paid twice, nothing skipped";
+}
+
+// Collecting is stopped at each of its saves (a kill, a full disk) and the game started again: the lamps
+// and the timer that forbids a second collection are both there or both not.
+TEST_F(Bonus, ACollectionStoppedAtAnySaveIsPaidOnceOrNotAtAll) {
+  testing::TempDir sync;
+  std::unique_ptr<FolderCloudSave> cloud;
+  auto start = [&] {
+    CloudSave::SetService(nullptr);
+    UserData::Reset();
+    CloudSave::Reset();
+    cloud = std::make_unique<FolderCloudSave>(sync.path().string(), "a", true);
+    CloudSave::SetService(cloud.get());
+    UserData::LoadData();
+    cloud->LoadNow();
+    CloudSave::SyncProgress();
+  };
+  for (int cut = 1;; ++cut) {
+    SCOPED_TRACE("stopped at save " + std::to_string(cut));
+    std::filesystem::remove(data.Content("UserData_2.bytes"));
+    std::filesystem::remove_all(sync.path());
+    start();
+    popup->Set(nullptr);
+    ASSERT_TRUE(popup->collect);
+    int writes = 0;
+    {
+      testing::CutWritesFrom stop(cut);
+      popup->Collect();
+      writes = stop.Writes();
+    }
+    start();
+    const bool paid = UserData::Currency::Value() == 11;
+    EXPECT_EQ(UserData::Time::BonusDay, paid ? 1 : 0);
+    EXPECT_EQ(UserData::Time::BonusAvailable(), !paid) << "lamps " << UserData::Currency::Value();
+    if (cut > writes) {
+      EXPECT_TRUE(paid);
+      break;
+    }
+  }
+  CloudSave::SetService(nullptr);
 }
 
 }  // namespace

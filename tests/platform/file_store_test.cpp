@@ -68,6 +68,22 @@ struct Server {
                                return true;
                              });
     });
+    // The file and one byte more, with and without an announced length.
+    http.Get("/over.bytes", [this](const httplib::Request&, httplib::Response& r) {
+      r.set_content(body + "!", "application/octet-stream");
+    });
+    for (const char* route : {"/chunked.bytes", "/chunked-over.bytes"}) {
+      const bool over = std::string(route) == "/chunked-over.bytes";
+      http.Get(route, [this, over](const httplib::Request&, httplib::Response& r) {
+        r.set_chunked_content_provider("application/octet-stream",
+                                       [this, over](size_t offset, httplib::DataSink& sink) {
+                                         if (offset == 0) return sink.write(body.data(), body.size());
+                                         if (over && offset == body.size()) return sink.write("!", 1);
+                                         sink.done();
+                                         return true;
+                                       });
+      });
+    }
     http.Get("/moved.bytes",
              [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/Crosswords/ok.bytes"); });
     http.Get("/loop.bytes",
@@ -171,6 +187,46 @@ TEST(Downloads, AFileBucketAndTheProbes) {
   Server server;
   EXPECT_TRUE(CurlProbe(server.Url() + "/Crosswords/ok.bytes").Online());
   EXPECT_FALSE(CurlProbe("http://127.0.0.1:1/", 2).Online());
+}
+
+// A store's bound on what it fetches: a file of exactly that size arrives, one byte more is refused and
+// leaves nothing, whether its length was announced, sent in pieces, or read from a file:// bucket.
+TEST(Downloads, AFileOverTheBoundIsRefusedHoweverItComes) {
+  Server server;
+  testing::TempDir bucket, tmp;
+  TransferLimits limits;
+  limits.maxBytes = server.body.size();
+  CurlFileStore http(server.Url(), limits);
+  CurlFileStore file("file://" + bucket.path().string(), limits);
+  testing::WriteFile(bucket / "exact.bytes", server.body);
+  testing::WriteFile(bucket / "over.bytes", server.body + "!");
+  struct Case {
+    const char* what;
+    FileStore& store;
+    const char* path;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"announced, at the bound", http, "Crosswords/ok.bytes", true},
+      {"announced, past it", http, "over.bytes", false},
+      {"in pieces, at the bound", http, "chunked.bytes", true},
+      {"in pieces, past it", http, "chunked-over.bytes", false},
+      {"a file, at the bound", file, "exact.bytes", true},
+      {"a file, past it", file, "over.bytes", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = tmp / "UA_Easy_0.bytes";
+    std::filesystem::remove(target);
+    Result r = Fetch(c.store, c.path, target);
+    EXPECT_EQ(r.end.ok, c.ok) << r.end.message << ": " << r.end.cause;
+    if (c.ok) {
+      EXPECT_EQ(testing::ReadFile(target), server.body);
+    } else {
+      EXPECT_EQ(r.end.cause, "the file is larger than " + std::to_string(server.body.size()) + " bytes");
+      EXPECT_TRUE(Files(tmp.path()).empty()) << "a half file or a part file was left";
+    }
+  }
 }
 
 // Analytics lines reach an endpoint in order, on a worker: a server that takes its time holds up nothing.

@@ -261,6 +261,18 @@ TEST(Preferences, KeepValuesAcrossRunsAndSurviveDamage) {
   Log::SetSink(old);
   EXPECT_FALSE(damaged.HasKey("LanguageKey"));
   EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
+
+  // A huge (sparse) file in its place is refused from its size, not read whole, and moved aside as well.
+  testing::WriteFile(file, "");
+  std::filesystem::resize_file(file, Preferences::kMaxFileBytes + 1);
+  std::string said;
+  old = Log::SetSink([&](LogLevel, std::string_view m) { said += m; });
+  Preferences huge(file);
+  Log::SetSink(old);
+  EXPECT_NE(said.find("is larger than " + std::to_string(Preferences::kMaxFileBytes) + " bytes"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(std::filesystem::file_size(file + ".damaged"), Preferences::kMaxFileBytes + 1);
 }
 
 TEST(Screenshot, PlaceholderSceneLooksAsItShould) {
@@ -326,23 +338,6 @@ TEST(Drawing, FillsBlendAsTheRendererDoesInsideTheClipAndAWholeWindowFillStandsF
   painter.End();
   EXPECT_EQ(at(shot, 30, 20), (std::array<int, 4>{0, 255, 0, 255}));
   EXPECT_EQ(at(shot, 2, 2), (std::array<int, 4>{0, over(255, 0, 128), over(0, 255, 128), 255}));
-}
-
-TEST(Drawing, AWindowNotShapedLikeAPhoneGetsBarsAndKeepsThePhonesShape) {
-  struct Case {
-    int width, height;
-    PixelRect game;
-  };
-  for (const Case& c : {
-           Case{540, 960, {0, 0, 540, 960}},       // 9:16
-           Case{900, 2000, {0, 0, 900, 2000}},     // 9:20, a tall phone
-           Case{1920, 1080, {656, 0, 607, 1080}},  // a landscape monitor: bars left and right
-           Case{540, 1500, {0, 150, 540, 1200}},   // taller than any phone: bars above and below
-           Case{1, 1000, {0, 499, 1, 2}},
-           Case{0, 0, {0, 0, 0, 0}},
-       }) {
-    EXPECT_EQ(PhoneViewport(c.width, c.height), c.game) << c.width << "x" << c.height;
-  }
 }
 
 TEST(Drawing, ASpriteUnderAGradientIsDrawnWhole) {

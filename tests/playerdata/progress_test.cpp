@@ -10,20 +10,14 @@
 #include "platform/services/preferences.h"
 #include "playerdata/cloud_sync.h"
 #include "support/test_support.h"
+#include "support/words.h"
 
 namespace strilka {
 namespace {
 
 using P = UserData::Progress;
 
-Word W(Vec2i start, Vec2i step, std::u16string letters) {
-  std::vector<Letter> ls;
-  for (size_t i = 0; i < letters.size(); ++i) {
-    ls.emplace_back(Vec2i{start.x + step.x * static_cast<int>(i), start.y + step.y * static_cast<int>(i)},
-                    letters[i]);
-  }
-  return Word(Question({0, 0}, {1, 1}, Question::Type::Text, "q"), ls);
-}
+using testing::W;
 
 struct Fresh : ::testing::Test {
   testing::DataFolder data;

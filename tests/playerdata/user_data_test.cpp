@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <random>
 
 #include "model/cross_id.h"
 #include "model/loader.h"
 #include "platform/base/log.h"
 #include "platform/base/process_state.h"
+#include "support/cut_writes.h"
 #include "support/test_support.h"
 
 namespace strilka {
@@ -235,6 +237,38 @@ TEST_F(Store, AFailedWriteIsLoggedAndPlayGoesOn) {
   ProcessState::ResetAll();
   UserData::LoadData();
   EXPECT_EQ(UserData::Currency::Value(), 51);
+}
+
+// A write that fails says why, once until one succeeds again; what was saved before stays as it was.
+TEST_F(Store, AFailedSaveSaysWhyOnceAndKeepsWhatWasSaved) {
+  struct Case {
+    int err;
+    UserData::SaveProblem problem;
+  };
+  const Case cases[] = {{ENOSPC, UserData::SaveProblem::DiskFull},
+                        {EDQUOT, UserData::SaveProblem::DiskFull},
+                        {EROFS, UserData::SaveProblem::ReadOnly},
+                        {EACCES, UserData::SaveProblem::ReadOnly},
+                        {EIO, UserData::SaveProblem::Other}};
+  Write("UserData_2", Sample());
+  UserData::LoadData();
+  int told = 0;
+  UserData::OnSaveFailed.Add([&] { ++told; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::strerror(c.err));
+    told = 0;
+    const std::string before = testing::ReadFile(File("UserData_2"));
+    {
+      testing::CutWritesFrom fail(1, c.err);
+      UserData::Currency::CurrencyEarn(1);
+      UserData::Currency::CurrencyEarn(1);
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(UserData::LastSaveProblem(), c.problem);
+    EXPECT_EQ(testing::ReadFile(File("UserData_2")), before);
+    UserData::Currency::CurrencyEarn(1);  // room again: saved, and the next failure is told again
+    EXPECT_EQ(UserData::LastSaveProblem(), UserData::SaveProblem::None);
+  }
 }
 
 TEST_F(Store, TypeCodes) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -46,6 +47,8 @@
 #include "screens/popups.h"
 #include "screens/settings_screen.h"
 #include "screens/win_popup.h"
+#include "support/bucket_server.h"
+#include "support/player_data.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
 
@@ -66,15 +69,8 @@ struct Play : ::testing::Test {
   std::unique_ptr<testing::TestHost> host;
 
   void SetUp() override {
-    ProcessState::ResetAll();
-    prefs = std::make_unique<Preferences>(data / "preferences.json");
-    Preferences::SetInstance(prefs.get());
-    Settings::Reset();
-    Settings::AutoLoad().SetValue(false);  // no downloads here
+    testing::StartPlayerData(data, prefs);
     Settings::LSkip().SetValue(true);
-    Settings::Tutor().SetValue(7);  // the first-visit hints were seen
-    UserData::LoadData();
-    CachedData::Reset();
     Analytics::SetInstance(&analytics);
     ReviewService::SetInstance(&review);
     Vibro::SetService(&vibration);
@@ -516,9 +512,9 @@ struct Levels : Play {
     host->Advance(1.0);
   }
   // The downloader against the bundled bucket (or another), with the engine's own frame queue.
-  void Bucket(const std::string& bucket) {
+  void Bucket(const std::string& bucket, TransferLimits limits = {}) {
     StorageHelper::SetServices(
-        std::make_shared<CurlFileStore>(bucket), std::make_shared<CurlProbe>(bucket, 2), bucket,
+        std::make_shared<CurlFileStore>(bucket, limits), std::make_shared<CurlProbe>(bucket, 2), bucket,
         [this](std::function<void()> fn) { host->engine->mainThread().Post(std::move(fn)); });
     StorageHelper::Init();
     FramesUntil([] { return StorageHelper::Inited(); });
@@ -624,6 +620,71 @@ TEST_F(Levels, ADamagedFileIsDeletedBeforePlayAndAnOfflineDownloadSaysSoFirst) {
   Item(0, 1).OnLoadClick();  // no file: the download starts without a question
   ASSERT_TRUE(FramesUntil([&] { return opened.size() >= 2; }));
   EXPECT_EQ(opened, (std::vector<std::string>{"NoConnection", "Fail"}));
+}
+
+// A hostile bucket: whatever arrives that is not the whole crossword is refused when its download ends,
+// and the player, who tapped Yes, sees the failure popup; nothing is left in the crossword folder, not
+// even a part file, and the item is back to a crossword to download.
+TEST_F(Levels, ADownloadThatIsNotAWholeCrosswordEndsInTheFailurePopupWithNothingLeft) {
+  using How = testing::BucketServer::How;
+  testing::BucketServer server(STRILKA_CONTENT_DIR);
+  TransferLimits limits;
+  limits.maxBytes = 256 * 1024;  // the bucket's files take 25 KB at most
+  limits.lowSpeedSeconds = 2;
+  Bucket(server.Url(), limits);
+  std::filesystem::remove(data.Content("Crosswords/UA_Easy_1.bytes"));
+  UserData::Progress::MarkSolved(kUa0);
+  Progress::SelectLanguage(Language::UA);
+  CachedData::SetInfo({InfoElement(Language::UA, {2, 1, 0, 1})});
+  Show();
+  std::mutex mutex;
+  std::vector<std::string> errors;
+  LogSink previous = Log::SetSink([&](LogLevel level, std::string_view m) {
+    std::lock_guard lock(mutex);
+    if (level == LogLevel::Error) errors.emplace_back(m);
+  });
+  struct Case {
+    const char* what;
+    How how;
+    const char* cause;  // in the logged failure
+  };
+  const Case cases[] = {
+      {"a length over the bound", How::HugeLength, "the file is larger than 262144 bytes"},
+      {"a body without a length, past the bound", How::HugeChunked, "the file is larger than 262144 bytes"},
+      {"a compressed body", How::Gzip, "is not a crossword file"},
+      {"a length shorter than the body", How::ShortLength, "is not a crossword file"},
+      {"a web page", How::NotCrossword, "is not a crossword file"},
+  };
+  PopupManager& popups = *PopupManager::Instance();
+  LevelItem& item = Item(0, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.Set("UA_Easy_1", c.how);
+    {
+      std::lock_guard lock(mutex);
+      errors.clear();
+    }
+    item.OnClick();
+    host->Advance(0.5);
+    host->driver->Tap("Canvas/Popups/FileLoad/Yes");
+    float progress = 0;
+    ASSERT_TRUE(FramesUntil([&] { return !StorageHelper::OnLoad(kUa1, progress) && popups.Opened(); }));
+    host->Advance(1.0);
+    EXPECT_NO_THROW(host->driver->Expect(TextHelper::Localize("INFO.ERROR"))) << "the failure popup";
+    EXPECT_EQ(popups.Get<InfoPopup>()->message->text(), TextHelper::Localize("INFO.ERROR"));
+    for (const auto& e : std::filesystem::directory_iterator(data.Content("Crosswords")))
+      EXPECT_NE(e.path().filename().string().rfind("UA_Easy_1", 0), 0u) << e.path() << " was left";
+    {
+      std::lock_guard lock(mutex);
+      ASSERT_FALSE(errors.empty());
+      EXPECT_NE(errors.back().find(c.cause), std::string::npos) << errors.back();
+    }
+    EXPECT_EQ(item.imFile->sprite, Source::Icons().Get("Cloud"));
+    popups.Hide(*popups.Get<InfoPopup>());
+    host->Advance(1.0);
+    ASSERT_FALSE(popups.Opened());
+  }
+  Log::SetSink(previous);
 }
 
 TEST_F(Levels, TheCarouselWrapsBothWaysAndSnapsBackBelowItsThreshold) {

@@ -8,10 +8,12 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "playerdata/progress.h"
+#include "playerdata/user_data.h"
 #include "runtime/containers.h"
 #include "runtime/invoker.h"
 #include "screens/localization.h"
 #include "screens/popups.h"
+#include "support/cut_writes.h"
 #include "support/test_host.h"
 #include "support/test_support.h"
 
@@ -154,6 +156,33 @@ TEST_F(Popups, TheInfoPopupRunsItsActionOnceAndTheInvokerOpensIt) {
   EXPECT_TRUE(host->At("Popups/Info").activeSelf());
   EXPECT_EQ(host->Get<Text>("Popups/Info/Message").text(),
             "No internet connection. Check your network and try again.");
+}
+
+// A save that fails is told once, in the game's language, when the popup already open has gone.
+TEST_F(Popups, ASaveThatFailsIsToldOnceAfterTheOpenPopup) {
+  testing::DataFolder data;
+  UserData::LoadData();
+  Progress::SelectLanguage(Language::EN);
+  manager->Open<ActionPopup>(3)->Set("Delete?", [] {});
+  {
+    testing::CutWritesFrom full(1, ENOSPC);
+    UserData::Currency::CurrencyEarn(3);
+    host->Advance(1.5);
+    EXPECT_FALSE(host->At("Popups/Info").activeSelf()) << "not over the open one";
+    host->Tap("Popups/Action/No");
+    host->Advance(1.5);
+    ASSERT_TRUE(host->At("Popups/Info").activeSelf());
+    EXPECT_EQ(
+        host->Get<Text>("Popups/Info/Message").LabelText(),
+        "Progress is not being saved The device has no free space left. Free some space; what was saved "
+        "before is kept.");
+    host->Tap("Popups/Info/Ok");
+    UserData::Currency::CurrencyEarn(3);
+    UserData::Currency::CurrencyEarn(3);
+    host->Advance(2.5);
+    EXPECT_FALSE(manager->Opened()) << "told once";
+  }
+  UserData::Reset();
 }
 
 TEST_F(Popups, StackedCopiesOpenOnEachOther) {

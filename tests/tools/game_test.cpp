@@ -1,12 +1,18 @@
 // The strilka program as it is started: headless runs, scripts, and a clear word without a display.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "platform/formats/png.h"
 #include "platform/services/files.h"
@@ -80,6 +86,46 @@ TEST(Game, AColdStartReportsTheFirstFrameApartFromTheAuthoredAnimation) {
   EXPECT_NEAR(figures["authored_frames"], figures["authored_s"] * 60, 1.5) << r.out;
 }
 
+// Temporaries of downloads and saves cut off by a kill pile up in the content folders unless a start
+// removes them: those of a process that is gone, and those nobody has written to for a long time (their
+// process id now belongs to another program). One that a running process may still be writing stays.
+TEST(Game, AStartRemovesTheTemporariesThatKilledDownloadsAndSavesLeft) {
+  TempDir tmp;
+  const std::string content = tmp / "data/Content";
+  std::filesystem::create_directories(content + "/Crosswords");
+  std::filesystem::create_directories(content + "/Packs");
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone), running = std::to_string(::getpid());
+  struct Case {
+    std::string file;
+    bool untouchedForADay;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"Crosswords/UA_Easy_0.bytes.part" + dead + "_0", false, false},
+      {"Packs/UA.bytes.tmp" + dead + "_2", false, false},
+      {"Crosswords/UA_Easy_1.bytes.part" + running + "_3", false, true},
+      {"Crosswords/UA_Easy_2.bytes.part" + running + "_4", true, false},
+      {"Crosswords/UA_Easy_3.bytes", true, true},
+      {"Crosswords/UA_Easy_4.bytes.partial", false, true},
+      {"Crosswords/UA_Easy_5.bytes.part" + dead + "_", false, true},
+      {"notes.part" + dead, false, true},
+  };
+  for (const Case& c : cases) {
+    testing::WriteFile(content + "/" + c.file, "bytes");
+    if (c.untouchedForADay)
+      std::filesystem::last_write_time(
+          content + "/" + c.file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+  }
+  auto r = Game("--headless --run-for 1 --data-dir " + Quote(tmp / "data"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const Case& c : cases)
+    EXPECT_EQ(std::filesystem::exists(content + "/" + c.file), c.kept) << c.file;
+}
+
 // The developer panel's reset: the cloud save emptied and the whole start-up run again inside the main
 // scene, which ends on the main screen as a cold start does.
 TEST(Game, TheDevelopersResetRunsTheStartupAgainInTheMainScene) {
@@ -127,6 +173,125 @@ TEST(Game, ScriptsPlayTheirSteps) {
   auto bad = Game("--headless --script " + Quote(tmp / "bad.txt") + " --data-dir " + Quote(tmp / "data"));
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.err.find("bad.txt:2: unknown step \"jump\""), std::string::npos) << bad.err;
+}
+
+// Two games on one data folder would each write their copy of the player's data over the other's: the
+// second start says who has the folder and stops, and once the first is gone the folder is free again.
+TEST(Game, ASecondGameOnOneDataFolderStopsAndSaysWhy) {
+  TempDir tmp;
+  const std::string data = tmp / "data";
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    const std::string line = "exec env -u DISPLAY " + Quote(STRILKA_GAME_BIN) +
+                             " --headless --fps 5 --run-for 3600 --data-dir " + Quote(data) +
+                             " >/dev/null 2>&1";
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string pid = std::to_string(first);
+  bool holding = false;
+  for (int i = 0; i < 600 && !holding; ++i) {  // at most a minute
+    holding = testing::ReadFile(data + "/.lock") == pid + "\n";
+    if (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(holding) << "the first game never took the folder";
+  auto second = Game("--headless --run-for 0.5 --data-dir " + Quote(data));
+  kill(first, SIGKILL);
+  waitpid(first, nullptr, 0);
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("strilka: the data folder " + data + " is in use by process " + pid),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
+  auto after = Game("--headless --run-for 0.5 --data-dir " + Quote(data));
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+}
+
+// A data folder on its own small file system, when the suite may mount one (it runs as root in CI).
+class OwnFileSystem {
+ public:
+  explicit OwnFileSystem(const std::string& folder) : folder_(folder) {
+    std::filesystem::create_directories(folder);
+    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=2m") == 0;
+  }
+  ~OwnFileSystem() {
+    if (mounted_) {
+      ::umount2(folder_.c_str(), MNT_DETACH);
+      return;
+    }
+    std::error_code ec;  // writable again, so that the folder can be removed
+    for (auto it = std::filesystem::recursive_directory_iterator(folder_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  bool Mounted() const { return mounted_; }
+  bool ReadOnly() {
+    if (mounted_) return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    // Without root: the folders' write permissions taken away (root would write through them).
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder_)) {
+      if (e.is_directory())
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::remove);
+    }
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    return true;
+  }
+  void Fill() {
+    std::ofstream filler(folder_ + "/filler", std::ios::binary);
+    const std::string block(64 * 1024, 'x');
+    for (int i = 0; i < 64 && filler.write(block.data(), static_cast<std::streamsize>(block.size())); ++i)
+      filler.flush();
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// Progress that cannot be saved is told once, plainly, with the reason, and what was saved stays whole.
+TEST(Game, ProgressThatCannotBeSavedIsToldOnceAndWhatWasSavedStays) {
+  struct Case {
+    const char* name;
+    bool full;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"read-only", false,
+       "Progress is not being saved The game's data folder cannot be written to. What was saved before is "
+       "kept."},
+      {"full", true,
+       "Progress is not being saved The device has no free space left. Free some space; what was saved "
+       "before "
+       "is kept."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const std::string data = tmp / "data";
+    OwnFileSystem fs(data);
+    if (c.full && !fs.Mounted())  // the last row
+      GTEST_SKIP() << "a full disk needs a small file system of its own, and mounting one needs root";
+    testing::WriteFile(data + "/preferences.json", "{\"SetKey_Tutor\":{\"i\":7}}");
+    auto first = Game("--headless --run-for 1 --data-dir " + Quote(data));
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string saved = testing::ReadFile(data + "/Content/UserData_2.bytes");
+    ASSERT_FALSE(saved.empty());
+    if (c.full) {
+      fs.Fill();
+    } else {
+      ASSERT_TRUE(fs.ReadOnly());
+    }
+    testing::WriteFile(tmp / "told.txt", std::string("wait 1\nexpect \"") + c.told +
+                                             "\"\ntap \"OK\"\nwait 3\nexpect-screen Main\n");
+    auto second = Game("--headless --script " + Quote(tmp / "told.txt") + " --data-dir " + Quote(data));
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(testing::ReadFile(data + "/Content/UserData_2.bytes"), saved);
+  }
 }
 
 TEST(Game, WithoutADisplayItSaysSo) {
@@ -414,6 +579,72 @@ INSTANTIATE_TEST_SUITE_P(Languages, ColdStartFromThePicker,
                          [](const ::testing::TestParamInfo<PickedCase>& info) {
                            return std::string(info.param.crossword).substr(0, 2);
                          });
+
+// Every screen shape a player brings: phones from 9:16 to 9:19.5, a tablet, landscape desktop windows.
+// The main screen, the level list, the play screen, word entry and the win popup at each, compared with
+// tolerant references (kept in the temporary folder as strilka-shape_SCREEN_LANG_SIZE.png for looking at).
+struct ShapeCase {
+  const char* language;  // the content language, and the sample played in it
+  const char* crossword;
+  const char* size;
+};
+
+class EveryShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(EveryShape, EachScreenUsesTheScreen) {
+  const ShapeCase& c = GetParam();
+  TempDir tmp;
+  const std::string fixtures = STRILKA_FIXTURES_DIR, out = tmp.path().string();
+  const int languageIndex = std::string(c.language) == "UA" ? 1 : std::string(c.language) == "EN" ? 2 : 3;
+  const std::string prefs = "{\"LanguageKey\":{\"i\":" + std::to_string(languageIndex) +
+                            "},\"StageKey\":{\"i\":0},\"SetKey_Tutor\":{\"i\":7}}";
+  // The main screen and the level list, from a first start.
+  std::filesystem::create_directories(tmp / "levels");
+  testing::WriteFile(tmp / "levels/preferences.json", prefs);
+  testing::WriteFile(tmp / "levels.txt", "wait 1\nexpect-screen Main\nshot " + out +
+                                             "/main.png\ntap Canvas/Menu/Main/Play\nwait 1\n"
+                                             "expect-screen Levels\nshot " +
+                                             out + "/levels.png\n");
+  auto levels = Game(std::string("--headless --size ") + c.size + " --script " + Quote(tmp / "levels.txt") +
+                     " --data-dir " + Quote(tmp / "levels"));
+  ASSERT_EQ(levels.exitCode, 0) << levels.err;
+  // The sample played to its win popup, its file already on the device.
+  std::filesystem::create_directories(tmp / "play/Content/Crosswords");
+  testing::WriteFile(tmp / "play/preferences.json", prefs);
+  std::filesystem::copy_file(fixtures + "/" + c.crossword + ".bytes",
+                             tmp / ("play/Content/Crosswords/" + std::string(c.crossword) + ".bytes"));
+  std::string script = testing::ReadFile(fixtures + "/play_" + c.crossword + ".txt");
+  for (size_t at; (at = script.find("@OUT@")) != std::string::npos;)
+    script.replace(at, 5, out);
+  testing::WriteFile(tmp / "play.txt", script);
+  auto play = Game(std::string("--headless --size ") + c.size + " --play " + c.crossword + " --script " +
+                   Quote(tmp / "play.txt") + " --data-dir " + Quote(tmp / "play"));
+  ASSERT_EQ(play.exitCode, 0) << play.err;
+  for (const std::string shot : {"main", "levels", "play", "input", "win"}) {
+    const std::string file = shot == "main" || shot == "levels"
+                                 ? out + "/" + shot + ".png"
+                                 : out + "/" + std::string(c.crossword) + "_" + shot + ".png";
+    const std::string name = "shape_" + shot + "_" + c.language + "_" + c.size + ".png";
+    std::filesystem::copy_file(file, std::filesystem::temp_directory_path() / ("strilka-" + name),
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string reference = fixtures + "/shapes/" + name;
+    png::Image got = png::Decode(files::ReadBytes(file));
+    if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(got));
+    png::Image expected = png::Decode(files::ReadBytes(reference));
+    EXPECT_LT(testing::MeanDifference(got, expected), 2.0) << name;
+    EXPECT_LT(testing::LargestTileDifference(got, expected), 24.0) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, EveryShape,
+    ::testing::Values(ShapeCase{"UA", "UA_Easy_1", "540x960"}, ShapeCase{"UA", "UA_Easy_1", "1080x2340"},
+                      ShapeCase{"UA", "UA_Easy_1", "1536x2048"}, ShapeCase{"UA", "UA_Easy_1", "1920x1080"},
+                      ShapeCase{"UA", "UA_Easy_1", "1280x800"}, ShapeCase{"EN", "EN_Normal_0", "1920x1080"},
+                      ShapeCase{"RU", "RU_Hard_0", "1920x1080"}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) {
+      return std::string(info.param.language) + "_" + info.param.size;
+    });
 
 }  // namespace
 }  // namespace strilka

@@ -269,6 +269,11 @@ void Node::RunDestroy() {
 void Node::Layout(const Rect& parentRect, const Affine& parentToWorld, const Affine& worldToPixels) {
   RectTransform& r = rect;
   Vec2 parentSize{parentRect.width, parentRect.height};
+  if (active_) {
+    for (const auto& c : components_) {
+      if (c->enabled_) c->BeforeLayout(parentSize);
+    }
+  }
   Vec2 size{(r.anchorMax.x - r.anchorMin.x) * parentSize.x + r.sizeDelta.x,
             (r.anchorMax.y - r.anchorMin.y) * parentSize.y + r.sizeDelta.y};
   Vec2 anchorRef{r.anchorMin.x + (r.anchorMax.x - r.anchorMin.x) * r.pivot.x,

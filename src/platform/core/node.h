@@ -68,6 +68,9 @@ class Component {
   // Whether the file that made this component gave the setting (the writer keeps those).
   bool SettingGiven(std::string_view name) const;
   const std::vector<std::string>& givenSettings() const { return given_; }
+  // Layout: called before this node's rectangle is worked out, with its parent's size (a rectangle
+  // that follows the screen's shape).
+  virtual void BeforeLayout(Vec2 /*parentSize*/) {}
   // Layout: called top-down after this node's rectangle is known and before its children's.
   virtual void LayoutChildren() {}
   // Drawing: called in draw order for every active node.

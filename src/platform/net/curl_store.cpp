@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,9 @@ bool IsFileUrl(const std::string& url) {
 struct Sink {
   FILE* file = nullptr;
   uint64_t received = 0;
+  uint64_t maxBytes = 0;
   bool failed = false;
+  bool tooLarge = false;
   const std::function<void(uint64_t, uint64_t)>* progress = nullptr;
   uint64_t reported = 0;
 };
@@ -35,6 +38,11 @@ struct Sink {
 size_t Write(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   const size_t n = size * count;
+  // A body without a length (or longer than it said) stops at the bound, before the disk fills.
+  if (n > sink->maxBytes - sink->received) {
+    sink->tooLarge = true;
+    return 0;
+  }
   if (std::fwrite(data, 1, n, sink->file) != n) {
     sink->failed = true;
     return 0;  // the transfer stops with a write error
@@ -95,6 +103,7 @@ DownloadEnd CurlFileStore::Transfer(const std::string& url, const std::string& t
       target + ".part" + std::to_string(::getpid()) + "_" + std::to_string(partCounter++);
   Sink sink;
   sink.progress = &progress;
+  sink.maxBytes = limits_.maxBytes;
   sink.file = std::fopen(part.c_str(), "wb");
   if (!sink.file) return {false, "cannot write " + part, std::strerror(errno)};
 
@@ -113,6 +122,9 @@ DownloadEnd CurlFileStore::Transfer(const std::string& url, const std::string& t
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits_.lowSpeedSeconds);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits_.maxRedirects);
+  // An announced length over the bound is refused before the body.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(std::min<uint64_t>(limits_.maxBytes, INT64_MAX)));
   // A bucket is read over these alone, and a server cannot redirect a download to a local file.
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -124,7 +136,10 @@ DownloadEnd CurlFileStore::Transfer(const std::string& url, const std::string& t
   curl_easy_cleanup(curl);
 
   DownloadEnd end{true, "", ""};
-  if (rc != CURLE_OK) {
+  if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    end = {false, "cannot download " + url,
+           "the file is larger than " + std::to_string(limits_.maxBytes) + " bytes"};
+  } else if (rc != CURLE_OK) {
     end = {false, "cannot download " + url, error[0] ? error : curl_easy_strerror(rc)};
   } else if (!IsFileUrl(url) && status != 200) {
     end = {false, "cannot download " + url, "the server answered " + std::to_string(status)};

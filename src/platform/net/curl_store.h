@@ -3,6 +3,7 @@
 // The cloud file store and the connection probe over libcurl: file://, http:// and https:// buckets.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,9 @@ struct TransferLimits {
   long lowSpeedSeconds = 20;  // a transfer below one byte a second this long is given up
   long maxRedirects = 5;
   unsigned parallel = 8;  // transfers at once
+  // A file larger than this is refused: from its announced length before any of it is written, else
+  // once that many bytes have arrived. Each store sets the bound of what it fetches.
+  uint64_t maxBytes = 64ull << 20;
 };
 
 class CurlFileStore : public FileStore {

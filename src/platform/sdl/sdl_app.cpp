@@ -55,9 +55,7 @@ bool SdlApp::PumpEvents(Input& input) {
   bool open = true;
   SDL_Event e;
   // The renderer may have more pixels than the window has points (high-density screens).
-  // The game's rectangle may sit between bars (a window not shaped like a phone).
   float sx = 1, sy = 1;
-  Vec2 origin{0, 0};
   if (window_) {
     int ww = 0, wh = 0, pw = 0, ph = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
@@ -65,11 +63,8 @@ bool SdlApp::PumpEvents(Input& input) {
     if (ww > 0 && wh > 0)
       sx = static_cast<float>(pw) / static_cast<float>(ww),
       sy = static_cast<float>(ph) / static_cast<float>(wh);
-    origin = painter_->ViewportOrigin();
   }
-  auto at = [&](int x, int y) {
-    return Vec2{static_cast<float>(x) * sx - origin.x, static_cast<float>(y) * sy - origin.y};
-  };
+  auto at = [&](int x, int y) { return Vec2{static_cast<float>(x) * sx, static_cast<float>(y) * sy}; };
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:

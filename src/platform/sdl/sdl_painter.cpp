@@ -26,20 +26,6 @@ SDL_Color ToSdl(const Rgba& c) {
 
 }  // namespace
 
-PixelRect PhoneViewport(int width, int height) {
-  if (width <= 0 || height <= 0) return {0, 0, std::max(width, 0), std::max(height, 0)};
-  // Wider than 9:16: bars left and right. Taller than 9:20: bars above and below.
-  if (int64_t{width} * 16 > int64_t{height} * 9) {
-    const int w = std::max(1, static_cast<int>(int64_t{height} * 9 / 16));
-    return {(width - w) / 2, 0, w, height};
-  }
-  if (int64_t{height} * 9 > int64_t{width} * 20) {
-    const int h = std::max(1, static_cast<int>(int64_t{width} * 20 / 9));
-    return {0, (height - h) / 2, width, h};
-  }
-  return {0, 0, width, height};
-}
-
 SdlPainter::SdlPainter(SDL_Window* window) : present_(true) {
   renderer_ = SDL_CreateRenderer(
       window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
@@ -76,18 +62,13 @@ SdlPainter::~SdlPainter() {
 PixelRect SdlPainter::Viewport() const {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
-  // Offscreen the surface is the phone's screen, whatever its shape.
-  return present_ ? PhoneViewport(w, h) : PixelRect{0, 0, w, h};
+  // The game lays itself out for the whole window, whatever its shape.
+  return PixelRect{0, 0, w, h};
 }
 
 Vec2 SdlPainter::OutputSize() const {
   const PixelRect v = Viewport();
   return {static_cast<float>(v.w), static_cast<float>(v.h)};
-}
-
-Vec2 SdlPainter::ViewportOrigin() const {
-  const PixelRect v = Viewport();
-  return {static_cast<float>(v.x), static_cast<float>(v.y)};
 }
 
 void SdlPainter::TargetWindow() {
@@ -99,14 +80,6 @@ void SdlPainter::TargetWindow() {
 }
 
 void SdlPainter::Begin(const Rgba& clear) {
-  if (present_) {
-    // The bars: the whole window dark, before the game's rectangle is set.
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderSetViewport(renderer_, nullptr);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-  }
   TargetWindow();
   target_ = 0;
   clips_.clear();
@@ -146,16 +119,7 @@ void SdlPainter::ClearNow() {
   TargetWindow();
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-  if (present_) {
-    // Only the game's rectangle: a clear of the whole window would paint the bars.
-    const PixelRect v = Viewport();
-    const SDL_Rect all{0, 0, v.w, v.h};
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_RenderFillRect(renderer_, &all);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  } else {
-    SDL_RenderClear(renderer_);
-  }
+  SDL_RenderClear(renderer_);
   if (target) {
     SDL_SetRenderTarget(renderer_, target);
   }

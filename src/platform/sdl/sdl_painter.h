@@ -20,10 +20,6 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
-// Where the game sits in a window of `width` × `height` pixels: the whole window while it has a phone's
-// shape (9:16 to 9:20), else the largest such rectangle in its middle, with bars beside or above it.
-PixelRect PhoneViewport(int width, int height);
-
 // The SDL renderer as the painter: hardware-accelerated into a window, or the software renderer into
 // a surface of its own (headless: real pixels, no display needed).
 class SdlPainter : public Painter {
@@ -53,12 +49,10 @@ class SdlPainter : public Painter {
 
   // Resizes the offscreen surface (headless).
   void ResizeOffscreen(int width, int height);
-  // Where the game's pixels start in the window's (the bars' width or height); 0, 0 offscreen.
-  Vec2 ViewportOrigin() const;
 
  private:
   void ApplyClip();
-  // The window (or the offscreen surface) as the target, the game's rectangle in it as the viewport.
+  // The window (or the offscreen surface) as the target, all of it the viewport.
   void TargetWindow();
   PixelRect Viewport() const;
   TextureId Keep(SDL_Texture* texture);

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 
 #include "platform/base/log.h"
 #include "platform/base/text.h"
@@ -115,7 +117,12 @@ FolderCloudSave::FolderCloudSave(std::string folder, std::string deviceId, bool 
     : clock(UtcTicksNow),
       folder_(std::move(folder)),
       device_(std::move(deviceId)),
-      createFolder_(createFolder) {}
+      createFolder_(createFolder) {
+  std::random_device random;
+  char run[16];
+  std::snprintf(run, sizeof run, "+%08x", random());
+  session_ = device_.substr(0, kMaxDeviceIdLength - 9) + run;
+}
 
 FolderCloudSave::~FolderCloudSave() {
   for (auto& t : workers_)
@@ -134,7 +141,7 @@ void FolderCloudSave::Define(const std::string& id, Rule rule, int64_t defaultVa
 int64_t FolderCloudSave::GetLocked(const Variable& v) const {
   switch (v.rule) {
     case Rule::Counter: {
-      int64_t sum = v.defaultValue + v.pending.adds - v.pending.subs;
+      int64_t sum = v.defaultValue;
       for (const auto& [device, c] : v.counts)
         sum += c.adds - c.subs;
       return std::clamp<int64_t>(sum, 0, kMaxCount);
@@ -164,7 +171,10 @@ void FolderCloudSave::WriteLatestLocked(Variable& v, int64_t value) {
 // A counter keeps what this device added and took away, so that other devices' changes add up.
 void FolderCloudSave::AddLocked(Variable& v, int64_t delta) {
   if (v.rule == Rule::Counter) {
-    Count& c = ownKnown_ ? v.counts[device_] : v.pending;
+    // Before this device's own state is read, its changes count under a name of this run's own: joined
+    // by the highest value like every other entry, they can neither be lost nor counted twice, whichever
+    // copy of the state (the folder's, the one kept with the player's data) is read back later.
+    Count& c = v.counts[ownKnown_ ? device_ : session_];
     int64_t& side = delta >= 0 ? c.adds : c.subs;
     int64_t amount = delta >= 0 ? delta : (delta == std::numeric_limits<int64_t>::min() ? kMaxCount : -delta);
     side = std::min(kMaxCount, side + std::min(amount, kMaxCount));
@@ -211,7 +221,7 @@ bool FolderCloudSave::OwnStateKnown() const {
   return ownKnown_;
 }
 
-bool FolderCloudSave::WriteOwnLocked() {
+nlohmann::json FolderCloudSave::DocumentLocked() const {
   Json doc;
   doc["format"] = 2;
   doc["device"] = device_;
@@ -228,14 +238,41 @@ bool FolderCloudSave::WriteOwnLocked() {
       variables[id] = {{"value", v.latest.value}, {"stamp", v.latest.stamp}, {"device", v.latest.device}};
     }
   }
+  return doc;
+}
+
+bool FolderCloudSave::WriteOwnLocked() {
   try {
     if (createFolder_) fs::create_directories(folder_);
-    files::WriteAtomic(folder_ + "/" + device_ + ".json", doc.dump(1));
+    files::WriteAtomic(folder_ + "/" + device_ + ".json", DocumentLocked().dump(1));
     return true;
   } catch (const std::exception& e) {
     engine_log::Error(std::string("[CloudSave] [Save] : ") + e.what());
     return false;
   }
+}
+
+std::string FolderCloudSave::ExportState() const {
+  std::lock_guard lock(mutex_);
+  return DocumentLocked().dump();
+}
+
+bool FolderCloudSave::ImportState(const std::string& text) {
+  std::vector<std::string> problems;
+  if (text.size() > static_cast<size_t>(kMaxDocumentBytes)) {
+    engine_log::Error("[CloudSave] [ImportState] : larger than " + std::to_string(kMaxDocumentBytes) +
+                      " bytes");
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  std::optional<Parsed> doc =
+      ParseLocked(text, "the kept state", device_, clock() + kMaxStampAhead, problems);
+  for (const auto& p : problems)
+    engine_log::Error("[CloudSave] [ImportState] : " + p);
+  if (!doc) return false;
+  JoinLocked(*doc);
+  keptImported_ = true;
+  return true;
 }
 
 void FolderCloudSave::Save() {
@@ -271,6 +308,96 @@ void FolderCloudSave::JoinLocked(const Parsed& doc) {
   }
 }
 
+// One document's text: only values that pass their checks; nothing when it is not a whole cloud document.
+std::optional<FolderCloudSave::Parsed> FolderCloudSave::ParseLocked(
+    const std::string& text, const std::string& name, const std::string& fallbackDevice,
+    int64_t latestAllowed, std::vector<std::string>& problems) const {
+  if (!text::JsonNestingWithin(text, kMaxNesting)) {
+    problems.push_back(name + ": nested too deeply");
+    return std::nullopt;
+  }
+  Json j;
+  try {
+    j = Json::parse(text);
+  } catch (const Json::exception& e) {
+    problems.push_back(name + ": not a whole document (" + e.what() + ")");
+    return std::nullopt;
+  }
+  if (!j.is_object() || (j.contains("variables") && !j["variables"].is_object())) {
+    problems.push_back(name + ": not a cloud document");
+    return std::nullopt;
+  }
+  Parsed doc;
+  doc.device =
+      j.contains("device") && j["device"].is_string() ? j["device"].get<std::string>() : fallbackDevice;
+  if (!GoodDeviceId(doc.device)) {
+    problems.push_back(name + ": the device id is not usable");
+    return std::nullopt;
+  }
+  const Json vars = j.value("variables", Json::object());
+  auto bad = [&](const std::string& id, const std::string& why) {
+    problems.push_back(name + ": " + id + ": " + why + ", ignored");
+  };
+  for (const auto& [id, v] : vars_) {
+    auto found = vars.find(id);
+    if (found == vars.end()) continue;
+    const Json& d = *found;
+    if (!d.is_object()) {
+      bad(id, "not an object");
+      continue;
+    }
+    Parsed::Value value;
+    if (v.rule == Rule::Counter) {
+      // Written as counts per device; an older document holds its own device's counts alone.
+      std::vector<std::pair<std::string, const Json*>> entries;
+      if (d.contains("counts") && d["counts"].is_object()) {
+        for (auto e = d["counts"].begin(); e != d["counts"].end(); ++e)
+          entries.emplace_back(e.key(), &*e);
+      } else {
+        entries.emplace_back(doc.device, &d);
+      }
+      if (entries.size() > kMaxDevicesPerCounter) {
+        bad(id, "too many devices");
+        continue;
+      }
+      for (const auto& [device, e] : entries) {
+        auto adds = Integer(*e, "adds").value_or(0), subs = Integer(*e, "subs").value_or(0);
+        if (!GoodDeviceId(device) || adds < 0 || subs < 0 || adds > kMaxCount || subs > kMaxCount) {
+          bad(id, "counts of \"" + device.substr(0, kMaxDeviceIdLength) + "\" out of range");
+          continue;
+        }
+        value.counts[device] = Count{adds, subs};
+      }
+    } else {
+      std::optional<int64_t> number = Integer(d, "value");
+      if (!number) {
+        bad(id, "no whole-number value");
+        continue;
+      }
+      if (v.valid && !v.valid(*number)) {
+        bad(id, "value " + std::to_string(*number) + " out of range");
+        continue;
+      }
+      if (v.rule == Rule::HighestValue) {
+        value.highest = *number;
+      } else {
+        // Stamped by a logical clock; older documents carry their device's wall clock under writtenAt.
+        std::optional<int64_t> stamp = Integer(d, "stamp");
+        if (!stamp) stamp = Integer(d, "writtenAt");
+        std::string writer =
+            d.contains("device") && d["device"].is_string() ? d["device"].get<std::string>() : doc.device;
+        if (!stamp || *stamp < 0 || *stamp > latestAllowed || !GoodDeviceId(writer)) {
+          bad(id, "write stamp out of range");
+          continue;
+        }
+        value.latest = Stamped{*number, *stamp, writer, true};
+      }
+    }
+    doc.values[id] = std::move(value);
+  }
+  return doc;
+}
+
 bool FolderCloudSave::LoadNow() {
   std::vector<std::string> problems;
   auto fail = [&](const std::string& why) {
@@ -303,118 +430,32 @@ bool FolderCloudSave::LoadNow() {
     const bool own = name == ownName;
     std::string problem;
     std::optional<std::string> text = ReadDocument(path, problem);
-    Json j;
-    if (text && !text::JsonNestingWithin(*text, kMaxNesting)) text.reset(), problem = "nested too deeply";
+    std::optional<Parsed> doc;
     if (text) {
-      try {
-        j = Json::parse(*text);
-      } catch (const Json::exception& e) {
-        problem = std::string("not a whole document (") + e.what() + ")";
-        text.reset();
-      }
+      std::lock_guard lock(mutex_);
+      doc = ParseLocked(*text, name, DeviceFromName(path.stem().string()), latestAllowed, problems);
+    } else {
+      problems.push_back(name + ": " + problem);
     }
-    if (text && (!j.is_object() || (j.contains("variables") && !j["variables"].is_object()))) {
-      problem = "not a cloud document";
-      text.reset();
-    }
-    if (!text) {
+    if (!doc) {
       // Another device's document half-written by the sync tool, or damaged: the rest still merge. This
       // device's own document must be read before anything is written over it.
-      problems.push_back(name + ": " + problem);
       ownFailed = ownFailed || own;
       continue;
     }
-    Parsed doc;
-    doc.device = j.contains("device") && j["device"].is_string() ? j["device"].get<std::string>()
-                                                                 : DeviceFromName(path.stem().string());
-    if (!GoodDeviceId(doc.device)) {
-      problems.push_back(name + ": the device id is not usable");
-      ownFailed = ownFailed || own;
-      continue;
-    }
-    const Json vars = j.value("variables", Json::object());
-    auto bad = [&](const std::string& id, const std::string& why) {
-      problems.push_back(name + ": " + id + ": " + why + ", ignored");
-    };
-    std::lock_guard lock(mutex_);
-    for (const auto& [id, v] : vars_) {
-      auto found = vars.find(id);
-      if (found == vars.end()) continue;
-      const Json& d = *found;
-      if (!d.is_object()) {
-        bad(id, "not an object");
-        continue;
-      }
-      Parsed::Value value;
-      if (v.rule == Rule::Counter) {
-        // Written as counts per device; an older document holds its own device's counts alone.
-        std::vector<std::pair<std::string, const Json*>> entries;
-        if (d.contains("counts") && d["counts"].is_object()) {
-          for (auto e = d["counts"].begin(); e != d["counts"].end(); ++e)
-            entries.emplace_back(e.key(), &*e);
-        } else {
-          entries.emplace_back(doc.device, &d);
-        }
-        if (entries.size() > kMaxDevicesPerCounter) {
-          bad(id, "too many devices");
-          continue;
-        }
-        for (const auto& [device, e] : entries) {
-          auto adds = Integer(*e, "adds").value_or(0), subs = Integer(*e, "subs").value_or(0);
-          if (!GoodDeviceId(device) || adds < 0 || subs < 0 || adds > kMaxCount || subs > kMaxCount) {
-            bad(id, "counts of \"" + device.substr(0, kMaxDeviceIdLength) + "\" out of range");
-            continue;
-          }
-          value.counts[device] = Count{adds, subs};
-        }
-      } else {
-        std::optional<int64_t> number = Integer(d, "value");
-        if (!number) {
-          bad(id, "no whole-number value");
-          continue;
-        }
-        if (v.valid && !v.valid(*number)) {
-          bad(id, "value " + std::to_string(*number) + " out of range");
-          continue;
-        }
-        if (v.rule == Rule::HighestValue) {
-          value.highest = *number;
-        } else {
-          // Stamped by a logical clock; older documents carry their device's wall clock under writtenAt.
-          std::optional<int64_t> stamp = Integer(d, "stamp");
-          if (!stamp) stamp = Integer(d, "writtenAt");
-          std::string writer =
-              d.contains("device") && d["device"].is_string() ? d["device"].get<std::string>() : doc.device;
-          if (!stamp || *stamp < 0 || *stamp > latestAllowed || !GoodDeviceId(writer)) {
-            bad(id, "write stamp out of range");
-            continue;
-          }
-          value.latest = Stamped{*number, *stamp, writer, true};
-        }
-      }
-      doc.values[id] = std::move(value);
-    }
-    docs.push_back(std::move(doc));
+    docs.push_back(std::move(*doc));
   }
 
   std::lock_guard lock(mutex_);
   problems_ = problems;
   for (const auto& p : problems)
     engine_log::Error("[CloudSave] [Load] : " + p);
-  if (ownFailed) return false;  // nothing changes until this device's own state can be read
+  // Nothing changes until this device's own state can be read, unless the state kept with the player's
+  // data stands for it: everything this device ever wrote was kept there first.
+  if (ownFailed && !keptImported_) return false;
   for (const Parsed& doc : docs)
     JoinLocked(doc);
-  if (!ownKnown_) {
-    ownKnown_ = true;
-    // Changes made before this device's state was known come on top of it.
-    for (auto& [id, v] : vars_) {
-      if (v.rule != Rule::Counter || (v.pending.adds == 0 && v.pending.subs == 0)) continue;
-      Count& own = v.counts[device_];
-      own.adds = std::min(kMaxCount, own.adds + v.pending.adds);
-      own.subs = std::min(kMaxCount, own.subs + v.pending.subs);
-      v.pending = Count{};
-    }
-  }
+  ownKnown_ = true;
   return problems.empty();
 }
 
@@ -427,7 +468,7 @@ void FolderCloudSave::DeleteAll() {
   {
     std::lock_guard lock(mutex_);
     for (auto& [id, v] : vars_)
-      v = Variable{v.rule, v.defaultValue, v.valid, {}, {}, 0, false, {}};
+      v = Variable{v.rule, v.defaultValue, v.valid, {}, 0, false, {}};
   }
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder_, ec)) {

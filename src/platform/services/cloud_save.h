@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +45,10 @@ class CloudSaveService {
   // True once this device's own stored state was read (or is known not to exist): only then do the
   // variables stand for the cloud, and only then is the device's document written.
   virtual bool OwnStateKnown() const = 0;
+  // The whole mergeable state as text, to be kept with the player's data, and such a text joined back
+  // in (checked as any document is). A service without one keeps nothing.
+  virtual std::string ExportState() const { return {}; }
+  virtual bool ImportState(const std::string& /*text*/) { return false; }
 };
 
 class FolderCloudSave : public CloudSaveService {
@@ -65,6 +71,8 @@ class FolderCloudSave : public CloudSaveService {
   void Initialize(std::function<void()> onInitialized) override;
   void Load(std::function<void(bool)> onLoaded) override;
   bool OwnStateKnown() const override;
+  std::string ExportState() const override;
+  bool ImportState(const std::string& text) override;
 
   // Reads and joins the folder now, on this thread. False when the folder or any document could not be
   // read; what could be read is joined all the same, unless it was this device's own document.
@@ -88,8 +96,7 @@ class FolderCloudSave : public CloudSaveService {
     Rule rule;
     int64_t defaultValue;
     Validator valid;
-    std::map<std::string, Count> counts;  // Counter: per device
-    Count pending;                        // Counter: this device's changes before its own state was read
+    std::map<std::string, Count> counts;  // Counter: per device (and per run, before its state was read)
     int64_t highest = 0;                  // HighestValue
     bool anyHighest = false;
     Stamped latest;  // LatestWrite
@@ -99,15 +106,21 @@ class FolderCloudSave : public CloudSaveService {
   void AddLocked(Variable& v, int64_t delta);
   void WriteLatestLocked(Variable& v, int64_t value);
   void JoinLocked(const Parsed& doc);
+  std::optional<Parsed> ParseLocked(const std::string& text, const std::string& name,
+                                    const std::string& fallbackDevice, int64_t latestAllowed,
+                                    std::vector<std::string>& problems) const;
+  nlohmann::json DocumentLocked() const;
   bool WriteOwnLocked();
   void Finish(std::function<void()> fn);
 
   std::string folder_, device_;
+  std::string session_;  // this run's name for changes made before the device's own state was read
   bool createFolder_;
   mutable std::mutex mutex_;
   std::map<std::string, Variable> vars_;
   bool ownKnown_ = false;
-  int64_t lastStamp_ = 0;  // the largest stamp seen or made
+  bool keptImported_ = false;  // a state kept with the player's data was joined
+  int64_t lastStamp_ = 0;      // the largest stamp seen or made
   std::vector<std::string> problems_;
   std::function<void(std::function<void()>)> post_;
   std::vector<std::thread> workers_;

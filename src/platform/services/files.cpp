@@ -1,10 +1,14 @@
 #include "platform/services/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -13,7 +17,7 @@ namespace strilka::files {
 namespace {
 
 [[noreturn]] void Fail(std::string_view what, const std::filesystem::path& path, int err) {
-  throw FileError(std::string(what) + " " + path.string() + ": " + std::strerror(err));
+  throw FileError(std::string(what) + " " + path.string() + ": " + std::strerror(err), err);
 }
 
 class Fd {
@@ -35,10 +39,19 @@ class Fd {
   int fd_;
 };
 
-std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+[[noreturn]] void TooLarge(const std::filesystem::path& path, uint64_t maxBytes) {
+  throw FileTooLarge(path.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
+}
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path, uint64_t maxBytes) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) Fail("cannot open", path, errno);
+  // The size of what was opened, so that a huge (even sparse) file costs no read at all.
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) Fail("cannot read", path, errno);
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes) TooLarge(path, maxBytes);
   std::vector<uint8_t> out;
+  if (S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
   uint8_t buffer[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -47,6 +60,7 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
       Fail("cannot read", path, errno);
     }
     if (n == 0) break;
+    if (static_cast<uint64_t>(n) > maxBytes - out.size()) TooLarge(path, maxBytes);
     out.insert(out.end(), buffer, buffer + n);
   }
   return out;
@@ -55,15 +69,41 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 std::atomic<unsigned> tempCounter{0};
 std::mutex folderMutex;
 std::string folderOverride;
+std::mutex faultMutex;
+std::function<int(const std::filesystem::path&)> writeFault;
+
+int FaultFor(const std::filesystem::path& path) {
+  std::lock_guard lock(faultMutex);
+  return writeFault ? writeFault(path) : 0;
+}
+
+#ifndef NDEBUG
+// Debug and test builds only: STRILKA_KILL_AT_RENAME=N names every replacement on standard error and
+// kills the process just before the Nth, so that a test can stop a real run at each of its saves.
+void BeforeRename(const std::filesystem::path& path) {
+  static const long killAt = [] {
+    const char* v = std::getenv("STRILKA_KILL_AT_RENAME");
+    return v ? std::strtol(v, nullptr, 10) : -1L;
+  }();
+  if (killAt < 0) return;
+  static std::atomic<long> renames{0};
+  const long n = ++renames;
+  std::fprintf(stderr, "rename %ld %s\n", n, path.filename().c_str());
+  std::fflush(stderr);
+  if (n == killAt) ::kill(::getpid(), SIGKILL);
+}
+#else
+void BeforeRename(const std::filesystem::path&) {}
+#endif
 
 }  // namespace
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-  return ReadAll(path);
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path, uint64_t maxBytes) {
+  return ReadAll(path, maxBytes);
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::vector<uint8_t> bytes = ReadAll(path);
+std::string ReadText(const std::filesystem::path& path, uint64_t maxBytes) {
+  std::vector<uint8_t> bytes = ReadAll(path, maxBytes);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -72,6 +112,11 @@ void WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> dat
   temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(tempCounter++);
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) Fail("cannot create", temp, errno);
+  if (int fault = FaultFor(path)) {
+    ::close(fd.release());
+    ::unlink(temp.c_str());
+    Fail("cannot write", path, fault);
+  }
   auto failAndClean = [&](std::string_view what) {
     int err = errno;
     ::close(fd.release());
@@ -93,6 +138,7 @@ void WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> dat
     ::unlink(temp.c_str());
     Fail("cannot close", path, err);
   }
+  BeforeRename(path);
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
@@ -110,6 +156,51 @@ void WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> dat
 
 void WriteAtomic(const std::filesystem::path& path, std::string_view text) {
   WriteAtomic(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+void SetWriteFaultForTests(std::function<int(const std::filesystem::path&)> fault) {
+  std::lock_guard lock(faultMutex);
+  writeFault = std::move(fault);
+}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);  // the hold ends with the descriptor
+}
+
+FolderLock FolderLock::Take(const std::filesystem::path& folder, std::string& holder) {
+  const std::filesystem::path file = folder / ".lock";
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // A folder that cannot be written to holds the folder itself: nothing is saved there anyway, but two
+  // processes still do not play on it at once.
+  if (fd < 0) fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw FileError("cannot open " + folder.string() + ": " + std::strerror(errno), errno);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    char pid[32] = {};
+    const ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);
+    ::close(fd);
+    if (err != EWOULDBLOCK)
+      throw FileError("cannot lock " + folder.string() + ": " + std::strerror(err), err);
+    std::string text(pid, n > 0 ? static_cast<size_t>(n) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+      text.pop_back();
+    holder = text.empty() ? "another process" : "process " + text;
+    return FolderLock();
+  }
+  // Who holds it, for the message a second start shows.
+  const std::string self = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) == 0) {  // fails on the folder itself: the hold stands without the note
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, self.data(), self.size(), 0);
+  }
+  return FolderLock(fd);
 }
 
 std::string DataFolder() {

@@ -4,28 +4,64 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace strilka::files {
 
 class FileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit FileError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
+  // The system's error number (ENOSPC, EROFS, …); 0 when there was none.
+  int code() const { return code_; }
+
+ private:
+  int code_;
 };
 
-// Whole-file read. Throws FileError naming the path and the system's reason.
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
-std::string ReadText(const std::filesystem::path& path);
+// A file larger than its reader takes: refused from its size, before anything of it is read.
+class FileTooLarge : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+inline constexpr uint64_t kAnySize = UINT64_MAX;
+
+// Whole-file read. Throws FileError naming the path and the system's reason, and FileTooLarge for a file
+// of more than `maxBytes` (also one that grows past it while it is read).
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path, uint64_t maxBytes = kAnySize);
+std::string ReadText(const std::filesystem::path& path, uint64_t maxBytes = kAnySize);
 
 // Replaces the file in one step: a temporary file beside it is written, flushed to disk and renamed over
 // the old one, so a crash or a full disk leaves either the old or the new contents, never a mix.
 // Throws FileError; on failure the old file is untouched and the temporary file is removed.
 void WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> data);
 void WriteAtomic(const std::filesystem::path& path, std::string_view text);
+
+// Tests make writes fail as a full disk would: `fault` gives the error number for a path (0: the write
+// goes ahead). Empty to end it.
+void SetWriteFaultForTests(std::function<int(const std::filesystem::path&)> fault);
+
+// An exclusive hold on a folder for this process's life: a second process asking for it is refused.
+// Empty, with `holder` naming who has it, when another process holds it.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FolderLock& operator=(FolderLock&& other) noexcept;
+  ~FolderLock();
+  explicit operator bool() const { return fd_ >= 0; }
+  static FolderLock Take(const std::filesystem::path& folder, std::string& holder);
+
+ private:
+  explicit FolderLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
 
 // The per-user data folder (no trailing slash). Defaults to $XDG_DATA_HOME/strilka, else
 // ~/.local/share/strilka; `SetDataFolder` overrides it (the --data-dir option).

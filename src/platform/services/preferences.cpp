@@ -18,7 +18,7 @@ Preferences::Preferences(std::string file) : file_(std::move(file)) {
   std::error_code ec;
   if (!std::filesystem::exists(file_, ec)) return;
   try {
-    auto j = nlohmann::json::parse(files::ReadText(file_));
+    auto j = nlohmann::json::parse(files::ReadText(file_, kMaxFileBytes));
     if (!j.is_object()) throw std::runtime_error("not an object");
     for (auto& [key, v] : j.items()) {
       // Stored as {"i":n}, {"f":x} or {"s":"…"} so that 1 and 1.0 keep their kinds.

@@ -2,6 +2,7 @@
 
 // The preference store: integers, floats and texts by key in one JSON file, written atomically.
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,8 @@ class Preferences {
   // Reads the file; a missing file is an empty store, a damaged one is moved aside as "<file>.damaged".
   // An empty file name keeps the values in memory only (tools that must not touch a player's settings).
   explicit Preferences(std::string file);
+  // A few dozen keys take a few kilobytes: a larger file is damaged, and refused before it is read.
+  static constexpr uint64_t kMaxFileBytes = 1 << 20;
 
   int GetInt(const std::string& key, int fallback = 0) const;
   float GetFloat(const std::string& key, float fallback = 0) const;

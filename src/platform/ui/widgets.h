@@ -19,3 +19,4 @@
 #include "platform/ui/text_align.h"
 #include "platform/ui/toggle.h"
 #include "platform/ui/trigger_animator.h"
+#include "platform/ui/wide_rect.h"

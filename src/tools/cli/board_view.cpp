@@ -92,7 +92,7 @@ void BoardView::Show(const Crossword& crossword, const std::map<std::string, Pic
   if (ColorManager* colors = ColorManager::Instance()) colors->SetMidIndex(stage);
   letters_ = std::make_unique<AllOrNothing>(crossword, solved);
   board_->progress = letters_.get();
-  board_->Init(crossword, board_->node().rect.Size());
+  board_->Init(crossword);
   board_->SetCrossword(crossword.words, pictures);
   Frames(3);
 }

@@ -67,10 +67,11 @@ Json ValueJson(const UserData::Value& v) {
 }
 
 const char* KeyName(UserData::Keys k) {
-  static const char* names[] = {"Version",  "Currency",        "NextBonusTime",       "Solved",
-                                "BonusDay", "CrosswordScores", "CrosswordProgresses", "NoAdsTime"};
+  static const char* names[] = {"Version",   "Currency",        "NextBonusTime",       "Solved",
+                                "BonusDay",  "CrosswordScores", "CrosswordProgresses", "NoAdsTime",
+                                "CloudState"};
   auto i = static_cast<int>(k);
-  return i >= 0 && i < 8 ? names[i] : "unknown";
+  return i >= 0 && i < 9 ? names[i] : "unknown";
 }
 
 }  // namespace
