@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/program_options.h"
 #include "content/cached_data.h"
 #include "content/remote_config.h"
 #include "content/storage_helper.h"
@@ -85,93 +86,46 @@ constexpr const char* kHelp =
     "  --set KEY=VALUE      change a build setting of assets/settings.json (repeatable; also\n"
     "                       STRILKA_SET=\"key=value;key=value\" in the environment, which --set overrides)\n";
 
-// An installed game keeps its data in <prefix>/share/strilka beside <prefix>/bin; a build uses its trees.
-std::string Installed(const char* part, const char* built) {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const std::filesystem::path share = exe.parent_path().parent_path() / "share" / "strilka";
-    if (std::filesystem::exists(share / "assets" / "settings.json", ec)) return (share / part).string();
-  }
-  return built;
-}
+using strilka::app::Installed;
 
-struct Options {
-  bool headless = false;
-  int width = 540, height = 960;
-  std::optional<std::string> dataDir, script, screenshot, reportFrames;
-  std::string assets = Installed("assets", STRILKA_ASSETS_DIR);
+struct Options : strilka::app::CommonOptions {
+  Options() {
+    width = 540, height = 960;
+    assets = Installed("assets", STRILKA_ASSETS_DIR);
+  }
   std::string art = Installed("art", STRILKA_ART_DIR);
   std::string sounds = Installed("sounds", STRILKA_SOUNDS_DIR);
-  std::optional<double> runFor;
-  int fps = 60;
   std::vector<std::string> settings;  // key=value, in order
   std::optional<strilka::CrossId> play;
   bool reportStartup = false;
+  std::optional<std::string> reportFrames;
 };
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-double Number(const std::string& text, const std::string& what, double min, double max) {
-  double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) {
-    throw UsageError(what + " must be a number from " + std::to_string(static_cast<int>(min)) + " to " +
-                     std::to_string(static_cast<int>(max)));
-  }
-  return v;
-}
+using strilka::app::Number;
+using strilka::app::UsageError;
 
 Options Parse(int argc, char** argv) {
   Options o;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= args.size()) throw UsageError("option " + a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--help" || a == "-h") {
-      std::cout << kHelp;
-      std::exit(0);
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--size") {
-      std::string v = value();
-      size_t x = v.find('x');
-      if (x == std::string::npos) throw UsageError("--size takes WxH, for example 540x960");
-      o.width = static_cast<int>(Number(v.substr(0, x), "--size width", 64, 8192));
-      o.height = static_cast<int>(Number(v.substr(x + 1), "--size height", 64, 8192));
-    } else if (a == "--data-dir") {
-      o.dataDir = value();
-    } else if (a == "--assets") {
-      o.assets = value();
-    } else if (a == "--run-for") {
-      o.runFor = Number(value(), "--run-for", 0, 86400);
-    } else if (a == "--screenshot") {
-      o.screenshot = value();
-    } else if (a == "--script") {
-      o.script = value();
-    } else if (a == "--set") {
-      o.settings.push_back(value());
-    } else if (a == "--report-startup") {
-      o.reportStartup = true;
-      o.headless = true;
-    } else if (a == "--report-frames") {
-      o.reportFrames = value();
-    } else if (a == "--play") {
-      const std::string name = value();
-      std::optional<strilka::CrossId> id = strilka::CrossIdFromFileName(name);
-      if (!id) throw UsageError("--play takes a crossword's name such as UA_Easy_0, not " + name);
-      o.play = id;
-    } else if (a == "--fps") {
-      o.fps = static_cast<int>(Number(value(), "--fps", 1, 240));
-    } else {
-      throw UsageError("unknown option " + a + "; see strilka --help");
-    }
-  }
+  strilka::app::ParseOptions(
+      argc, argv, "strilka", kHelp, "540x960", o,
+      [&o](const std::string& a, const std::function<std::string()>& value) {
+        if (a == "--set") {
+          o.settings.push_back(value());
+        } else if (a == "--report-startup") {
+          o.reportStartup = true;
+          o.headless = true;
+        } else if (a == "--report-frames") {
+          o.reportFrames = value();
+        } else if (a == "--play") {
+          const std::string name = value();
+          std::optional<strilka::CrossId> id = strilka::CrossIdFromFileName(name);
+          if (!id) throw UsageError("--play takes a crossword's name such as UA_Easy_0, not " + name);
+          o.play = id;
+        } else {
+          return false;
+        }
+        return true;
+      });
   return o;
 }
 
@@ -201,14 +155,9 @@ int Run(const Options& o) {
   }
   BuildSettings::SetCurrent(&settings);
 
-  std::unique_ptr<SdlApp> app;
-  try {
-    app = std::make_unique<SdlApp>(o.headless, o.width, o.height, "Strilka");
-  } catch (const SdlApp::NoDisplay& e) {
-    std::cerr << "strilka: no display to open a window on (" << e.what()
-              << "); run with --headless to draw offscreen\n";
-    return 2;
-  }
+  std::unique_ptr<SdlApp> app =
+      strilka::app::OpenWindow<SdlApp>("strilka", o.headless, o.width, o.height, "Strilka");
+  if (!app) return 2;
   try {
     png::Image icon = png::Decode(files::ReadBytes(o.art + "/app_icon.png"));
     app->SetIcon(Picture{"app_icon", icon.width, icon.height, std::move(icon.rgba)});
@@ -300,8 +249,10 @@ int Run(const Options& o) {
     if (slash == std::string::npos || slash + 1 == remoteUrl.size())
       throw UsageError(
           "build setting remoteConfig.url must name a document, for example https://host/strilka.json");
+    // A larger document is refused, never kept; one of a megabyte at most needs no download's time.
     TransferLimits limits;
-    limits.maxBytes = StoredConfig::kMaxDocument;  // a larger document is refused, never kept
+    limits.maxBytes = StoredConfig::kMaxDocument;
+    limits.totalSeconds = 30;
     configTransport = std::make_shared<CurlFileStore>(remoteUrl.substr(0, slash), limits);
     configDocument = remoteUrl.substr(slash + 1);
   }
@@ -332,7 +283,9 @@ int Run(const Options& o) {
   // Analytics: a line per event in the data folder, and to the endpoint when one is set.
   JsonLinesAnalytics::Post post;
   if (const std::string endpoint = settings.Get("analytics.url"); !endpoint.empty())
-    post = [endpoint](const std::string& line) { CurlPostJson(endpoint, line); };
+    post = [endpoint](const std::string& line, const std::atomic<bool>& closing) {
+      CurlPostJson(endpoint, line, 10, &closing);
+    };
   JsonLinesAnalytics analytics(files::DataFolder(), post);
   NoReviewService review;
   LocalSocialService social;
@@ -461,17 +414,10 @@ int Run(const Options& o) {
   if (o.headless) {
     driver.Advance(o.runFor.value_or(o.script ? 0.0 : 1.0));
   } else {
-    double end = o.runFor ? engine.unscaledTime() + *o.runFor : -1;
-    const double frame = 1.0 / o.fps;
-    while (app->PumpEvents(engine.input()) && !device.QuitRequested()) {
-      double started = real.Now();
-      engine.Frame();
+    strilka::app::WindowLoop(*app, engine, real, o.fps, o.runFor, [&] {
       if (play != Play::None && play != Play::Done) tryPlay();
-      if (end >= 0 && engine.unscaledTime() >= end) break;
-      // Without vertical sync the loop would spin: keep to the frame rate.
-      double left = frame - (real.Now() - started);
-      if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
-    }
+      return !device.QuitRequested();
+    });
   }
   if (o.screenshot) driver.Screenshot(*o.screenshot);
   return 0;
@@ -480,16 +426,5 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return Run(Parse(argc, argv));
-  } catch (const UsageError& e) {
-    std::cerr << "strilka: " << e.what() << "\n";
-    return 2;
-  } catch (const std::exception& e) {
-    // A scene file's problems come one a line: each gets the prefix.
-    std::istringstream lines(e.what());
-    for (std::string line; std::getline(lines, line);)
-      std::cerr << "strilka: " << line << "\n";
-    return 1;
-  }
+  return strilka::app::Guarded("strilka", [&] { return Run(Parse(argc, argv)); });
 }

@@ -59,17 +59,18 @@ void CachedData::CacheCrossword(const CrossId& crossId) {
 }
 
 void CachedData::SelectCrossword(const CrossId& crossId) {
+  // Loaded before anything changes: a file that fails leaves the id and the current entry as they were.
+  if (!Crosswords.contains(crossId)) CacheCrossword(crossId);
   ShouldUpdateBoard = ShouldUpdateBoard || crossId.Hash() != CrosswordId.Hash();
   CrosswordId = crossId;
-  if (!Crosswords.contains(crossId)) CacheCrossword(crossId);
   crossSet_ = Crosswords[crossId];
   Progress::SelectCrossword(crossId, crossSet_->Crossword);
 }
 
 void CachedData::UncacheCrossword(const CrossId& crossId) {
   Crosswords.erase(crossId);
-  if (crossSet_) dropped_ = std::move(crossSet_);
-  crossSet_.reset();
+  // Another crossword's new file leaves the one in play alone.
+  if (crossSet_ && crossId == CrosswordId) dropped_ = std::move(crossSet_);
 }
 
 void CachedData::AddLevelItemsToRefresh(const CrossId& crossId) {

@@ -37,6 +37,7 @@ struct CachedData {
   static InfoElement GetInfo(Language language);
   // Throws the file layer's error when the crossword's file is missing or does not decode.
   static void SelectCrossword(const CrossId& crossId);
+  // Forgets the crossword; the current entry only when it is that crossword.
   static void UncacheCrossword(const CrossId& crossId);
   static void AddLevelItemsToRefresh(const CrossId& crossId);
   static void TryLoadFirst();

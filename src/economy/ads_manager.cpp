@@ -160,9 +160,11 @@ bool AdNetwork::IsInited() {
 
 void AdNetwork::OnInit() {
   AdsState& s = S();
-  s.store = std::make_unique<AdRewarded>("rewardedVideo", "Store.Video.Reward", "");
-  s.win = std::make_unique<AdRewarded>("WinReward", "Win.Video.Reward", "Win.Video.Close");
-  s.play = std::make_unique<AdInterstitial>("video");
+  // The network keeps the wrappers as listeners of its pending loads and shows: a second start-up (the
+  // developer reset) keeps them rather than freeing what the network is about to call.
+  if (!s.store) s.store = std::make_unique<AdRewarded>("rewardedVideo", "Store.Video.Reward", "");
+  if (!s.win) s.win = std::make_unique<AdRewarded>("WinReward", "Win.Video.Reward", "Win.Video.Close");
+  if (!s.play) s.play = std::make_unique<AdInterstitial>("video");
   s.store->Refresh();
   s.play->Refresh();
   AdsManager::OnInitialize();

@@ -279,6 +279,15 @@ void Board::SetCrosswordWith(const std::vector<Word>& words, const PictureOf& pi
   UpdateLetters();
 }
 
+namespace {
+
+// A clue's text as its cell lays it out: its beginning only, the author's breaks made.
+std::string ClueShown(const std::string& content) {
+  return CellQ::Hyphenate(std::string(text::FirstCodePoints(content, BoardState::kMaxClueLength)));
+}
+
+}  // namespace
+
 void Board::FitClueTexts() {
   const float c = state.geometry.cell;
   const float pad = std::max(2.0f, std::round(0.06f * c));
@@ -298,7 +307,7 @@ void Board::FitClueTexts() {
     t->node().rect.sizeDelta = {-2 * pad, -2 * pad};
     t->autoSize = false;
     Vec2 area = state.geometry.AreaSize(clue.word->question.size);
-    Clue entry{i, t, {area.x - 2 * pad, area.y - 2 * pad}, CellQ::Hyphenate(clue.word->question.content)};
+    Clue entry{i, t, {area.x - 2 * pad, area.y - 2 * pad}, ClueShown(clue.word->question.content)};
     (clue.word->question.size == Vec2i{1, 1} ? single : larger).push_back(std::move(entry));
   }
   auto breaks = [this](std::string_view word) { return hyphenator_.BreakPoints(language_, word); };
@@ -365,7 +374,7 @@ bool Board::ClueFits(const std::string& content, Vec2i area, float margin) {
   auto measure = [&](const std::string& s) { return t->Width(s, kMinClueText); };
   auto breaks = [this](std::string_view word) { return hyphenator_.BreakPoints(language_, word); };
   const std::string saved = t->text();
-  t->SetText(BreakToWidth(CellQ::Hyphenate(content), box.x, measure, breaks));
+  t->SetText(BreakToWidth(ClueShown(content), box.x, measure, breaks));
   const bool fits = t->FitsIn(kMinClueText, box);
   t->SetText(saved);
   return fits;

@@ -69,6 +69,9 @@ struct BoardClue {
 class BoardState {
  public:
   static constexpr int kColumns = 12, kRows = 16, kQuestions = 30;
+  // Code points of a clue that are laid out: the largest clue area never shows a tenth of it, and a
+  // damaged file's clue may be any length.
+  static constexpr size_t kMaxClueLength = 400;
 
   Vec2i size;
   BoardGeometry geometry;

@@ -47,6 +47,10 @@ class BonusPopup : public BasePopup {
   void RefreshItems();
   void Collect();
   void Exit();
+  bool OnBack() override {
+    Exit();
+    return true;
+  }
   void OnLanguageChange() override;
   void OnColorChange() override;
   void Update() override;

@@ -57,8 +57,10 @@ void CreditsPopup::Set(const Picture* picture, const Word& word) {
     if (contentTr)
       contentTr->rect.sizeDelta = InputScreen::Fit(
           baseRectSize, static_cast<float>(picture->width) / static_cast<float>(picture->height));
-  } else if (contentTr) {
-    contentTr->rect.sizeDelta = baseRectSize;
+  } else {
+    // No picture: none shows, rather than the one of the clue before.
+    if (contentImage) contentImage->SetPicture(Picture{});
+    if (contentTr) contentTr->rect.sizeDelta = baseRectSize;
   }
   info = TextHelper::GetImageInfoFromContent(word.question.content);
   auto group = [this](size_t i) { return info.size() > i ? info[i] : std::string(); };

@@ -36,6 +36,10 @@ class CreditsPopup : public BasePopup {
   void Open() override;
   void Set(const Picture* picture, const Word& word);
   void Exit();
+  bool OnBack() override {
+    Exit();
+    return true;
+  }
   void CopySource();
   void OpenSource();
   void OnLanguageChange() override;

@@ -28,6 +28,10 @@ class FileLoadPopup : public BasePopup {
   void Open() override;
   void OnConfirm();
   void OnDecline();
+  bool OnBack() override {
+    OnDecline();
+    return true;
+  }
   void OnLanguageChange() override;
   void OnColorChange() override;
   static void DeclareProperties(Props<FileLoadPopup>& p);

@@ -11,6 +11,7 @@
 #include "platform/base/text.h"
 #include "platform/core/engine.h"
 #include "platform/core/routine.h"
+#include "platform/core/scene_file.h"
 #include "platform/formats/picture.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -244,6 +245,8 @@ void InputScreen::Show(const Word& w) {
     if (picture_ && picture_->HasPixels()) {
       if (contentImage) contentImage->SetPicture(*picture_);
       size = Fit(baseRectSize, static_cast<float>(picture_->width) / static_cast<float>(picture_->height));
+    } else if (contentImage) {
+      contentImage->SetPicture(Picture{});  // a missing picture shows none, not the clue before's
     }
     if (contentTr) contentTr->rect.sizeDelta = size;
   } else {
@@ -259,9 +262,43 @@ void InputScreen::Show(const Word& w) {
     }
   }
   word = w;
+  // As many slots as the board's longest answer can have: an Extra board's columns outgrow the layout's.
+  int longest = static_cast<int>(w.letters.size());
+  if (const Crossword* crossword = CachedData::Crossword())
+    longest = std::max({longest, crossword->size.x, crossword->size.y});
+  EnsureSlots(longest);
   UpdateWord();
   taking_ = true;
   node().SetActive(true);
+}
+
+void InputScreen::EnsureSlots(int count) {
+  count = std::min(count, kMaxSlots);
+  if (inputLetters.empty() || static_cast<int>(inputLetters.size()) >= count || !inputLetters.back() ||
+      !inputLetters.back()->node().parent())
+    return;
+  Node& last = inputLetters.back()->node();
+  Node& row = *last.parent();
+  const std::string slot = WritePrefabText(last);
+  while (static_cast<int>(inputLetters.size()) < count) {
+    try {
+      BuildNodesFromText(engine(), "InputScreen slot", slot, row);
+    } catch (const std::exception& e) {
+      engine_log::Error(std::string("[InputScreen] [EnsureSlots] : ") + e.what());
+      return;
+    }
+    Node& copy = *row.children().back();
+    copy.name = "L" + std::to_string(inputLetters.size());
+    auto* item = copy.GetComponent<InputLetterItem>();
+    if (!item) {
+      engine().Destroy(copy);
+      return;
+    }
+    inputLetters.push_back(item);
+    if (animSeqGroup) {
+      if (auto* seq = copy.GetComponent<AnimSeq>()) animSeqGroup->animSeqs.push_back(seq);
+    }
+  }
 }
 
 void InputScreen::TryAnim() {
@@ -347,6 +384,11 @@ void InputScreen::SetKey(char16_t value) {
 }
 
 bool InputScreen::TrySolve() {
+  // The whole answer: a word with more letters than there are slots is never solved by the slots.
+  if (letters.size() != word.letters.size()) {
+    SelectNextLetter();
+    return false;
+  }
   for (size_t i = 0; i < letters.size(); ++i) {
     if (letters[i]->Value != word.letters[i].Value()) {
       SelectNextLetter();

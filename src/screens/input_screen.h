@@ -101,6 +101,9 @@ class InputScreen : public BaseScreen {
   void Update() override;
 
   void Show(const Word& w);
+  // At least `count` slots (at most kMaxSlots), copies of the layout's last one.
+  void EnsureSlots(int count);
+  static constexpr int kMaxSlots = 32;
   void TryAnim();
   void UpdateWord();
   void SelectFirstLetter();

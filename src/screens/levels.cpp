@@ -65,17 +65,34 @@ void LevelItem::RegisterItem(int count) {
 }
 
 void LevelItem::ResetItem() {
+  // The download's completion stays registered: it belongs to the download, not to this row, and
+  // finds whichever row shows the crossword when it ends.
   StopAllRoutines();
   loading_ = false;
-  if (Invoker* invoker = Invoker::Instance())
-    invoker->Unregister("LevelItem", "OnLoadCross", CrossId.FileName());
+  Forget();
   if (button) button->onClick.RemoveAll();
   if (buttonLoad) buttonLoad->onClick.RemoveAll();
   onSelect_ = nullptr;
 }
 
+void LevelItem::Forget() {
+  auto it = shown_.find(CrossId);
+  if (it != shown_.end() && it->second == this) shown_.erase(it);
+}
+
+LevelItem* LevelItem::Showing(const strilka::CrossId& crossId) {
+  auto it = shown_.find(crossId);
+  return it != shown_.end() ? it->second : nullptr;
+}
+
+void LevelItem::OnDestroy() {
+  Forget();
+}
+
 void LevelItem::Init(const strilka::CrossId& crossId, std::function<void(const strilka::CrossId&)> onSelect) {
+  Forget();
   CrossId = crossId;
+  shown_[crossId] = this;
   onSelect_ = std::move(onSelect);
   if (button) {
     button->onClick.RemoveAll();
@@ -93,6 +110,7 @@ void LevelItem::Init(const strilka::CrossId& crossId, std::function<void(const s
   if (textLevel) textLevel->SetText(std::to_string(crossId.Id + 1));
   ShowPart(textLoadProgress, false);
   SubInit();
+  FollowDownload();
 }
 
 void LevelItem::SubInit() {
@@ -161,23 +179,50 @@ void LevelItem::OnLoadClick() {
 }
 
 void LevelItem::LoadCross() {
-  Invoker* invoker = Invoker::Instance();
-  const std::string name = CrossId.FileName();
-  if (invoker) invoker->Register([this] { OnLoadCross(); }, "LevelItem", "OnLoadCross", name);
+  const strilka::CrossId id = CrossId;
+  const std::string name = id.FileName();
+  if (Invoker* invoker = Invoker::Instance())
+    invoker->Register([id] { LoadEnded(id); }, "LevelItem", "OnLoadCross", name);
   // Set by a failure that comes before the start below (offline, on this thread).
   auto failed = std::make_shared<bool>(false);
   StorageHelper::LoadCrossword(
-      CrossId,
+      id,
       [name] {
         if (Invoker* i = Invoker::Instance()) i->Execute("LevelItem", "OnLoadCross", name);
       },
-      [failed](bool offline) {
+      [failed, id](bool offline) {
         *failed = true;
-        if (Invoker* i = Invoker::Instance())
-          i->Execute("PopupManager", "Open.Info", offline ? "NoConnection" : "Fail");
+        Invoker* i = Invoker::Instance();
+        if (!i) return;
+        i->Execute("PopupManager", "Open.Info", offline ? "NoConnection" : "Fail");
+        // The offline answer comes on the main thread: the percentage goes at once, before the popup.
+        if (offline)
+          LoadFailed(id);
+        else
+          i->DelayAction([id] { LoadFailed(id); }, 0);
       },
       true);
   if (!*failed && node().ActiveInHierarchy()) StartProgress();
+}
+
+void LevelItem::LoadEnded(const strilka::CrossId& crossId) {
+  if (Invoker* invoker = Invoker::Instance())
+    invoker->Unregister("LevelItem", "OnLoadCross", crossId.FileName());
+  if (LevelItem* item = Showing(crossId)) {
+    item->OnLoadCross();
+  } else {
+    Validate(crossId);
+  }
+}
+
+void LevelItem::LoadFailed(const strilka::CrossId& crossId) {
+  // The completion stays: after an offline answer the transfer is still tried, and may yet end well.
+  LevelItem* item = Showing(crossId);
+  if (!item) return;
+  item->StopAllRoutines();
+  item->loading_ = false;
+  item->RefreshFileStatus();
+  ShowPart(item->imLoadButton, true);
 }
 
 void LevelItem::StartProgress() {
@@ -187,31 +232,40 @@ void LevelItem::StartProgress() {
 
 Routine LevelItem::LoadProgress() {
   loading_ = true;
-  ShowPart(imLoadButton, false);
-  ShowPart(textLoadProgress, true);
   for (;;) {
     float progress = 0;
     if (!StorageHelper::OnLoad(CrossId, progress)) break;
-    if (textLoadProgress)
-      textLoadProgress->SetText(std::to_string(static_cast<int>(std::max(0.0f, progress) * 100)) + "%");
+    // Below zero the download waits for a retry: no transfer runs, so no percentage either.
+    const bool transferring = progress >= 0;
+    ShowPart(imLoadButton, !transferring);
+    ShowPart(textLoadProgress, transferring);
+    if (textLoadProgress && transferring)
+      textLoadProgress->SetText(std::to_string(static_cast<int>(progress * 100)) + "%");
     co_await WaitSeconds(0.5);
   }
   ShowPart(imLoadButton, true);
   ShowPart(textLoadProgress, false);
   loading_ = false;
+  RefreshFileStatus();
 }
 
-void LevelItem::OnEnable() {
-  // Pages and pooled items come and go: the percentage goes on from where the download is.
+void LevelItem::FollowDownload() {
+  // Rows come and go with the scroll and the pages: a row picks up its crossword's download from the
+  // store whenever it is shown.
   StopAllRoutines();
   loading_ = false;
   float progress = 0;
-  if (StorageHelper::OnLoad(CrossId, progress) && CrossId.Language != Language::NONE) {
+  if (CrossId.Language != Language::NONE && StorageHelper::OnLoad(CrossId, progress)) {
     StartRoutine(LoadProgress());
   } else {
     ShowPart(textLoadProgress, false);
     ShowPart(imLoadButton, true);
   }
+}
+
+void LevelItem::OnEnable() {
+  // A pooled row is enabled before it is given its crossword; Init follows the download then.
+  if (onSelect_) FollowDownload();
 }
 
 void LevelItem::OnLoadCross() {
@@ -222,12 +276,17 @@ void LevelItem::OnLoadCross() {
 
 void LevelItem::ValidateFileProgress() {
   if (UserData::Progress::HasSolved(CrossId)) return;
-  Progress::ValidateCrosswordProgress(CrossId);
+  Validate(CrossId);
   RefreshTextScore();
-  if (CachedData::CrosswordId == CrossId) CachedData::ShouldUpdateBoard = true;
-  CachedData::UncacheCrossword(CrossId);
-  if (UserData::Progress::HasSolved(CrossId))
-    CachedData::AddLevelItemsToRefresh(strilka::CrossId(CrossId.Language, CrossId.Stage, CrossId.Id + 1));
+}
+
+void LevelItem::Validate(const strilka::CrossId& crossId) {
+  if (UserData::Progress::HasSolved(crossId)) return;
+  Progress::ValidateCrosswordProgress(crossId);
+  if (CachedData::CrosswordId == crossId) CachedData::ShouldUpdateBoard = true;
+  CachedData::UncacheCrossword(crossId);
+  if (UserData::Progress::HasSolved(crossId))
+    CachedData::AddLevelItemsToRefresh(strilka::CrossId(crossId.Language, crossId.Stage, crossId.Id + 1));
 }
 
 // A page.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "anim/tween.h"
@@ -56,11 +57,22 @@ class LevelItem : public Component, public IPoolItem {
   void ValidateFileProgress();
   bool Locked() const { return locked_; }
   void OnEnable() override;
+  void OnDestroy() override;
+  // The row that shows the crossword now, if any.
+  static LevelItem* Showing(const strilka::CrossId& crossId);
   static void DeclareProperties(Props<LevelItem>& p);
 
  private:
   Routine LoadProgress();
   void StartProgress();
+  void FollowDownload();
+  void Forget();
+  // A download started from a row ended: on whichever row shows it now, or on none.
+  static void LoadEnded(const strilka::CrossId& crossId);
+  static void LoadFailed(const strilka::CrossId& crossId);
+  // The stored letters checked against a new file, and the cached copy let go.
+  static void Validate(const strilka::CrossId& crossId);
+  static inline std::unordered_map<strilka::CrossId, LevelItem*> shown_;
   std::function<void(const strilka::CrossId&)> onSelect_;
   bool locked_ = false;
   bool loading_ = false;  // the progress display runs

@@ -89,6 +89,13 @@ void MessageManager::TryShow(TutorId id) {
   SetState(id);
 }
 
+void MessageManager::Close() {
+  StopAllRoutines();
+  wait = false;
+  if (seqTutor) seqTutor->ResetAnim(PlayAnimType::Out);
+  node().SetActive(false);
+}
+
 Routine MessageManager::Hint(double delay) {
   if (delay > 0) co_await WaitSeconds(delay);
   wait = true;

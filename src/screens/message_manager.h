@@ -38,6 +38,8 @@ class MessageManager : public Component {
   void Init();
   void TryShow(TutorId id);
   bool Showing() const { return node().activeSelf(); }
+  // Gone at once, without its out-animation (the back key leaves its screen with it).
+  void Close();
   void Awake() override;
   void OnDestroy() override;
   static void DeclareProperties(Props<MessageManager>& p);

@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "anim/anim_seq.h"
+#include "economy/ads_manager.h"
+#include "model/text_helper.h"
 #include "platform/core/engine.h"
 #include "platform/services/device.h"
+#include "platform/ui/ad_overlay.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
@@ -14,6 +17,7 @@
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "runtime/containers.h"
+#include "screens/message_manager.h"
 #include "screens/popups.h"
 
 namespace strilka {
@@ -87,6 +91,8 @@ void BaseScreen::Show() {
   }
   if (animSeq) animSeq->PlayAnim(PlayAnimType::In, std::function<void()>());
   shows = true;
+  // Every screen change is a chance to retry a failed load or a network that did not start.
+  AdsManager::Refresh();
 }
 
 void BaseScreen::Hide() {
@@ -223,8 +229,19 @@ void MenuManager::BlockTop(bool on) {
 }
 
 void MenuManager::Update() {
-  if (!engine().input().BackPressed() || !screenTop || !screenTop->CanGoBack()) return;
+  if (!engine().input().BackPressed()) return;
+  // An ad covers everything: the key is the ad's, and the game under it does not move.
+  if (AdOverlay* ad = AdOverlay::Instance(); ad && ad->Showing()) return;
+  if (PopupManager* popups = PopupManager::Instance(); popups && popups->Opened()) {
+    popups->Back();
+    return;
+  }
+  // Input is held while a screen change or the win sequence plays.
+  if (block && block->activeSelf()) return;
   if (previousStack.size() > 1) {
+    if (!screenTop || !screenTop->CanGoBack()) return;
+    // A first-visit hint belongs to the screen it explains: it leaves with it.
+    if (MessageManager* hint = MessageManager::Instance(); hint && hint->Showing()) hint->Close();
     Back();
     return;
   }
@@ -236,7 +253,7 @@ void MenuManager::Update() {
 }
 
 Routine MenuManager::DoublePressBack() {
-  if (engine().device) engine().device->ShowToast("Tap again to exit");
+  if (engine().device) engine().device->ShowToast(TextHelper::Localize("EXIT.AGAIN"));
   co_await WaitSecondsRealtime(1);
   clickBack = 0;
 }

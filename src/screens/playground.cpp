@@ -65,6 +65,7 @@ void Playground::OnShow() {
   CachedData::TryLoadNext();
   if (buttonAd) buttonAd->node().SetActive(true);
   const Crossword* crossword = CachedData::Crossword();
+  if (!crossword && CachedData::CrosswordId.Language != Language::NONE) crossword = Reselect();
   if (!crossword || !board) {
     engine_log::Error("[Playground] [OnShow] : no crossword selected");
     return;
@@ -96,6 +97,24 @@ void Playground::OnShow() {
   solved = Progress::CrosswordSolved;
   LogEvent::CrossOpened();
   MessageManager::Offer(TutorId::CROSS);
+}
+
+const Crossword* Playground::Reselect() {
+  // The crossword in play was let go (its file was replaced): read it again, or leave for the level list.
+  try {
+    CachedData::SelectCrossword(CachedData::CrosswordId);
+    return CachedData::Crossword();
+  } catch (const std::exception& e) {
+    engine_log::Error(std::string("[Playground] [OnShow] : ") + e.what());
+  }
+  // Not from inside the screen change that is showing this screen.
+  if (Invoker* invoker = Invoker::Instance()) invoker->DelayAction([] { Playground::LeaveToList(); }, 0);
+  return nullptr;
+}
+
+void Playground::LeaveToList() {
+  MenuManager* menu = MenuManager::Instance();
+  if (menu && menu->Current() == ScreenType::Playground) menu->Back();
 }
 
 void Playground::OnHide() {

@@ -53,6 +53,8 @@ class Playground : public BaseScreen {
   static void DeclareProperties(Props<Playground>& p);
 
  private:
+  const Crossword* Reselect();
+  static void LeaveToList();
   Routine Win();
   Routine Next();
   static inline Playground* instance_ = nullptr;

@@ -222,6 +222,11 @@ void PopupManager::Hide(BasePopup& popup, std::function<void()> onFinish) {
   active_.reset();
 }
 
+void PopupManager::Back() {
+  if (!popupsStack_.empty() || !opened_ || !active_) return;
+  if (auto it = popups_.find(*active_); it != popups_.end()) it->second->OnBack();
+}
+
 void PopupManager::HideStacked(std::function<void()> onFinish) {
   (void)onFinish;
   if (popupsStack_.empty()) return;
@@ -275,6 +280,14 @@ void InfoPopup::DeclareProperties(Props<InfoPopup>& p) {
   p.Add("imButton", &InfoPopup::imButton);
   p.Add("buttonText", &InfoPopup::buttonText);
   p.Add("message", &InfoPopup::message);
+}
+
+bool InfoPopup::OnBack() {
+  // Dismissed: the button's action (a collected bonus, say) is not taken.
+  action_ = nullptr;
+  if (PopupManager* m = PopupManager::Instance()) m->Hide(*this);
+  ClickEffect();
+  return true;
 }
 
 void InfoPopup::Init() {
@@ -340,6 +353,11 @@ void ActionPopup::DeclareProperties(Props<ActionPopup>& p) {
   p.Add("textNo", &ActionPopup::textNo);
   p.Add("textYes", &ActionPopup::textYes);
   p.Add("message", &ActionPopup::message);
+}
+
+bool ActionPopup::OnBack() {
+  if (PopupManager* m = PopupManager::Instance()) m->Hide(*this);
+  return true;
 }
 
 void ActionPopup::Init() {

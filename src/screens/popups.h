@@ -35,6 +35,9 @@ class BasePopup : public Component {
   virtual void Hide();
   virtual void OnLanguageChange() {}
   virtual void OnColorChange() {}
+  // The device back key while this popup is open: true when it closed the popup as its own close
+  // button does; false (the default) when the key does nothing here.
+  virtual bool OnBack() { return false; }
 
   void Initialize(bool isStacked);
   // The click sound and the short pop vibration.
@@ -90,6 +93,8 @@ class PopupManager : public Component {
     return dynamic_cast<T*>(OpenCopy(*it->second, style));
   }
   void Hide(BasePopup& popup, std::function<void()> onFinish = nullptr);
+  // The back key while a popup is open: the open popup closes when it can; a stacked copy does not.
+  void Back();
   void HideStacked(std::function<void()> onFinish = nullptr);
 
   static void DeclareProperties(Props<PopupManager>& p);
@@ -132,6 +137,7 @@ class InfoPopup : public BasePopup {
   // Progress cannot be saved, and why (a full disk, a folder that cannot be written to).
   void SetSaveProblem();
   void Init() override;
+  bool OnBack() override;
   void Open() override;
   void OnLanguageChange() override;
   void OnColorChange() override;
@@ -154,6 +160,7 @@ class ActionPopup : public BasePopup {
   void Set(const std::string& labelNo, const std::string& labelYes, const std::string& text,
            std::function<void()> action);
   void Init() override;
+  bool OnBack() override;
   static void DeclareProperties(Props<ActionPopup>& p);
 };
 

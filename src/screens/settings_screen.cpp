@@ -144,6 +144,11 @@ void LanguageSelectPopup::Hide() {
   ClickEffect();
 }
 
+bool LanguageSelectPopup::OnBack() {
+  if (PopupManager* popups = PopupManager::Instance()) popups->Hide(*this);
+  return true;
+}
+
 void LanguageSelectPopup::SelectLanguage(Language language) {
   if (language != Language::NONE && language != Progress::Language) Progress::SelectLanguage(language);
   if (PopupManager* popups = PopupManager::Instance()) popups->Hide(*this);

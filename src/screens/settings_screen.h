@@ -56,6 +56,7 @@ class LanguageSelectPopup : public BasePopup {
   void Open() override;
   void Hide() override;
   void SelectLanguage(Language language);
+  bool OnBack() override;
   void OnColorChange() override;
   static void DeclareProperties(Props<LanguageSelectPopup>& p);
 };

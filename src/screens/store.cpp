@@ -1,6 +1,7 @@
 #include "screens/store.h"
 
 #include "economy/ads_manager.h"
+#include "gameplay/log_event.h"
 #include "model/text_helper.h"
 #include "platform/base/log.h"
 #include "platform/ui/button.h"
@@ -35,6 +36,8 @@ void StoreItem::Set(std::function<void(StoreItem&)> onClick) {
 
 void StoreItem::Refresh() {
   if (label) label->SetText(TextHelper::Localize("STORE." + titleId));
+  // What the offer pays, from the item itself.
+  if (info) info->SetText("+" + std::to_string(reward));
 }
 
 void StoreItem::OnColorChange() {
@@ -131,7 +134,10 @@ void StoreScreen::OnClick(StoreItem& item) {
 
 void StoreScreen::WatchVideo() {
   AdsManager::IAdRewarded* video = AdsManager::AdR_Store();
-  if (video && video->TryShow()) return;
+  if (video && video->TryShow()) {
+    LogEvent::WatchVideoAd("StoreScreen");
+    return;
+  }
   if (PopupManager* popups = PopupManager::Instance()) {
     if (auto* info = popups->Open<InfoPopup>(1)) info->SetFail();
   }

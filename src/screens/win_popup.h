@@ -83,6 +83,10 @@ class RatePopup : public BasePopup {
   void Open() override;
   void OnRate();
   void OnLater();
+  bool OnBack() override {
+    OnLater();
+    return true;
+  }
   void OnNever();
   void OnLanguageChange() override;
   void OnColorChange() override;

@@ -23,6 +23,7 @@
 #include "playerdata/progress.h"
 #include "playerdata/user_data.h"
 #include "runtime/settings.h"
+#include "support/loopback.h"
 #include "support/test_support.h"
 
 namespace strilka {
@@ -225,8 +226,7 @@ struct ConfigServer {
       r.status = status;
       if (status == 200) r.set_content(document, "application/json");
     });
-    port = http.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { http.listen_after_bind(); });
+    port = testing::ServeOnLoopback(http, thread);
   }
   ~ConfigServer() {
     http.stop();
@@ -286,6 +286,13 @@ struct Remote : Fresh {
 
 const Given kDefaults{{10005}, {5, 40}, {1, 180, 90, 1}};
 
+// The fetched document as older than the cache time, so that the next run asks again.
+void Expire(const std::filesystem::path& fetched) {
+  std::error_code ec;
+  std::filesystem::last_write_time(
+      fetched, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(11), ec);
+}
+
 TEST_F(Remote, WithoutAnAddressTheDefaultsAreInForceAtOnce) {
   server.Serve(R"({"ad_deltaT_i": 5})");
   Start(false);
@@ -330,8 +337,7 @@ TEST_F(Remote, WrongKindsAndOutOfRangeNumbersKeepTheValuesInForce) {
       R"({"ad_deltaT_i": 240, "rate_start": 3, "Info_0": "{\"array\":[{\"language\":1,\"stageInfo\":[7,7,7,7]}]}"})");
   Start();
   Settle();
-  std::filesystem::last_write_time(data / "RemoteConfig/fetched.json",
-                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(11));
+  Expire(data / "RemoteConfig/fetched.json");
   server.Serve(R"({"ad_deltaT_i": "soon", "ad_deltaT_r": 1e3, "ad_minSolved": 4294967296, "rate_start": -3,
                    "rate_hard": true, "Rate_Info": 12, "Info_0": "{\"array\":[{\"language\":1,\"stageInfo\":[-1,2,2,2]}]}"})");
   errors.clear();
@@ -342,23 +348,80 @@ TEST_F(Remote, WrongKindsAndOutOfRangeNumbersKeepTheValuesInForce) {
   EXPECT_EQ(given.ads, (std::vector<int32_t>{1, 240, 90, 1}));
   EXPECT_EQ(Sizes(Language::UA), (std::array<int32_t, 4>{7, 7, 7, 7}));
   EXPECT_GE(errors.size(), 6u);
+}
 
-  // Not a document at all, or the server failing: what the run started with stays.
-  for (auto [doc, code] : {std::pair<const char*, int>{"not json", 200}, {"[1, 2]", 200}, {"{}", 500}}) {
-    SCOPED_TRACE(doc);
-    std::filesystem::last_write_time(
-        data / "RemoteConfig/fetched.json",
-        std::filesystem::file_time_type::clock::now() - std::chrono::minutes(11));
-    server.Serve(doc, code);
+// A document from a hostile or broken server: refused whether it comes over the wire or was kept by an
+// earlier run, the values in force stay, and the copy goes so that no later start trips on it again.
+TEST_F(Remote, HostileDocumentsAreRefusedFetchedOrKeptAndTheCopyGoes) {
+  const std::string good = R"({"ad_deltaT_i": 240, "rate_start": 3,
+      "Info_0": "{\"array\":[{\"language\":1,\"stageInfo\":[7,7,7,7]}]}"})";
+  const Given inForce{{10005}, {3, 40}, {1, 240, 90, 1}};
+  auto deep = [](size_t levels) {
+    return R"({"a":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
+  struct Case {
+    const char* what;
+    std::string document;
+  };
+  const Case cases[] = {
+      {"nested half a million levels", deep(520'000)},
+      {"a megabyte of brackets", std::string(StoredConfig::kMaxDocument, '[')},
+      {"one level past the limit", deep(16)},
+      {"past the size limit", R"({"ad_deltaT_i": 5)" + std::string(StoredConfig::kMaxDocument, ' ') + "}"},
+      {"a list", "[1, 2]"},
+      {"a text", R"("ad_deltaT_i")"},
+      {"null", "null"},
+      {"a number", "42"},
+      {"cut short", R"({"ad_deltaT_i": 5, "rate_start": 3)"},
+      {"not JSON", "not json"},
+      {"empty", ""},
+  };
+  const std::filesystem::path folder = data / "RemoteConfig";
+  auto settled = [&](const char* how) {
+    SCOPED_TRACE(how);
+    Expect(inForce);
+    EXPECT_EQ(Sizes(Language::UA), (std::array<int32_t, 4>{7, 7, 7, 7}));
+    EXPECT_EQ(testing::ReadFile(folder / "active.json"), good) << "the activated copy stays as it was";
+    EXPECT_FALSE(std::filesystem::exists(folder / "fetched.json")) << "the refused copy is kept";
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().rfind("[RemoteConfig] ", 0), 0u) << errors.back();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The values in force come from a good document of an earlier fetch.
+    std::filesystem::remove_all(folder);
+    server.Serve(good);
     Start();
-    const Given before = given;
-    const auto sizes = Sizes(Language::UA);
-    errors.clear();
     Settle();
-    Expect(before);
-    EXPECT_EQ(Sizes(Language::UA), sizes);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("[RemoteConfig] ", 0), 0u) << errors[0];
+    ASSERT_NO_FATAL_FAILURE(Expect(inForce));
+
+    // Over the wire.
+    Expire(folder / "fetched.json");
+    server.Serve(c.document);
+    errors.clear();
+    Start();
+    Settle();
+    settled("fetched");
+
+    // Kept by a run that stopped before activating it: the next start finds it young and uses it.
+    testing::WriteFile(folder / "fetched.json", c.document);
+    const int requests = server.Requests();
+    errors.clear();
+    Start();
+    Settle();
+    EXPECT_EQ(server.Requests(), requests);
+    settled("kept as fetched");
+
+    // Kept as the activated copy: the start goes on with the defaults, and the copy goes.
+    testing::WriteFile(folder / "active.json", c.document);
+    server.Serve("{}", 500);
+    errors.clear();
+    Start();
+    Expect(kDefaults);
+    Settle();
+    Expect(kDefaults);
+    EXPECT_FALSE(std::filesystem::exists(folder / "active.json"));
+    EXPECT_FALSE(errors.empty());
   }
 }
 

@@ -76,6 +76,16 @@ TEST_F(Ads, StartUpPublishesTheThreeObjectsAndLoadsTwoOfThem) {
   EXPECT_EQ(log, (std::vector<std::string>{"ADS INITED", "Loading Ad: rewardedVideo", "Loading Ad: video"}));
 }
 
+TEST_F(Ads, ASecondStartUpKeepsTheObjectsTheNetworkStillAnswers) {
+  Ready();
+  AdsManager::IAdRewarded* store = AdsManager::AdR_Store();
+  AdLoadListener* pending = network.LoadOf("rewardedVideo");
+  Ready();  // the developer reset starts everything again while the load is under way
+  EXPECT_EQ(AdsManager::AdR_Store(), store);
+  pending->OnAdLoaded("rewardedVideo");
+  EXPECT_TRUE(AdsManager::AdR_Store()->IsLoaded()) << "the answer reaches the object that is published";
+}
+
 TEST_F(Ads, AFailedInitialisationIsLoggedAndARefreshStartsItAgain) {
   AdsManager::Initialize();
   network.init->OnInitializationFailed(7, "no network");

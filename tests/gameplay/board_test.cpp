@@ -138,6 +138,7 @@ TEST(ArrowRules, PlateAndIconGeometry) {
 
 // The board scene with its pools, stage themes and a progress to show.
 struct BoardScene {
+  explicit BoardScene(bool pixels = false) : host(pixels) { Load(); }
   TestHost host;
   Board* board = nullptr;
   class Progress : public BoardLetters {
@@ -150,7 +151,7 @@ struct BoardScene {
       return it == letters.end() ? std::nullopt : std::optional<char16_t>(it->second);
     }
   } progress;
-  BoardScene() {
+  void Load() {
     RegisterAllComponents();
     Source::SetAssets(STRILKA_ASSETS_DIR);
     testing::TempDir prefsDir;
@@ -327,6 +328,50 @@ TEST(Board, ShowsThePlayersProgress) {
   EXPECT_FALSE(b.board->cells.at({1, 1})->textL->node().activeSelf());
   EXPECT_FALSE(b.board->questions.at(0)->solved);
   ProcessState::ResetAll();
+}
+
+// A clue from a damaged or hostile file may be any length: what is laid out of it is bounded, and the
+// cell shows its beginning.
+TEST(Board, AHundredThousandCharacterClueIsCutAndDrawn) {
+  std::string word, words, marked;
+  for (int i = 0; i < 100'000; ++i)
+    word += "а";
+  for (int i = 0; i < 25'000; ++i)
+    words += "кіт ";
+  for (int i = 0; i < 20'000; ++i)
+    marked += "<size=90%>а--б</size>";
+  struct Case {
+    const char* what;
+    const std::string& content;
+    Vec2i area;
+  };
+  const Case cases[] = {
+      {"one word", word, {1, 1}},
+      {"many words", words, {2, 2}},
+      {"markup and breaks", marked, {2, 1}},
+  };
+  BoardScene b(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Crossword crossword("UA_Easy_1", {9, 12},
+                        {MakeWord({0, 0}, c.area, {c.area.x, 0}, kDown, 3, Question::Type::Text, c.content),
+                         MakeWord({0, 4}, {1, 1}, {1, 4}, kRight, 3, Question::Type::Text, "Кіт")});
+    b.Show(crossword);
+    const BoardClue& clue = b.board->state.clues[0];
+    EXPECT_FALSE(clue.fits);
+    EXPECT_LE(clue.text.size(), 4 * BoardState::kMaxClueLength);
+    EXPECT_EQ(clue.text.substr(0, 4), c.content.substr(0, 4)) << "the clue reads from its beginning";
+    Text& text = *b.board->questions.at(0)->textQuestion;
+    EXPECT_GT(text.GlyphCount(), 0u);
+    EXPECT_LE(text.GlyphCount(), Text::kMaxGlyphs);
+    EXPECT_TRUE(b.board->state.clues[1].fits) << "the other clues keep their size";
+    b.host.Frame();
+    // Any label, given the whole text, lays out no more than its limit.
+    text.SetText(c.content);
+    text.Rebuild();
+    EXPECT_EQ(text.GlyphCount(), Text::kMaxGlyphs);
+    b.host.Frame();
+  }
 }
 
 TEST(CellQ, HyphenationAndPictureCredits) {

@@ -13,6 +13,7 @@
 
 #include "platform/net/curl_store.h"
 #include "platform/services/analytics.h"
+#include "support/loopback.h"
 #include "support/test_support.h"
 
 namespace strilka {
@@ -31,6 +32,32 @@ struct Server {
   std::thread thread;
   int port = 0;
   const std::string body = Payload(64 * 1024);
+  // The routes that hold a request open wait for this (a minute at most), and count what they hold.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  int held = 0;
+
+  // Waits up to `seconds` for the release; false once released.
+  bool Hold(double seconds) {
+    std::unique_lock lock(mutex);
+    return !changed.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return released; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  // Until `n` requests are held open (ten seconds at most).
+  bool Holding(int n) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return held >= n; });
+  }
+  void Held() {
+    std::lock_guard lock(mutex);
+    ++held;
+    changed.notify_all();
+  }
 
   Server() {
     http.Get("/Crosswords/ok.bytes", [this](const httplib::Request&, httplib::Response& r) {
@@ -84,14 +111,35 @@ struct Server {
                                        });
       });
     }
+    // Two bytes a second: never slow enough for the low-speed limit.
+    http.Get("/trickle.bytes", [this](const httplib::Request&, httplib::Response& r) {
+      Held();
+      r.set_content_provider(body.size(), "application/octet-stream",
+                             [this](size_t offset, size_t, httplib::DataSink& sink) {
+                               sink.write(body.data() + offset, 2);
+                               return Hold(1.0);
+                             });
+    });
+    // The headers, then silence until released.
+    http.Get("/silent.bytes", [this](const httplib::Request&, httplib::Response& r) {
+      Held();
+      r.set_content_provider(body.size(), "application/octet-stream",
+                             [this](size_t, size_t, httplib::DataSink&) { return Hold(60) && false; });
+    });
+    // An analytics endpoint that takes its time answering.
+    http.Post("/events", [this](const httplib::Request&, httplib::Response& r) {
+      Held();
+      Hold(60);
+      r.status = 204;
+    });
     http.Get("/moved.bytes",
              [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/Crosswords/ok.bytes"); });
     http.Get("/loop.bytes",
              [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/loop.bytes"); });
-    port = http.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { http.listen_after_bind(); });
+    port = testing::ServeOnLoopback(http, thread);
   }
   ~Server() {
+    Release();
     http.stop();
     thread.join();
   }
@@ -153,6 +201,68 @@ TEST(Downloads, EachWayAServerCanFailEndsWithoutAHalfFile) {
       EXPECT_TRUE(Files(tmp.path()).empty()) << "a half file or a part file was left";
     }
   }
+}
+
+// A server that keeps a transfer alive by a trickle, or by saying nothing, holds it no longer than the
+// total limit.
+TEST(Downloads, ATrickleOrASilenceEndsAtTheTotalLimit) {
+  testing::TempDir tmp;
+  TransferLimits limits;
+  limits.totalSeconds = 2;
+  std::unique_ptr<CurlFileStore> store;  // goes after the server, which lets a transfer it holds go
+  Server server;
+  store = std::make_unique<CurlFileStore>(server.Url(), limits);
+  for (const char* path : {"trickle.bytes", "silent.bytes"}) {
+    SCOPED_TRACE(path);
+    Result r = Fetch(*store, path, tmp / "UA_Easy_0.bytes");
+    EXPECT_FALSE(r.end.ok);
+    EXPECT_NE(r.end.cause.find("timed out"), std::string::npos) << r.end.message << ": " << r.end.cause;
+    EXPECT_TRUE(Files(tmp.path()).empty()) << "a half file or a part file was left";
+  }
+}
+
+// Closing the store, as the program does on its way out, gives up the transfers under way instead of
+// waiting for servers that take their time; and so does the analytics service with its post.
+TEST(Downloads, ClosingGivesUpTransfersUnderWay) {
+  testing::TempDir tmp;
+  Server server;
+  TransferLimits limits;
+  limits.parallel = 2;  // the third waits its turn
+  auto store = std::make_unique<CurlFileStore>(server.Url(), limits);
+  std::vector<std::future<DownloadEnd>> ends;
+  for (const char* path : {"trickle.bytes", "silent.bytes", "Crosswords/ok.bytes"}) {
+    auto promise = std::make_shared<std::promise<DownloadEnd>>();
+    ends.push_back(promise->get_future());
+    store->Download(path, tmp / ("target" + std::to_string(ends.size())), nullptr,
+                    [promise](const DownloadEnd& e) { promise->set_value(e); });
+  }
+  ASSERT_TRUE(server.Holding(2));
+
+  const std::string url = server.Url() + "/events";
+  auto analytics = std::make_unique<JsonLinesAnalytics>(
+      tmp.path().string(), [url](const std::string& line, const std::atomic<bool>& closing) {
+        CurlPostJson(url, line, 60, &closing);
+      });
+  analytics->LogEvent("Opened", {});
+  analytics->LogEvent("Solved", {});
+  ASSERT_TRUE(server.Holding(3));
+
+  // A minute would be a server's doing: the guard only keeps a failure from hanging the suite.
+  auto closed = std::async(std::launch::async, [&] {
+    store.reset();
+    analytics.reset();
+  });
+  const bool returned = closed.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  server.Release();
+  closed.wait();
+  EXPECT_TRUE(returned) << "closing waited for the servers";
+  for (auto& end : ends) {
+    ASSERT_EQ(end.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    const DownloadEnd e = end.get();
+    EXPECT_FALSE(e.ok);
+    EXPECT_NE(e.cause.find("closing"), std::string::npos) << e.cause;
+  }
+  EXPECT_EQ(Files(tmp.path()), std::vector<std::string>{"analytics.jsonl"}) << "a part file was left";
 }
 
 TEST(Downloads, ProgressRisesToTheWholeFileAndAnOldFileIsReplacedOnlyWhenTheNewOneIsComplete) {
@@ -243,13 +353,15 @@ TEST(Downloads, AnalyticsLinesArePostedInOrderWithoutWaitingForTheServer) {
     changed.notify_all();
     r.status = 204;
   });
-  const int port = http.bind_to_any_port("127.0.0.1");
-  std::thread thread([&] { http.listen_after_bind(); });
+  std::thread thread;
+  const int port = testing::ServeOnLoopback(http, thread);
   testing::TempDir tmp;
   {
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/events";
     JsonLinesAnalytics analytics(tmp.path().string(),
-                                 [url](const std::string& line) { CurlPostJson(url, line); });
+                                 [url](const std::string& line, const std::atomic<bool>& closing) {
+                                   CurlPostJson(url, line, 10, &closing);
+                                 });
     analytics.now = [] { return int64_t{7}; };
     // The server answers nothing until both events are logged: logging never waits for it.
     analytics.LogEvent("Opened", {{"CrossId", std::string("UA_Easy_0")}});

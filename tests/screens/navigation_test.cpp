@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/text_helper.h"
 #include "platform/base/process_state.h"
 #include "platform/fake/recording_device.h"
 #include "platform/ui/text.h"
@@ -136,23 +137,19 @@ TEST_F(Navigation, TheTopBarButtons) {
 }
 
 TEST_F(Navigation, TheBackKey) {
-  host->driver->PressKey(Key::Back);  // on the main screen: nothing
-  EXPECT_EQ(Stack(), (std::vector<T>{T::Main}));
-  EXPECT_TRUE(device.toasts.empty());
   menu->OpenScreen(T::Levels, true);
-  menu->BlockTop(true);  // a popup is open
+  menu->BlockTop(true);  // the top bar is blocked
   host->driver->PressKey(Key::Back);
   EXPECT_EQ(menu->Current(), T::Levels);
   menu->BlockTop(false);
   host->driver->PressKey(Key::Back);
   EXPECT_EQ(menu->Current(), T::Main);
+  EXPECT_TRUE(device.toasts.empty());
 
-  // One screen left that allows going back: the first press warns, a second within a second quits.
-  menu->previousStack = {&Get("Levels")};
-  menu->OpenScreen(T::Levels, false);
-  ASSERT_TRUE(top->CanGoBack());
+  // On the main screen, the bottom of the stack: the first press warns, a second within a second quits.
   host->driver->PressKey(Key::Back);
-  EXPECT_EQ(device.toasts, (std::vector<std::string>{"Tap again to exit"}));
+  EXPECT_EQ(Stack(), (std::vector<T>{T::Main}));
+  EXPECT_EQ(device.toasts, (std::vector<std::string>{TextHelper::Localize("EXIT.AGAIN")}));
   EXPECT_FALSE(device.quit);
   host->Advance(1.2);  // too late: counted afresh
   host->driver->PressKey(Key::Back);

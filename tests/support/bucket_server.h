@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "support/loopback.h"
 #include "support/test_support.h"
 
 namespace strilka::testing {
@@ -33,6 +35,7 @@ class BucketServer {
     Gzip,          // the file compressed, as "Content-Encoding: gzip"
     ShortLength,   // a length of half the file announced, the whole file sent
     NotCrossword,  // a web page instead of the file
+    Held,          // half the file, then the rest once the test lets go (at most 20 s later)
   };
 
   explicit BucketServer(std::string bucket) : bucket_(std::move(bucket)) {
@@ -40,12 +43,12 @@ class BucketServer {
               [this](const httplib::Request& q, httplib::Response& r) { Answer(q, r); });
     http_.Get("/ping",
               [](const httplib::Request&, httplib::Response& r) { r.set_content("pong", "text/plain"); });
-    port_ = http_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { http_.listen_after_bind(); });
+    port_ = ServeOnLoopback(http_, thread_);
   }
   BucketServer(const BucketServer&) = delete;
   BucketServer& operator=(const BucketServer&) = delete;
   ~BucketServer() {
+    Release();
     http_.stop();
     thread_.join();
   }
@@ -54,6 +57,18 @@ class BucketServer {
   void Set(const std::string& name, How how) {
     std::lock_guard lock(mutex_);
     behaviour_[name] = how;
+  }
+  // Held answers go on to their end; a later one is held again after Hold().
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    releasedChanged_.notify_all();
+  }
+  void Hold() {
+    std::lock_guard lock(mutex_);
+    released_ = false;
   }
   int Requests(const std::string& name) {
     std::lock_guard lock(mutex_);
@@ -143,6 +158,18 @@ class BucketServer {
                                if (offset > 0) return false;
                                return sink.write(body->data(), body->size());
                              });
+    } else if (how == How::Held) {
+      r.set_content_provider(body->size(), "application/octet-stream",
+                             [this, body](size_t offset, size_t, httplib::DataSink& sink) {
+                               const size_t half = body->size() / 2;
+                               if (offset >= half) {
+                                 std::unique_lock lock(mutex_);
+                                 releasedChanged_.wait_for(lock, std::chrono::seconds(20),
+                                                           [this] { return released_; });
+                               }
+                               const size_t end = offset < half ? half : body->size();
+                               return sink.write(body->data() + offset, end - offset);
+                             });
     } else if (how == How::NotCrossword) {
       r.set_content("<html><body>This bucket has moved.</body></html>", "text/html");
     } else {
@@ -157,6 +184,8 @@ class BucketServer {
   std::mutex mutex_;
   std::map<std::string, How> behaviour_;
   std::map<std::string, int> requests_;
+  std::condition_variable releasedChanged_;
+  bool released_ = false;
 };
 
 }  // namespace strilka::testing

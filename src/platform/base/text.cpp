@@ -77,6 +77,21 @@ bool JsonNestingWithin(std::string_view json, int limit) {
   return true;
 }
 
+std::string_view FirstCodePoints(std::string_view utf8, size_t count) {
+  size_t seen = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && seen++ == count) return utf8.substr(0, i);
+  }
+  return utf8;
+}
+
+size_t CodePointCount(std::string_view utf8) {
+  size_t n = 0;
+  for (char c : utf8)
+    n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 char16_t ToLower(char16_t c) {
   if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
   if (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7) return static_cast<char16_t>(c + 32);

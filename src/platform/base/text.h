@@ -13,6 +13,9 @@ char16_t ToUpper(char16_t c);
 // Whether JSON text nests objects and arrays no deeper than `limit` (strings are skipped): checked before
 // parsing untrusted text, since building and printing a tree recurse once per level.
 bool JsonNestingWithin(std::string_view json, int limit);
+// How deep a document from outside (a cloud document, the remote configuration) may nest: none of
+// ours comes near it.
+inline constexpr int kMaxJsonNesting = 16;
 // Lower case for the letters of the content languages (Latin, Cyrillic with Ґ); others as they are.
 char16_t ToLower(char16_t c);
 
@@ -20,6 +23,10 @@ char16_t ToLower(char16_t c);
 std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);
 std::string Utf16ToUtf8(char16_t c);
+// The first `count` code points of UTF-8 text (all of it when shorter); never cuts a sequence apart.
+std::string_view FirstCodePoints(std::string_view utf8, size_t count);
+// How many code points UTF-8 text holds (each byte that does not continue a sequence starts one).
+size_t CodePointCount(std::string_view utf8);
 // Where the first byte that is not part of well-formed UTF-8 stands (overlong forms included), or npos.
 size_t FirstInvalidUtf8(std::string_view s);
 

@@ -127,6 +127,70 @@ void Driver::PressKey(Key key) {
   Frame();
 }
 
+void Driver::PressKeys(const std::vector<Key>& modifiers, Key key) {
+  Input& in = engine_.input();
+  for (Key m : modifiers)
+    in.PressKey(m);
+  in.PressKey(key);
+  Frame();
+  in.ReleaseKey(key);
+  for (Key m : modifiers)
+    in.ReleaseKey(m);
+  Frame();
+}
+
+void Driver::DragThrough(const std::vector<Vec2>& pixels) {
+  if (pixels.empty()) return;
+  Input& in = engine_.input();
+  in.MovePointer(pixels.front());
+  in.PressPointer();
+  Frame();
+  for (size_t i = 1; i < pixels.size(); ++i) {
+    in.MovePointer(pixels[i]);
+    Frame();
+  }
+  in.ReleasePointer();
+  Frame();
+}
+
+namespace {
+
+// "ctrl+shift+z": the modifiers and the key; none when a part is not a known key.
+bool KeyByName(const std::string& name, std::vector<Key>& modifiers, Key& key) {
+  static const std::pair<const char*, Key> kNames[] = {{"back", Key::Back},
+                                                       {"escape", Key::Back},
+                                                       {"space", Key::Space},
+                                                       {"enter", Key::Enter},
+                                                       {"backspace", Key::Backspace},
+                                                       {"tab", Key::Tab},
+                                                       {"left", Key::Left},
+                                                       {"right", Key::Right},
+                                                       {"up", Key::Up},
+                                                       {"down", Key::Down},
+                                                       {"z", Key::Z}};
+  std::string rest = name;
+  for (;;) {
+    if (rest.rfind("ctrl+", 0) == 0) {
+      modifiers.push_back(Key::Ctrl);
+      rest = rest.substr(5);
+    } else if (rest.rfind("shift+", 0) == 0) {
+      modifiers.push_back(Key::Shift);
+      rest = rest.substr(6);
+    } else {
+      break;
+    }
+  }
+  for (const auto& [n, k] : kNames) {
+    if (rest == n) {
+      key = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void Driver::Swipe(const std::string& direction) {
   Vec2 size = engine_.painter().OutputSize();
   Vec2 from{size.x / 2, size.y / 2}, by;
@@ -191,8 +255,18 @@ void Driver::RunLine(const std::string& raw) {
   } else if (verb == "type") {
     Type(arg);
   } else if (verb == "key") {
-    if (arg != "back") throw std::runtime_error("key: only \"key back\" is known");
-    PressKey(Key::Back);
+    std::vector<Key> modifiers;
+    Key key = Key::Back;
+    if (!KeyByName(arg, modifiers, key))
+      throw std::runtime_error(
+          "key: \"" + arg +
+          "\" is not a key (back, escape, space, enter, backspace, tab, left, right, up, "
+          "down, z, with ctrl+ or shift+)");
+    if (modifiers.empty()) {
+      PressKey(key);
+    } else {
+      PressKeys(modifiers, key);
+    }
   } else if (verb == "swipe") {
     Swipe(arg);
   } else if (verb == "wait") {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/engine.h"
@@ -28,10 +29,15 @@ class Driver {
   void Expect(const std::string& text);
   void Type(const std::string& text);
   void PressKey(Key key);
+  // Holds `modifiers` (Ctrl, Shift) down around a press of `key`.
+  void PressKeys(const std::vector<Key>& modifiers, Key key);
+  // Presses at the first point, moves through the others a frame each, releases at the last.
+  void DragThrough(const std::vector<Vec2>& pixels);
   void Swipe(const std::string& direction);
   void Screenshot(const std::string& file);
-  // One line of a script: tap PATH or tap "TEXT", expect "TEXT", type TEXT, key back, swipe DIR,
-  // wait SECONDS, shot FILE.png.
+  // One line of a script: tap PATH or tap "TEXT", expect "TEXT", type TEXT, key NAME (back or escape,
+  // space, enter, backspace, tab, left, right, up, down, with ctrl+ and shift+ as in ctrl+shift+z),
+  // swipe DIR, wait SECONDS, shot FILE.png.
   void RunLine(const std::string& line);
   // The name of the screen shown now (the program's navigation answers; empty: no navigation).
   std::function<std::string()> currentScreen;

@@ -10,7 +10,8 @@
 
 namespace strilka {
 
-enum class Key { Back, Space, Backspace, Enter, Left, Right, Up, Down, Tab };
+// Ctrl, Shift and Z serve the authoring programs' undo and redo.
+enum class Key { Back, Space, Backspace, Enter, Left, Right, Up, Down, Tab, Ctrl, Shift, Z };
 
 // What the player did this frame. The platform's event pump (or a test) fills it before the frame.
 class Input {

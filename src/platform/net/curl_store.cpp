@@ -62,6 +62,38 @@ int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_
 
 std::atomic<uint64_t> partCounter{0};
 
+// How often a transfer looks whether it is to be given up, however quiet the line.
+constexpr int kCancelCheckMs = 50;
+
+// Runs a transfer to its end, or until `cancel` turns true (then CURLE_ABORTED_BY_CALLBACK).
+CURLcode Perform(CURL* easy, const std::atomic<bool>* cancel) {
+  if (!cancel) return curl_easy_perform(easy);
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  CURLcode result = CURLE_FAILED_INIT;
+  if (curl_multi_add_handle(multi, easy) == CURLM_OK) {
+    for (;;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+      if (running == 0) {
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+          if (m->msg == CURLMSG_DONE) result = m->data.result;
+        }
+        break;
+      }
+      if (cancel->load()) {
+        result = CURLE_ABORTED_BY_CALLBACK;
+        break;
+      }
+      if (curl_multi_poll(multi, nullptr, 0, kCancelCheckMs, nullptr) != CURLM_OK) break;
+    }
+    curl_multi_remove_handle(multi, easy);
+  }
+  curl_multi_cleanup(multi);
+  return result;
+}
+
 }  // namespace
 
 CurlFileStore::CurlFileStore(std::string bucket, TransferLimits limits)
@@ -71,7 +103,10 @@ CurlFileStore::CurlFileStore(std::string bucket, TransferLimits limits)
     bucket_.pop_back();
 }
 
-CurlFileStore::~CurlFileStore() = default;
+CurlFileStore::~CurlFileStore() {
+  stopping_ = true;
+  workers_.reset();  // returns once each running transfer has seen the flag
+}
 
 std::string CurlFileStore::Url(const std::string& path) const {
   return bucket_ + "/" + path;
@@ -91,7 +126,8 @@ void CurlFileStore::Download(const std::string& path, const std::string& target,
                              std::function<void(uint64_t received, uint64_t total)> progress,
                              std::function<void(const DownloadEnd&)> done) {
   workers_->Submit([this, url = Url(path), target, progress = std::move(progress), done = std::move(done)] {
-    DownloadEnd end = Transfer(url, target, progress);
+    DownloadEnd end = stopping_ ? DownloadEnd{false, "cannot download " + url, "the program is closing"}
+                                : Transfer(url, target, progress);
     if (done) done(end);
   });
 }
@@ -120,6 +156,7 @@ DownloadEnd CurlFileStore::Transfer(const std::string& url, const std::string& t
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits_.connectSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits_.lowSpeedSeconds);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits_.totalSeconds);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits_.maxRedirects);
   // An announced length over the bound is refused before the body.
@@ -128,7 +165,7 @@ DownloadEnd CurlFileStore::Transfer(const std::string& url, const std::string& t
   // A bucket is read over these alone, and a server cannot redirect a download to a local file.
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  const CURLcode rc = curl_easy_perform(curl);
+  const CURLcode rc = Perform(curl, &stopping_);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_off_t announced = -1;
@@ -139,6 +176,8 @@ DownloadEnd CurlFileStore::Transfer(const std::string& url, const std::string& t
   if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
     end = {false, "cannot download " + url,
            "the file is larger than " + std::to_string(limits_.maxBytes) + " bytes"};
+  } else if (rc == CURLE_ABORTED_BY_CALLBACK && stopping_) {
+    end = {false, "cannot download " + url, "the program is closing"};
   } else if (rc != CURLE_OK) {
     end = {false, "cannot download " + url, error[0] ? error : curl_easy_strerror(rc)};
   } else if (!IsFileUrl(url) && status != 200) {
@@ -161,7 +200,8 @@ DownloadEnd CurlFileStore::Transfer(const std::string& url, const std::string& t
   return end;
 }
 
-bool CurlPostJson(const std::string& url, const std::string& body, long seconds) {
+bool CurlPostJson(const std::string& url, const std::string& body, long seconds,
+                  const std::atomic<bool>* cancel) {
   GlobalInit();
   CURL* curl = curl_easy_init();
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
@@ -174,7 +214,7 @@ bool CurlPostJson(const std::string& url, const std::string& body, long seconds)
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(
       curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
-  const CURLcode rc = curl_easy_perform(curl);
+  const CURLcode rc = Perform(curl, cancel);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_slist_free_all(headers);

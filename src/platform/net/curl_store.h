@@ -16,6 +16,7 @@ class WorkerPool;
 struct TransferLimits {
   long connectSeconds = 10;   // to reach the server
   long lowSpeedSeconds = 20;  // a transfer below one byte a second this long is given up
+  long totalSeconds = 120;    // and any transfer after this long: a trickle never stays below the former
   long maxRedirects = 5;
   unsigned parallel = 8;  // transfers at once
   // A file larger than this is refused: from its announced length before any of it is written, else
@@ -27,6 +28,7 @@ class CurlFileStore : public FileStore {
  public:
   // `bucket`: "file:///…/content", "http://host/bucket" or "https://…" (a trailing '/' is optional).
   explicit CurlFileStore(std::string bucket, TransferLimits limits = {});
+  // Transfers still running are given up (their `done` says so) rather than waited for.
   ~CurlFileStore() override;
   void Download(const std::string& path, const std::string& target,
                 std::function<void(uint64_t received, uint64_t total)> progress,
@@ -40,12 +42,14 @@ class CurlFileStore : public FileStore {
                        const std::function<void(uint64_t, uint64_t)>& progress) const;
   std::string bucket_;
   TransferLimits limits_;
+  std::atomic<bool> stopping_{false};
   std::unique_ptr<WorkerPool> workers_;
 };
 
-// Posts a JSON text to an http(s) address and waits for the answer (at most `seconds`); false on any
-// failure. Blocks: for worker threads.
-bool CurlPostJson(const std::string& url, const std::string& body, long seconds = 10);
+// Posts a JSON text to an http(s) address and waits for the answer (at most `seconds`, and given up as
+// soon as `cancel` turns true); false on any failure. Blocks: for worker threads.
+bool CurlPostJson(const std::string& url, const std::string& body, long seconds = 10,
+                  const std::atomic<bool>* cancel = nullptr);
 
 class CurlProbe : public ConnectionProbe {
  public:

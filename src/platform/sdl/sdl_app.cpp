@@ -124,6 +124,17 @@ bool SdlApp::PumpEvents(Input& input) {
           case SDLK_TAB:
             key = Key::Tab;
             break;
+          case SDLK_LCTRL:
+          case SDLK_RCTRL:
+            key = Key::Ctrl;
+            break;
+          case SDLK_LSHIFT:
+          case SDLK_RSHIFT:
+            key = Key::Shift;
+            break;
+          case SDLK_z:
+            key = Key::Z;
+            break;
           default:
             break;
         }

@@ -1,7 +1,12 @@
 #include "platform/services/analytics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -11,6 +16,32 @@
 namespace strilka {
 namespace {
 Analytics* instance = nullptr;
+
+// The log opened for appending: never through a link put in its place (it would write wherever the link
+// points), never a pipe or a device. -1 with errno set otherwise.
+int OpenLog(const std::filesystem::path& file) {
+  const int fd =
+      ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 }  // namespace
 
 void Analytics::SetInstance(Analytics* analytics) {
@@ -59,19 +90,20 @@ void JsonLinesAnalytics::LogEvent(const std::string& name,
   namespace fs = std::filesystem;
   const fs::path file = fs::path(folder_) / "analytics.jsonl";
   std::error_code ec;
-  if (fs::file_size(file, ec) >= maxBytes_ && !ec)
+  if (fs::symlink_status(file, ec).type() == fs::file_type::regular && fs::file_size(file, ec) >= maxBytes_ &&
+      !ec)
     fs::rename(file, fs::path(folder_) / "analytics.1.jsonl", ec);
-  if (FILE* f = std::fopen(file.c_str(), "ab")) {
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
-                    std::fputc('\n', f) != EOF && std::fflush(f) == 0;
-    std::fclose(f);
+  if (const int fd = OpenLog(file); fd >= 0) {
+    const bool ok = WriteAll(fd, text + '\n');
+    ::close(fd);
     if (!ok) Log::W("[Analytics] cannot write " + file.string());
   } else {
-    Log::W("[Analytics] cannot open " + file.string());
+    Log::W("[Analytics] cannot open " + file.string() + ": " +
+           (errno == ELOOP ? std::string("a link, not a regular file") : std::strerror(errno)));
   }
   if (post_) {
     poster_->Submit([post = post_, text, closing = closing_] {
-      if (!*closing) post(text);
+      if (!*closing) post(text, *closing);
     });
   }
 }

@@ -32,10 +32,11 @@ class Analytics {
 };
 
 // Each event is one line of "analytics.jsonl", written and flushed at once; past `maxBytes` the file
-// becomes "analytics.1.jsonl" (the one before goes). `post`, when set, gets every line on a worker.
+// becomes "analytics.1.jsonl" (the one before goes). `post`, when set, gets every line on a worker, with
+// the flag that turns true when the service goes: a post still under way then gives up.
 class JsonLinesAnalytics : public Analytics {
  public:
-  using Post = std::function<void(const std::string& line)>;
+  using Post = std::function<void(const std::string& line, const std::atomic<bool>& closing)>;
   JsonLinesAnalytics(std::string folder, Post post = nullptr, uintmax_t maxBytes = 4 << 20);
   ~JsonLinesAnalytics() override;
   void LogEvent(const std::string& name, const std::vector<AnalyticsParameter>& parameters) override;

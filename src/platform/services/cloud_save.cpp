@@ -1,14 +1,10 @@
 #include "platform/services/cloud_save.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -30,7 +26,6 @@ constexpr int64_t kTicksPerDay = 24LL * 3600 * 10'000'000;
 // A stamp further ahead of this device's clock than this comes from a broken or hostile document.
 constexpr int64_t kMaxStampAhead = 30 * kTicksPerDay;
 constexpr size_t kMaxDeviceIdLength = 64;
-constexpr int kMaxNesting = 16;
 
 int64_t UtcTicksNow() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -53,41 +48,6 @@ std::string DeviceFromName(std::string stem) {
 bool GoodDeviceId(const std::string& id) {
   return !id.empty() && id.size() <= kMaxDeviceIdLength &&
          std::all_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
-}
-
-// A regular file only (no link, pipe or device), and no larger than the limit. Empty on failure.
-std::optional<std::string> ReadDocument(const fs::path& path, std::string& problem) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    problem = errno == ELOOP ? "a link, not a regular file" : std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    problem = "not a regular file";
-    return std::nullopt;
-  }
-  if (st.st_size > FolderCloudSave::kMaxDocumentBytes) {
-    ::close(fd);
-    problem = "larger than " + std::to_string(FolderCloudSave::kMaxDocumentBytes) + " bytes";
-    return std::nullopt;
-  }
-  std::string text(static_cast<size_t>(FolderCloudSave::kMaxDocumentBytes) + 1, '\0');
-  size_t got = 0;
-  while (got < text.size()) {
-    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (got > static_cast<size_t>(FolderCloudSave::kMaxDocumentBytes)) {
-    problem = "grew past the size limit while read";
-    return std::nullopt;
-  }
-  text.resize(got);
-  return text;
 }
 
 std::optional<int64_t> Integer(const Json& j, const char* key) {
@@ -312,7 +272,7 @@ void FolderCloudSave::JoinLocked(const Parsed& doc) {
 std::optional<FolderCloudSave::Parsed> FolderCloudSave::ParseLocked(
     const std::string& text, const std::string& name, const std::string& fallbackDevice,
     int64_t latestAllowed, std::vector<std::string>& problems) const {
-  if (!text::JsonNestingWithin(text, kMaxNesting)) {
+  if (!text::JsonNestingWithin(text, text::kMaxJsonNesting)) {
     problems.push_back(name + ": nested too deeply");
     return std::nullopt;
   }
@@ -429,7 +389,7 @@ bool FolderCloudSave::LoadNow() {
     const std::string name = path.filename().string();
     const bool own = name == ownName;
     std::string problem;
-    std::optional<std::string> text = ReadDocument(path, problem);
+    std::optional<std::string> text = files::ReadUntrusted(path, kMaxDocumentBytes, problem);
     std::optional<Parsed> doc;
     if (text) {
       std::lock_guard lock(mutex_);

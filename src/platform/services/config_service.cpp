@@ -6,6 +6,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/log.h"
+#include "platform/base/text.h"
 #include "platform/services/file_store.h"
 #include "platform/services/files.h"
 
@@ -19,20 +21,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The document at `path` as an object of values; an error text otherwise.
-std::variant<nlohmann::json, std::string> ReadDocument(const fs::path& path) {
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(path, ec);
-  if (ec) return "cannot read " + path.string() + ": " + ec.message();
-  if (size > StoredConfig::kMaxDocument)
-    return path.string() + " is larger than " + std::to_string(StoredConfig::kMaxDocument) + " bytes";
+// The document at `path`, checked before anything walks it: a regular file within the size limit,
+// nested no deeper than any document of ours, an object of values.
+struct Document {
+  std::string text;
+  nlohmann::json object;
+};
+std::variant<Document, std::string> ReadDocument(const fs::path& path) {
+  std::string problem;
+  std::optional<std::string> text = files::ReadUntrusted(path, StoredConfig::kMaxDocument, problem);
+  if (!text) return "cannot use " + path.string() + ": " + problem;
+  if (!text::JsonNestingWithin(*text, text::kMaxJsonNesting))
+    return path.string() + " is nested more than " + std::to_string(text::kMaxJsonNesting) + " levels deep";
   try {
-    nlohmann::json doc = nlohmann::json::parse(files::ReadText(path));
+    nlohmann::json doc = nlohmann::json::parse(*text);
     if (!doc.is_object()) return path.string() + " does not hold an object of values";
-    return doc;
+    return Document{std::move(*text), std::move(doc)};
   } catch (const std::exception& e) {
     return path.string() + " is not JSON: " + e.what();
   }
+}
+
+// A kept copy that cannot be used goes, so that it is not tried again at every start.
+std::string Discard(const fs::path& path, const std::string& problem) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  return problem;
 }
 
 }  // namespace
@@ -43,9 +57,15 @@ StoredConfig::StoredConfig(std::string folder, std::shared_ptr<FileStore> transp
       document_(std::move(document)),
       active_(std::make_unique<Values>()) {
   if (!transport_) return;
-  // What an earlier run activated stays in force; a damaged copy counts as none.
-  auto stored = ReadDocument(fs::path(folder_) / "active.json");
-  if (auto* doc = std::get_if<nlohmann::json>(&stored)) active_->object = std::move(*doc);
+  // What an earlier run activated stays in force; a damaged copy counts as none, and goes.
+  const fs::path active = fs::path(folder_) / "active.json";
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(active, ec))) return;
+  auto stored = ReadDocument(active);
+  if (auto* doc = std::get_if<Document>(&stored))
+    active_->object = std::move(doc->object);
+  else
+    engine_log::Error("[RemoteConfig] " + Discard(active, std::get<std::string>(stored)));
 }
 
 StoredConfig::~StoredConfig() = default;
@@ -118,16 +138,17 @@ void StoredConfig::Fetch(double cacheSeconds, std::function<void(const std::stri
 std::string StoredConfig::Activate() {
   if (!transport_) return "";
   const fs::path fetched = fs::path(folder_) / "fetched.json";
-  if (!fs::exists(fetched)) return "";
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(fetched, ec))) return "";
   auto read = ReadDocument(fetched);
-  if (auto* error = std::get_if<std::string>(&read)) return *error;
-  nlohmann::json& doc = std::get<nlohmann::json>(read);
+  if (auto* error = std::get_if<std::string>(&read)) return Discard(fetched, *error);
+  Document& doc = std::get<Document>(read);
   try {
-    files::WriteAtomic(fs::path(folder_) / "active.json", doc.dump());
+    files::WriteAtomic(fs::path(folder_) / "active.json", doc.text);
   } catch (const files::FileError& e) {
     return e.what();  // the values in force stay, here and on disk
   }
-  active_->object = std::move(doc);
+  active_->object = std::move(doc.object);
   return "";
 }
 

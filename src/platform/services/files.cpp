@@ -43,12 +43,19 @@ class Fd {
   throw FileTooLarge(path.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
 }
 
-std::vector<uint8_t> ReadAll(const std::filesystem::path& path, uint64_t maxBytes) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// RegularOnly: never through a link, never a pipe or a device put in the file's place.
+enum class Opening { Any, RegularOnly };
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path, uint64_t maxBytes,
+                             Opening opening = Opening::Any) {
+  const int flags = opening == Opening::RegularOnly ? O_NOFOLLOW | O_NONBLOCK : 0;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags));
   if (fd.get() < 0) Fail("cannot open", path, errno);
   // The size of what was opened, so that a huge (even sparse) file costs no read at all.
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) Fail("cannot read", path, errno);
+  if (opening == Opening::RegularOnly && !S_ISREG(st.st_mode))
+    throw FileError(path.string() + " is not a regular file");
   if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes) TooLarge(path, maxBytes);
   std::vector<uint8_t> out;
   if (S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
@@ -105,6 +112,22 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& path, uint64_t maxBy
 std::string ReadText(const std::filesystem::path& path, uint64_t maxBytes) {
   std::vector<uint8_t> bytes = ReadAll(path, maxBytes);
   return std::string(bytes.begin(), bytes.end());
+}
+
+std::optional<std::string> ReadUntrusted(const std::filesystem::path& path, uint64_t maxBytes,
+                                         std::string& problem) {
+  try {
+    std::vector<uint8_t> bytes = ReadAll(path, maxBytes, Opening::RegularOnly);
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const FileTooLarge&) {
+    problem = "larger than " + std::to_string(maxBytes) + " bytes";
+  } catch (const FileError& e) {
+    if (e.code() == ELOOP)
+      problem = "a link, not a regular file";
+    else
+      problem = e.code() ? std::strerror(e.code()) : "not a regular file";
+  }
+  return std::nullopt;
 }
 
 void WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> data) {

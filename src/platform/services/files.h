@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,11 @@ inline constexpr uint64_t kAnySize = UINT64_MAX;
 // of more than `maxBytes` (also one that grows past it while it is read).
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path, uint64_t maxBytes = kAnySize);
 std::string ReadText(const std::filesystem::path& path, uint64_t maxBytes = kAnySize);
+// A file that came from outside (another device, a server): a regular file only (no link, pipe or
+// device) and no larger than `maxBytes`, both checked before anything is read. None when it is not, with
+// the reason in `problem`.
+std::optional<std::string> ReadUntrusted(const std::filesystem::path& path, uint64_t maxBytes,
+                                         std::string& problem);
 
 // Replaces the file in one step: a temporary file beside it is written, flushed to disk and renamed over
 // the old one, so a crash or a full disk leaves either the old or the new contents, never a mix.

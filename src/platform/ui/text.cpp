@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/text.h"
 #include "platform/core/engine.h"
 #include "platform/core/fonts.h"
 #include "platform/ui/image.h"
@@ -58,6 +59,22 @@ bool Text::Fits(float size, Rect box, std::vector<Piece>* out, Vec2* used, int* 
   std::vector<RichSpan> spans = richText
                                     ? ParseRichText(text_)
                                     : std::vector<RichSpan>{RichSpan{RichSpan::Kind::Text, text_, 100, 100}};
+  // What is past the glyph limit is dropped, after the markup is read so that no tag is cut apart.
+  size_t budget = kMaxGlyphs;
+  for (size_t i = 0; i < spans.size(); ++i) {
+    if (budget == 0) {
+      spans.resize(i);
+      break;
+    }
+    if (spans[i].kind != RichSpan::Kind::Text) {
+      --budget;
+      continue;
+    }
+    const std::string_view kept = text::FirstCodePoints(spans[i].text, budget);
+    budget -= text::CodePointCount(kept);
+    spans[i].text.resize(kept.size());
+  }
+  if (out) glyphs_ = kMaxGlyphs - budget;
 
   struct Token {
     std::string text, sprite;

@@ -28,8 +28,13 @@ class Text : public Graphic, public LabelSource {
   static void DeclareProperties(Props<Text>& p);
   void Draw(DrawContext& ctx) override;
 
+  // A label lays out at most this many glyphs (inline icons and line breaks count as one each) and
+  // drops the rest: a text from outside may be any length, and no box shows more.
+  static constexpr size_t kMaxGlyphs = 2000;
+
   // After the last layout: the size the text took and the font size used (auto-size).
   Vec2 TextSize() const { return textSize_; }
+  size_t GlyphCount() const { return glyphs_; }
   float UsedFontSize() const { return usedSize_; }
   int LineCount() const { return lines_; }
   // Lays out now (normally done when drawing).
@@ -61,6 +66,7 @@ class Text : public Graphic, public LabelSource {
   Vec2 textSize_;
   float usedSize_ = 0;
   int lines_ = 0;
+  size_t glyphs_ = 0;
 };
 
 }  // namespace strilka

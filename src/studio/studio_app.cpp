@@ -1,0 +1,229 @@
+#include "studio/studio_app.h"
+
+#include <charconv>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/base/log.h"
+#include "platform/core/driver.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_file.h"
+#include "platform/services/files.h"
+#include "platform/ui/widgets.h"
+#include "registry/components.h"
+#include "studio/inspector/inspector.h"
+#include "studio/maker/maker_files.h"
+#include "studio/maker/maker_panel.h"
+#include "studio/studio_ui.h"
+
+namespace strilka::studio {
+
+namespace {
+
+Studio* instance = nullptr;
+
+std::string RecentFile() {
+  return files::DataFolder() + "/studio_recent.txt";
+}
+
+}  // namespace
+
+Studio* Studio::Instance() {
+  return instance;
+}
+
+void Studio::DeclareProperties(Props<Studio>& p) {
+  p.Base<Component>();
+  p.Add("start", &Studio::start);
+  p.Add("menu", &Studio::menu);
+  p.Add("maker", &Studio::maker);
+  p.Add("inspector", &Studio::inspector);
+  p.Add("recentCount", &Studio::recentCount, Range{0, 50});
+}
+
+void Studio::Awake() {
+  instance = this;
+}
+
+void Studio::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void Studio::Start() {
+  BuildStart();
+  if (menu) {
+    menu->maker = maker;
+    menu->onBack = [this] { ShowStart(); };
+  }
+  if (maker) maker->onExit = [this] { ShowMaker(); };
+  if (inspector) inspector->onBack = [this] { ShowStart(); };
+  ShowStart();
+}
+
+void Studio::BuildStart() {
+  if (!start) return;
+  Node& s = *start;
+  Panel(s, "Back", {0, 0}, {1600, 1000}, {0.09f, 0.1f, 0.13f, 1}, true);
+  Label(s, "Title", {120, 80}, {1000, 80}, "Strilka Studio", 56);
+  Label(s, "Subtitle", {120, 160}, {1200, 40}, "Make and fix crosswords, drawn as the player will see them.",
+        24, {0.65f, 0.68f, 0.75f, 1});
+  ButtonNode(
+      s, "Maker", {120, 260}, {420, 80}, "Crossword maker", [this] { ShowMaker(); }, 28);
+  ButtonNode(
+      s, "Generator", {580, 260}, {420, 80}, "Generator", [this] { ShowGenerator(); }, 28);
+  ButtonNode(
+      s, "Inspector", {1040, 260}, {420, 80}, "Settings inspector", [this] { ShowInspector(); }, 28);
+  Label(s, "OpenLabel", {120, 390}, {800, 40}, "Open a crossword file", 26);
+  path_ = &Field(s, "Path", {120, 440}, {880, 56}, "/path/to/crossword.bytes");
+  ButtonNode(s, "Open", {1020, 440}, {200, 56}, "Open", [this] { OpenFile(path_->text()); });
+  note_ = &Label(s, "Note", {120, 510}, {1360, 40}, "", 22, {1, 0.45f, 0.4f, 1});
+  Label(s, "RecentLabel", {120, 580}, {800, 40}, "Recent files", 26);
+  recentList_ = &Box(s, "Recent", {120, 630}, {1360, 360});
+  ShowRecent();
+}
+
+void Studio::ShowRecent() {
+  Clear(*recentList_);
+  const std::vector<std::string> recent = Recent();
+  if (recent.empty())
+    Label(*recentList_, "None", {0, 0}, {800, 40}, "No files yet", 22, {0.55f, 0.58f, 0.64f, 1});
+  float y = 0;
+  int i = 0;
+  for (const std::string& path : recent) {
+    Node& row = ButtonNode(
+        *recentList_, "Recent" + std::to_string(++i), {0, y}, {1360, 44}, path,
+        [this, path] { OpenFile(path); }, 20);
+    row.Child("Label")->GetComponent<Text>()->alignment = TextAlign::Left;
+    row.Child("Label")->rect.sizeDelta = {-24, 0};
+    y += 52;
+  }
+}
+
+void Studio::ShowStart() {
+  if (start) start->SetActive(true);
+  if (menu) menu->node().SetActive(false);
+  if (maker) maker->node().SetActive(false);
+  if (inspector) inspector->node().SetActive(false);
+  if (recentList_) ShowRecent();
+}
+
+void Studio::ShowMaker() {
+  if (start) start->SetActive(false);
+  if (menu) menu->Show();
+}
+
+void Studio::ShowInspector() {
+  if (!inspector) return;
+  if (start) start->SetActive(false);
+  inspector->node().SetActive(true);
+}
+
+void Studio::ShowGenerator() {
+  if (note_) note_->SetText("The generator workbench is not in this build yet.");
+}
+
+bool Studio::OpenFile(const std::string& raw) {
+  std::string path = raw;
+  while (!path.empty() && (path.back() == ' ' || path.back() == '\n'))
+    path.pop_back();
+  try {
+    if (path.empty()) throw std::runtime_error("no file named");
+    maker::ListedFile file = maker::ReadFile(path);
+    if (start) start->SetActive(false);
+    if (menu) menu->node().SetActive(false);
+    if (maker) {
+      maker->node().SetActive(true);
+      maker->Open(file, path);
+      maker->SetPreview(false);
+    }
+    if (note_) note_->SetText("");
+    Remember(path);
+    return true;
+  } catch (const std::exception& e) {
+    if (note_) note_->SetText("Cannot open " + path + ": " + e.what());
+    Log::W(std::string("[Studio] [OpenFile] : ") + e.what());
+    return false;
+  }
+}
+
+std::vector<std::string> Studio::Recent() const {
+  std::vector<std::string> out;
+  try {
+    std::istringstream lines(files::ReadText(RecentFile(), 64 * 1024));
+    for (std::string line; std::getline(lines, line) && static_cast<int>(out.size()) < recentCount;)
+      if (!line.empty()) out.push_back(line);
+  } catch (const std::exception&) {
+    // none yet, or unreadable: no recent files
+  }
+  return out;
+}
+
+void Studio::Remember(const std::string& path) {
+  std::error_code ec;
+  const std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
+  std::vector<std::string> recent = Recent();
+  std::erase(recent, full);
+  recent.insert(recent.begin(), full);
+  std::string text;
+  for (int i = 0; i < static_cast<int>(recent.size()) && i < recentCount; ++i)
+    text += recent[static_cast<size_t>(i)] + "\n";
+  try {
+    files::WriteAtomic(RecentFile(), text);
+  } catch (const std::exception& e) {
+    Log::W(std::string("[Studio] [Remember] : ") + e.what());
+  }
+}
+
+void RegisterStudioComponents() {
+  static const bool done = [] {
+    RegisterAllComponents();
+    ComponentRegistry::Add<Studio>("Studio");
+    ComponentRegistry::Add<maker::MakerMenu>("MakerMenu");
+    ComponentRegistry::Add<maker::MakerPanel>("MakerPanel");
+    ComponentRegistry::Add<inspector::InspectorPage>("InspectorPage");
+    return true;
+  }();
+  (void)done;
+}
+
+namespace {
+
+Vec2i CellArg(const std::string& text) {
+  const size_t comma = text.find(',');
+  Vec2i v;
+  auto number = [](std::string_view s, int& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+  };
+  if (comma == std::string::npos || !number(std::string_view(text).substr(0, comma), v.x) ||
+      !number(std::string_view(text).substr(comma + 1), v.y))
+    throw std::runtime_error("drag: a cell is X,Y, not \"" + text + "\"");
+  return v;
+}
+
+}  // namespace
+
+bool StudioStep(Driver& driver, const std::string& verb, const std::string& argument) {
+  if (verb != "drag") return false;
+  const size_t space = argument.find(' ');
+  if (space == std::string::npos) throw std::runtime_error("drag: needs two cells, as drag 0,0 3,0");
+  const Vec2i from = CellArg(argument.substr(0, space)), to = CellArg(argument.substr(space + 1));
+  maker::MakerPanel* panel = maker::MakerPanel::Instance();
+  if (!panel || !panel->node().ActiveInHierarchy())
+    throw std::runtime_error("drag: the maker's board is not shown");
+  std::vector<Vec2> points;
+  Vec2i p = from;
+  for (int guard = 0; guard < 1000; ++guard) {
+    const std::optional<Vec2> at = panel->CellPixels(p);
+    if (!at) throw std::runtime_error("drag: no cell " + std::to_string(p.x) + "," + std::to_string(p.y));
+    points.push_back(*at);
+    if (p.x == to.x && p.y == to.y) break;
+    p.x += (to.x > p.x) - (to.x < p.x);
+    p.y += (to.y > p.y) - (to.y < p.y);
+  }
+  driver.DragThrough(points);
+  return true;
+}
+
+}  // namespace strilka::studio

@@ -1,0 +1,216 @@
+// strilka-studio as an author starts it: headless runs driven by scripts, the crossword file it writes
+// read back by strilka-tools, and the pages it shows compared with tolerant references.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "platform/formats/png.h"
+#include "platform/services/files.h"
+#include "studio/maker/maker_files.h"
+#include "support/test_support.h"
+
+namespace strilka {
+namespace {
+
+using testing::Quote;
+using testing::TempDir;
+
+const std::string kFixtures = STRILKA_FIXTURES_DIR "/studio";
+
+testing::CommandResult Studio(const std::string& dir, const std::string& args) {
+  return testing::RunCommand("cd " + Quote(dir) +
+                             " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                             Quote(STRILKA_STUDIO_BIN) + " --headless --data-dir data " + args);
+}
+
+// A 64 × 64 picture in the local picture folder, for a picture clue to name.
+void PutPicture(const std::string& dir, const std::string& name) {
+  std::filesystem::create_directories(dir + "/data/Content/Images");
+  png::Image image;
+  image.width = image.height = 64;
+  image.rgba.resize(64 * 64 * 4);
+  for (size_t i = 0; i < image.rgba.size(); i += 4) {
+    image.rgba[i] = 200, image.rgba[i + 1] = 120, image.rgba[i + 2] = 40, image.rgba[i + 3] = 255;
+  }
+  files::WriteAtomic(dir + "/data/Content/Images/" + name + ".png", png::Encode(image));
+}
+
+nlohmann::json Inspect(const std::string& file) {
+  auto r = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " crossword inspect " + Quote(file));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return nlohmann::json::parse(r.out, nullptr, false);
+}
+
+void CompareShot(const std::string& got, const std::string& name) {
+  const std::string reference = kFixtures + "/" + name + "_1600x1000.png";
+  std::filesystem::copy_file(got,
+                             std::filesystem::temp_directory_path() / ("strilka-studio_" + name + ".png"),
+                             std::filesystem::copy_options::overwrite_existing);
+  png::Image image = png::Decode(files::ReadBytes(got));
+  if (std::getenv("STRILKA_UPDATE_REFERENCES")) files::WriteAtomic(reference, png::Encode(image));
+  png::Image expected = png::Decode(files::ReadBytes(reference));
+  EXPECT_LT(testing::MeanDifference(image, expected), 2.0) << name;
+  EXPECT_LT(testing::LargestTileDifference(image, expected), 24.0) << name;
+}
+
+TEST(Studio, AScriptedCrosswordIsSavedAsTheHandWrittenJsonAndReopensTheSame) {
+  TempDir tmp;
+  PutPicture(tmp.path(), "cat");
+  auto made = Studio(tmp.path(), "--script " + Quote(kFixtures + "/make_6x6.txt"));
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const nlohmann::json expected =
+      nlohmann::json::parse(testing::ReadFile(kFixtures + "/make_6x6_inspect.json"));
+  EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/mine.bytes"), expected);
+  auto reopened = Studio(tmp.path(), "--script " + Quote(kFixtures + "/reopen_6x6.txt"));
+  ASSERT_EQ(reopened.exitCode, 0) << reopened.err;
+  // Saved again after the reopening: the same file, word for word.
+  EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/again.bytes")["crossword"], expected["crossword"]);
+  for (const char* shot : {"start", "menu", "making", "load"})
+    CompareShot(tmp / (std::string(shot) + ".png"), shot);
+}
+
+// An author's mistakes and second thoughts, each a script on the real program.
+TEST(Studio, SavesAskBeforeOverwritingRefuseABrokenCrosswordAndKeysUndoAndCancel) {
+  struct Case {
+    const char* what;
+    std::string script;
+    bool otherKept;  // other.bytes is as it was
+  };
+  const char* word =
+      "tap \"Add word\"\ndrag 1,0 3,0\ntype к\nkey space\ntype і\nkey space\ntype т\nkey space\ndrag 0,0 "
+      "0,0\n";
+  const std::string open = "tap Canvas/Maker/Controls/File\ntype other\nkey enter\n";
+  const std::string clue = "tap Canvas/Maker/Words/Word1/Clue\ntype Тварина\nkey enter\n";
+  const Case cases[] = {
+      {"an existing file: the question, then Cancel keeps it",
+       std::string("tap \"Crossword maker\"\ntap \"New\"\ntap \"Create\"\n") + word + clue + open +
+           "tap \"Save\"\nexpect \"The file other exists. Overwrite it?\"\ntap \"Cancel\"\nexpect \"Not "
+           "saved\"\n",
+       true},
+      {"an existing file: the question, then Overwrite writes it",
+       std::string("tap \"Crossword maker\"\ntap \"New\"\ntap \"Create\"\n") + word + clue + open +
+           "tap \"Save\"\ntap \"Overwrite\"\nexpect \"Saved [] to [other]\"\n",
+       false},
+      {"a word without a clue is refused with the reason",
+       std::string("tap \"Crossword maker\"\ntap \"New\"\ntap \"Create\"\n") + word + open +
+           "tap \"Save\"\ntap \"Overwrite\"\nexpect \"Not saved: word 1 has an empty clue\"\n",
+       true},
+      {"Escape drops the word being made; Ctrl+Z and Ctrl+Shift+Z take the last word back and again",
+       std::string("tap \"Crossword maker\"\ntap \"New\"\ntap \"Create\"\ntap \"Add word\"\ndrag 1,1 4,1\n"
+                   "type д\nkey space\nkey escape\nexpect \"0 words\"\n") +
+           word +
+           "expect \"1 word\"\nkey ctrl+z\nexpect \"0 words\"\nkey ctrl+shift+z\nexpect \"1 word\"\n"
+           "expect \"КІТ\"\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    const std::string other = tmp / "data/Content/Crosswords/other.bytes";
+    std::filesystem::create_directories(tmp / "data/Content/Crosswords");
+    const Crossword before("Before", {5, 5},
+                           {Word(Question({0, 0}, {1, 1}, Question::Type::Text, "Житло"),
+                                 {Letter({1, 0}, u'Д'), Letter({2, 0}, u'І'), Letter({3, 0}, u'М')})});
+    maker::SaveFile(other, before, {});
+    const std::vector<uint8_t> bytes = files::ReadBytes(other);
+    testing::WriteFile(tmp / "flow.txt", c.script);
+    auto r = Studio(tmp.path(), "--script flow.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(files::ReadBytes(other) == bytes, c.otherKept);
+  }
+}
+
+TEST(Studio, WithoutADisplayItSaysSoAndAWrongOptionIsAUsageMistake) {
+  TempDir tmp;
+  auto r = testing::RunCommand("cd " + Quote(tmp.path()) +
+                               " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                               Quote(STRILKA_STUDIO_BIN) + " --data-dir data");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  auto wrong = Studio(tmp.path(), "--maker --generator");
+  EXPECT_EQ(wrong.exitCode, 2);
+  auto missing = Studio(tmp.path(), "--open nowhere.bytes");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("cannot open nowhere.bytes"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace strilka
+
+namespace strilka {
+namespace {
+
+// The inspector edits a prefab's setting with the loader's own checks and writes the file back through
+// the scene writer: the result is clean and reads back as written.
+TEST(Studio, TheInspectorRefusesAWrongValueWithTheLoadersMessageAndSavesACleanPrefab) {
+  TempDir tmp;
+  const std::string prefab = tmp / "CellQ.json";
+  const std::string original = testing::ReadFile(STRILKA_ASSETS_DIR "/prefabs/CellQ.json");
+  // The loader's own line for the wrong value, from the same file name.
+  nlohmann::ordered_json bad = nlohmann::ordered_json::parse(original);
+  std::function<void(nlohmann::ordered_json&)> spoil = [&](nlohmann::ordered_json& n) {
+    for (auto& c : n["components"])
+      if (c["type"] == "Text") c["autoSizeMax"] = 2000;
+    if (n.contains("children"))
+      for (auto& child : n["children"])
+        spoil(child);
+  };
+  spoil(bad);
+  testing::WriteFile(prefab, bad.dump());
+  auto loader = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(prefab));
+  ASSERT_EQ(loader.exitCode, 1);
+  const std::string message = loader.err.substr(0, loader.err.find('\n'));
+  ASSERT_NE(message.find("autoSizeMax"), std::string::npos) << loader.err;
+  testing::WriteFile(prefab, original);
+  testing::WriteFile(tmp / "flow.txt",
+                     "tap \"Settings inspector\"\ntap Canvas/Inspector/Path\ntype " + prefab +
+                         "\nkey enter\ntap \"Open\"\ntap Canvas/Inspector/Tree/CellQ>Text\n"
+                         "tap Canvas/Inspector/Fields/Text.autoSizeMax/Value\nkey backspace\nkey backspace\n"
+                         "type 2000\nkey enter\nexpect \"" +
+                         message +
+                         "\"\nexpect \"40\"\n"
+                         "tap Canvas/Inspector/Fields/Text.autoSizeMax/Value\nkey backspace\nkey backspace\n"
+                         "type 30\nkey enter\nexpect \"Set autoSizeMax\"\ntap \"Save\"\nexpect \"Saved " +
+                         prefab + "\"\n");
+  auto r = Studio(tmp.path(), "--script flow.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto checked = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(prefab));
+  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+  auto formatted = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene format --check " + Quote(prefab));
+  EXPECT_EQ(formatted.exitCode, 0) << formatted.err;
+  EXPECT_NE(testing::ReadFile(prefab).find("\"autoSizeMax\": 30"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace strilka
+
+namespace strilka {
+namespace {
+
+// With the bounds 4 and 16 (both left out), a width of 15 cannot grow and one of 5 cannot shrink.
+TEST(Studio, TheNewBoardsSizeStaysStrictlyBetweenTheMenusBounds) {
+  TempDir tmp;
+  std::string script = "tap \"Crossword maker\"\ntap \"New\"\n";
+  for (int i = 0; i < 10; ++i)
+    script += "tap Canvas/Menu/New/WidthUp\n";
+  script += "expect \"15\"\n";
+  for (int i = 0; i < 11; ++i)
+    script += "tap Canvas/Menu/New/HeightDown\n";
+  script += "expect \"5\"\ntap \"Create\"\nexpect \"0 words\"\ndrag 14,4 14,4\n";
+  testing::WriteFile(tmp / "flow.txt", script);
+  auto r = Studio(tmp.path(), "--script flow.txt");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // The board is 15 × 5: a cell beyond it is not there.
+  for (const char* cell : {"15,0", "0,5"}) {
+    testing::WriteFile(tmp / "beyond.txt", script + "drag " + cell + " " + cell + "\n");
+    auto beyond = Studio(tmp.path(), "--script beyond.txt");
+    EXPECT_EQ(beyond.exitCode, 1);
+    EXPECT_NE(beyond.err.find(std::string("drag: no cell ") + cell), std::string::npos) << beyond.err;
+  }
+}
+
+}  // namespace
+}  // namespace strilka
