@@ -44,7 +44,7 @@ soak: build
 bench: deps
 	cmake --preset release -DSTRILKA_BENCH=ON
 	cmake --build --preset release -j $(JOBS)
-	scripts/run-bench $(RELEASE_DIR)
+	scripts/run-bench $(RELEASE_DIR) $(BENCH_ARGS)
 
 fuzz: deps
 	cmake --preset fuzz

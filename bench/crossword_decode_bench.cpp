@@ -1,8 +1,10 @@
-// A crossword file of 30 words and three 512 × 512 pictures: our decoding into a crossword with decoded
-// pictures, against the reference runtime's formatter deserialising the same file in memory.
-
-#include <benchmark/benchmark.h>
-#include <unistd.h>
+// Crossword loads: every file of the catalogue (content/), and beside them a synthetic file of 30 words
+// with three 512 × 512 pictures, against the reference runtime kept warm in a process of its own and
+// asked in turn with us (A B / B A), on the same bytes held in memory.
+//   stream + JSON   ours: the object stream and the crossword JSON; reference: BinaryFormatter.Deserialize
+//   whole load      ours: that and every picture decoded to pixels; reference: Deserialize, then each
+//                   picture by a plain managed PNG reader, or by System.Drawing (libgdiplus)
+// usage: crossword_decode_bench [--rounds N]   (other flags are ignored)
 
 #include <cmath>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "bench/bench_support.h"
 #include "model/converter.h"
 #include "model/res_helper.h"
+#include "platform/services/files.h"
 
 namespace strilka {
 namespace {
@@ -34,7 +37,7 @@ Picture Illustration(const std::string& name, uint32_t seed) {
   return p;
 }
 
-std::vector<uint8_t> MakeFile() {
+std::vector<uint8_t> SyntheticFile() {
   std::vector<Word> words;
   for (int i = 0; i < 30; ++i) {
     std::vector<Letter> letters;
@@ -54,78 +57,114 @@ std::vector<uint8_t> MakeFile() {
   return Converter::ToBytes(cross);
 }
 
-// The file as the game holds it once read from disk.
-const SharedBytes& File() {
-  static const SharedBytes file = MakeFile();
-  return file;
+void StreamAndJson(const SharedBytes& file) {
+  Crossword c = CrosswordOf(Converter::CrossFromBytes(file));
+  if (c.words.empty() && c.name.empty()) std::abort();
 }
 
-// The reference runtime on the same file: "time-deserialize" (the formatter only) or "time-load" (the
-// formatter, then every picture decoded by a managed PNG reader).
-double ReferenceMicroseconds(const std::string& mode, int rounds) {
-  static std::map<std::string, double> measured;
-  if (auto it = measured.find(mode); it != measured.end()) return it->second;
-  std::string path =
-      (std::filesystem::temp_directory_path() / ("strilka-bench-" + std::to_string(::getpid()))).string();
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(File().data()), static_cast<std::streamsize>(File().size()));
-  std::string out = bench::Capture(std::string(STRILKA_MONO) + " " + STRILKA_REFERENCE + " " + mode + " " +
-                                   path + " " + std::to_string(rounds));
-  std::filesystem::remove(path);
-  return measured[mode] = std::atof(out.c_str());
+void WholeLoad(const SharedBytes& file) {
+  Crossword c;
+  std::map<std::string, Picture> pictures;
+  ResHelper::UnpackCrossword(file, c, pictures);
+  if (c.name.empty()) std::abort();
 }
 
-template <class Fn>
-void Measure(benchmark::State& state, double reference, const char* what, Fn&& fn) {
-  state.SetLabel(what);
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state)
-    fn();
-  double ours = bench::Seconds(std::chrono::steady_clock::now() - start) * 1e6 /
-                static_cast<double>(state.iterations());
-  state.counters["file_kb"] = static_cast<double>(File().size()) / 1024.0;
-  state.counters["reference_us"] = reference;
-  state.counters["ratio_vs_reference"] = reference > 0 ? reference / ours : 0;
+struct File {
+  std::string path;
+  SharedBytes bytes;
+  bool pictures = false;
+};
+
+// One file's rounds: our `calls` calls in a row against the reference's, in turn.
+bench::Paired Compare(bench::Server& reference, const std::string& request, const File& file, int calls,
+                      int rounds, void (*ours)(const SharedBytes&)) {
+  for (int i = 0; i < 3; ++i)
+    ours(file.bytes);
+  return bench::Alternate(
+      rounds, [&] { return bench::PerCall(calls, [&] { ours(file.bytes); }); },
+      [&] { return reference.Ask(request + " " + file.path + " " + std::to_string(calls)) / 1e6; });
 }
 
-// The whole load: stream, crossword JSON, and every picture decoded to pixels.
-void BM_DecodeCrosswordWithPictures(benchmark::State& state) {
-  Measure(state, ReferenceMicroseconds("time-load", 20),
-          "reference: Mono BinaryFormatter.Deserialize, then a managed PNG decode of each picture", [] {
-            Crossword c;
-            std::map<std::string, Picture> pictures;
-            ResHelper::UnpackCrossword(File(), c, pictures);
-            benchmark::DoNotOptimize(pictures);
-          });
-}
-BENCHMARK(BM_DecodeCrosswordWithPictures)->Unit(benchmark::kMicrosecond);
+struct Run {
+  std::string file;
+  bench::Paired paired;
+};
 
-// What the board's first frame waits for: the crossword, its pictures kept as PNG bytes to be decoded
-// on workers as they are shown.
-void BM_LoadCrosswordReadyToShow(benchmark::State& state) {
-  Measure(state, ReferenceMicroseconds("time-load", 20),
-          "reference: Mono BinaryFormatter.Deserialize, then a managed PNG decode of each picture", [] {
-            Crossword c;
-            std::shared_ptr<PictureSet> pictures;
-            ResHelper::UnpackCrossword(File(), c, pictures);
-            benchmark::DoNotOptimize(pictures);
-          });
+// The median over the files, then the file of the worst ratio.
+void Report(const std::string& measure, const std::vector<Run>& runs, const std::string& goal) {
+  if (runs.empty()) return;
+  std::vector<double> ours, reference, ratios;
+  for (const Run& r : runs) {
+    ours.push_back(r.paired.ours * 1e6);
+    reference.push_back(r.paired.reference * 1e6);
+    ratios.push_back(r.paired.ratio);
+  }
+  bench::Row(measure, bench::Median(ours), bench::Median(reference), "µs", bench::Median(ratios), goal);
+  if (runs.size() < 2) return;
+  const Run& worst = *std::min_element(
+      runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.paired.ratio < b.paired.ratio; });
+  bench::Row("  worst: " + std::filesystem::path(worst.file).stem().string(), worst.paired.ours * 1e6,
+             worst.paired.reference * 1e6, "µs", worst.paired.ratio, "");
 }
-BENCHMARK(BM_LoadCrosswordReadyToShow)->Unit(benchmark::kMicrosecond);
-
-// What the reference does: the stream to records (here with the crossword JSON parsed too), pictures
-// left as PNG bytes.
-void BM_DecodeStreamAndCrossword(benchmark::State& state) {
-  Measure(state, ReferenceMicroseconds("time-deserialize", 300),
-          "reference: Mono BinaryFormatter.Deserialize of the same bytes (pictures stay PNG, no JSON)", [] {
-            Cross cross = Converter::CrossFromBytes(File());
-            Crossword c = CrosswordOf(cross);
-            benchmark::DoNotOptimize(c);
-          });
-}
-BENCHMARK(BM_DecodeStreamAndCrossword)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace strilka
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace strilka;
+  const int rounds = bench::IntFlag(argc, argv, "--rounds", 5, 1, 101);
+  bench::Server reference({STRILKA_MONO, STRILKA_REFERENCE});
+
+  std::vector<File> catalogue;
+  for (const auto& path : bench::CatalogueFiles(STRILKA_CONTENT_DIR)) {
+    File f{path.string(), files::ReadBytes(path)};
+    const auto& b = f.bytes;
+    static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G'};
+    f.pictures = std::search(b.data(), b.data() + b.size(), kPng, kPng + 4) != b.data() + b.size();
+    catalogue.push_back(std::move(f));
+  }
+  const std::filesystem::path synthetic =
+      std::filesystem::temp_directory_path() / ("strilka-bench-" + std::to_string(::getpid()) + ".bytes");
+  files::WriteAtomic(synthetic.string(), SyntheticFile());
+  File made{synthetic.string(), files::ReadBytes(synthetic), true};
+
+  if (reference.Ask("deserialize " + made.path + " 1") < 0) {
+    std::fprintf(stderr, "crossword_decode_bench: the reference runtime does not answer (%s %s)\n",
+                 STRILKA_MONO, STRILKA_REFERENCE);
+    return 1;
+  }
+  std::printf(
+      "reference: Mono's BinaryFormatter.Deserialize of the same bytes in memory (pictures stay PNG, "
+      "no JSON), warm, asked in turn with us\n");
+  size_t withPictures = 0;
+  for (const File& f : catalogue)
+    withPictures += f.pictures;
+  std::printf(
+      "catalogue: %zu files of %s, %zu with pictures; synthetic: %zu KB with three 512 × 512 "
+      "pictures\n\n",
+      catalogue.size(), STRILKA_CONTENT_DIR, withPictures, made.bytes.size() / 1024);
+  bench::Header();
+  std::vector<Run> runs;
+  for (const File& f : catalogue)
+    runs.push_back({f.path, Compare(reference, "deserialize", f, 50, rounds, StreamAndJson)});
+  Report("stream + JSON, catalogue (median file)", runs, "≥ 15×");
+  Report("stream + JSON, synthetic 512² pictures",
+         {{made.path, Compare(reference, "deserialize", made, 20, rounds, StreamAndJson)}}, "≥ 15×");
+
+  std::printf(
+      "\nreference: Deserialize, then each picture decoded to pixels by a plain managed PNG reader "
+      "(filter chosen per row), or by System.Drawing\n");
+  for (const char* request : {"load-plain", "load-drawing"}) {
+    const std::string who = std::string(request) == "load-plain" ? "plain reader" : "System.Drawing";
+    runs.clear();
+    for (const File& f : catalogue) {
+      if (f.pictures) runs.push_back({f.path, Compare(reference, request, f, 10, rounds, WholeLoad)});
+    }
+    Report("whole load vs " + who + ", catalogue", runs, std::string(request) == "load-plain" ? "≥ 6×" : "—");
+    Report("whole load vs " + who + ", synthetic",
+           {{made.path, Compare(reference, request, made, 5, rounds, WholeLoad)}},
+           std::string(request) == "load-plain" ? "≥ 6×" : "—");
+  }
+  std::filesystem::remove(synthetic);
+  return 0;
+}

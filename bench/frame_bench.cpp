@@ -113,4 +113,4 @@ BENCHMARK(BM_FrameEveryLabelChanged)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace strilka
 
-BENCHMARK_MAIN();
+STRILKA_BENCHMARK_MAIN()

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "bench/bench_support.h"
 #include "bench/main_scene.h"
 #include "content/cached_data.h"
 #include "platform/core/clock.h"
@@ -75,4 +76,4 @@ BENCHMARK(BM_LevelListScrolling)
 }  // namespace
 }  // namespace strilka
 
-BENCHMARK_MAIN();
+STRILKA_BENCHMARK_MAIN()

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "bench/bench_support.h"
 #include "bench/main_scene.h"
 #include "content/cached_data.h"
 #include "model/res_helper.h"
@@ -159,4 +160,4 @@ BENCHMARK(BM_LastLetterToBoardRefreshed)->Apply(Kinds)->Iterations(16);
 }  // namespace
 }  // namespace strilka
 
-BENCHMARK_MAIN();
+STRILKA_BENCHMARK_MAIN()

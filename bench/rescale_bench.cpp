@@ -1,20 +1,16 @@
-// Bilinear rescale of a 2000 × 2000 picture to 512 × 512, against ImageMagick's bilinear 4-tap resize of
-// the same picture (`-interpolate Bilinear -interpolative-resize 512x512`), on one core and on every core
-// the process may use. ImageMagick reads a memory-mapped raw cache (MPC) and writes nowhere, and the same
-// command without the resize is subtracted, so only its resize is counted.
+// Bilinear rescale of a 2000 × 2000 picture to 512 × 512 (and to 1024 × 1024), against ImageMagick's
+// bilinear resize (InterpolativeResizeImage with BilinearInterpolatePixel, what
+// `-interpolate Bilinear -interpolative-resize` runs) called in this process on the same pixels held in
+// memory, in turn with ours (A B / B A); on one thread each, then on every core the process may use.
+// usage: rescale_bench [--rounds N]   (other flags are ignored)
 
-#include <benchmark/benchmark.h>
+#include <Magick++.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
-#include <map>
 
 #include "bench/bench_support.h"
 #include "model/texture_helper.h"
-#include "platform/formats/png.h"
-#include "platform/services/files.h"
 
 namespace strilka {
 namespace {
@@ -33,74 +29,71 @@ Picture Photo() {
   return p;
 }
 
-const Picture& Source() {
-  static const Picture p = Photo();
-  return p;
-}
-
-double MedianCommandSeconds(const std::string& command, int runs) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) return 0;
-    times.push_back(bench::Seconds(std::chrono::steady_clock::now() - start));
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-double ImageMagickResizeSeconds(int threads) {
-  static std::map<int, double> measured;
-  if (auto it = measured.find(threads); it != measured.end()) return it->second;
-  return measured[threads] = [threads] {
-    auto dir = std::filesystem::temp_directory_path() / ("strilka-rescale-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::string png = (dir / "photo.png").string();
-    std::string mpc = (dir / "photo.mpc").string();
-    const Picture& p = Source();
-    files::WriteAtomic(png, png::Encode(png::Image{p.width, p.height, p.rgba}));
-    std::string convert = std::string(STRILKA_CONVERT) + " -limit thread " + std::to_string(threads);
-    if (std::system((convert + " " + png + " " + mpc).c_str()) != 0) return 0.0;
-    double resize = MedianCommandSeconds(
-        convert + " " + mpc + " -interpolate Bilinear -interpolative-resize 512x512 null:", 9);
-    double baseline = MedianCommandSeconds(convert + " " + mpc + " null:", 9);
-    std::filesystem::remove_all(dir);
-    return resize - baseline;
-  }();
-}
-
 unsigned UsableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
   return sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
 }
 
-// state.range(0): cores for both sides; 0 for every core the process may use.
-void BM_BilinearRescale2000To512(benchmark::State& state) {
-  const unsigned cores = state.range(0) > 0 ? static_cast<unsigned>(state.range(0)) : UsableCores();
-  TextureHelper::SetProcessorCount(cores);
-  double reference = ImageMagickResizeSeconds(static_cast<int>(cores));
-  state.SetLabel("reference: ImageMagick -interpolate Bilinear -interpolative-resize, " +
-                 std::to_string(cores) + (cores == 1 ? " thread" : " threads"));
+// Ours scales in place: each call gets a fresh copy, made outside the time.
+double OursSeconds(const Picture& source, int size, int calls) {
   double total = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Picture p = Source();
-    state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
-    TextureHelper::Scale(p, 512, 512, true);
-    total += bench::Seconds(std::chrono::steady_clock::now() - start);
-    benchmark::DoNotOptimize(p.rgba.data());
+  for (int i = 0; i < calls; ++i) {
+    Picture p = source;
+    const auto start = bench::Clock::now();
+    TextureHelper::Scale(p, size, size, true);
+    total += bench::Seconds(bench::Clock::now() - start);
+    if (p.rgba.empty()) std::abort();
   }
-  double ours = total / static_cast<double>(state.iterations());
-  TextureHelper::SetProcessorCount(0);
-  state.counters["cores"] = cores;
-  state.counters["imagemagick_ms"] = reference * 1000;
-  state.counters["ratio_vs_imagemagick"] = ours > 0 ? reference / ours : 0;
+  return total / calls;
 }
-BENCHMARK(BM_BilinearRescale2000To512)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double MagickSeconds(const Magick::Image& source, int size, int calls) {
+  double total = 0;
+  for (int i = 0; i < calls; ++i) {
+    MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+    const auto start = bench::Clock::now();
+    MagickCore::Image* out = MagickCore::InterpolativeResizeImage(
+        source.constImage(), static_cast<size_t>(size), static_cast<size_t>(size),
+        MagickCore::BilinearInterpolatePixel, exception);
+    total += bench::Seconds(bench::Clock::now() - start);
+    if (!out) std::abort();
+    MagickCore::DestroyImage(out);
+    MagickCore::DestroyExceptionInfo(exception);
+  }
+  return total / calls;
+}
 
 }  // namespace
 }  // namespace strilka
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace strilka;
+  const int rounds = bench::IntFlag(argc, argv, "--rounds", 9, 1, 101);
+  Magick::InitializeMagick(argv[0]);
+  const Picture source = Photo();
+  const Magick::Image magick(source.width, source.height, "RGBA", Magick::CharPixel, source.rgba.data());
+  std::printf(
+      "reference: ImageMagick %s InterpolativeResizeImage (bilinear), in this process, on the same "
+      "2000 × 2000 pixels\n\n",
+      MagickLibVersionText);
+  bench::Header();
+  const unsigned cores = UsableCores();
+  for (unsigned threads : {1u, cores}) {
+    TextureHelper::SetProcessorCount(threads);
+    Magick::ResourceLimits::thread(threads);
+    for (int size : {512, 1024}) {
+      OursSeconds(source, size, 2);
+      MagickSeconds(magick, size, 2);
+      const bench::Paired p = bench::Alternate(
+          rounds, [&] { return OursSeconds(source, size, 5); },
+          [&] { return MagickSeconds(magick, size, 5); });
+      bench::Row("bilinear 2000² → " + std::to_string(size) + "², " + std::to_string(threads) +
+                     (threads == 1 ? " thread" : " threads"),
+                 p.ours * 1e3, p.reference * 1e3, "ms", p.ratio, threads == 1 ? "≥ 15×" : "—");
+    }
+    if (cores == 1) break;
+  }
+  TextureHelper::SetProcessorCount(0);
+  return 0;
+}

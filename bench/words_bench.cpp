@@ -1,6 +1,9 @@
-// Pattern search over the largest base list: the whole-bucket scan, the letter index, and grep -x of
-// the same pattern over the list file as a process of its own; and loading all three languages.
-// Goals: the index 20× the scan with two or more letters fixed, 100× grep; loading under 0.5 s.
+// Pattern search over the largest base list. In this process: the whole-bucket scan against the letter
+// index (goal: the index 20× the scan with two or more letters fixed) and the loading of all three
+// languages (goal under 0.5 s). As processes, what a user runs: `strilka-tools words find PATTERN --lang
+// UA` against `grep -x -i PATTERN` over the same list file, started in turn (A B / B A) after a warm-up
+// run of each (goal: ours faster than grep).
+// usage: words_bench   (flags are ignored)
 
 #include <algorithm>
 #include <chrono>
@@ -15,9 +18,9 @@
 
 using namespace strilka;
 using namespace strilka::Generator;
-using Clock = std::chrono::steady_clock;
 
 int main() {
+  using bench::Clock;
   WordFind find;
   find.folder = STRILKA_WORDS_DIR;
   const auto loadStart = Clock::now();
@@ -35,12 +38,13 @@ int main() {
   const Buckets& words = find.wDataUA.wordsAll;
   const WordFilter filter{Language::UA, WordFilterType::all, {0, 100}};
   std::mt19937 random(11);
-  std::printf("%-7s %-6s %10s %10s %10s %9s %9s %8s\n", "letters", "fixed", "scan µs", "index µs", "grep µs",
-              "scan/idx", "grep/idx", "found");
+  std::printf("%-7s %-6s %10s %10s %9s %8s\n", "letters", "fixed", "scan µs", "index µs", "scan/idx",
+              "found");
+  std::vector<std::string> processPatterns;
   for (size_t n : {5u, 8u, 12u}) {
     for (int fixed = 0; fixed <= 3; ++fixed) {
       const int patterns = 20;
-      double scan = 0, index = 0, grep = 0;
+      double scan = 0, index = 0;
       size_t found = 0;
       for (int k = 0; k < patterns; ++k) {
         const std::u16string& sample = words[n][random() % words[n].size()];
@@ -67,19 +71,42 @@ int main() {
         scan += bench::Seconds(t1 - t0) / reps;
         index += bench::Seconds(t2 - t1) / reps;
         found += a.size();
-        const std::string command =
-            "LC_ALL=C.UTF-8 grep -c -i -x '" + text::Utf16ToUtf8(pattern) + "' '" + file + "' > /dev/null";
-        auto g0 = Clock::now();
-        if (std::system(command.c_str()) == -1) return 1;
-        grep += bench::Seconds(Clock::now() - g0);
+        if (fixed == 2 && k < 7) processPatterns.push_back(text::Utf16ToUtf8(pattern));
       }
-      scan /= patterns, index /= patterns, grep /= patterns;
-      std::printf("%-7zu %-6d %10.1f %10.1f %10.0f %8.0f× %8.0f× %8zu\n", n, fixed, scan * 1e6, index * 1e6,
-                  grep * 1e6, scan / index, grep / index, found / patterns);
+      scan /= patterns, index /= patterns;
+      std::printf("%-7zu %-6d %10.1f %10.1f %8.0f× %8zu\n", n, fixed, scan * 1e6, index * 1e6, scan / index,
+                  found / patterns);
     }
   }
   std::printf(
       "\n(bucket sizes: 5 letters %zu, 8 letters %zu, 12 letters %zu words; found: words per pattern)\n",
       words[5].size(), words[8].size(), words[12].size());
+
+  // grep's dot is any one character as ours is; both read the same UTF-8 list.
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  std::printf("\nreference: grep -x -i PATTERN over %s as a process (%zu patterns, 2 letters fixed)\n\n",
+              file.c_str(), processPatterns.size());
+  bench::Header();
+  std::vector<double> ours, reference, ratios;
+  for (const std::string& pattern : processPatterns) {
+    const std::vector<std::string> tools = {STRILKA_TOOLS, "words", "find",    pattern,
+                                            "--lang",      "UA",    "--lists", STRILKA_WORDS_DIR};
+    const std::vector<std::string> grep = {"grep", "-x", "-i", pattern, file};
+    bench::ProcessSeconds(tools);
+    bench::ProcessSeconds(grep);
+    const bench::Paired p = bench::Alternate(
+        4, [&] { return bench::ProcessSeconds(tools); }, [&] { return bench::ProcessSeconds(grep); });
+    if (p.ours <= 0 || p.reference <= 0) {
+      std::printf("a process failed on %s\n", pattern.c_str());
+      return 1;
+    }
+    ours.push_back(p.ours * 1e3);
+    reference.push_back(p.reference * 1e3);
+    ratios.push_back(p.ratio);
+  }
+  bench::Row("words find as a process (median pattern)", bench::Median(ours), bench::Median(reference), "ms",
+             bench::Median(ratios), "> 1×");
+  const size_t worst = static_cast<size_t>(std::min_element(ratios.begin(), ratios.end()) - ratios.begin());
+  bench::Row("  worst: " + processPatterns[worst], ours[worst], reference[worst], "ms", ratios[worst], "");
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -76,8 +77,11 @@ constexpr const char* kHelp =
     "                       expect-screen TYPE, type TEXT, key back, swipe left|right|up|down,\n"
     "                       wait SECONDS, shot FILE.png, clue N (the play screen's N-th clue)\n"
     "  --fps N              frames per second (default 60)\n"
-    "  --report-startup     headless: print the time from the start to the first frame of the main\n"
-    "                       screen that takes input, and the peak memory, then stop\n"
+    "  --report-startup     headless: print the times from the start to the first frame, to the\n"
+    "                       services up and to the main screen taking input, what of that is the\n"
+    "                       start scene's authored pause and animation, and the peak memory; then stop\n"
+    "  --report-frames FILE a line per frame into FILE: the milliseconds it took, the region it drew\n"
+    "                       (x y width height in pixels; 0 0 0 0 when nothing changed) and the screen\n"
     "  --play CROSSWORD     open a crossword on the play screen once the game is up, e.g. UA_Easy_0\n"
     "                       (downloaded first when it is not on the device)\n"
     "  --set KEY=VALUE      change a build setting of assets/settings.json (repeatable; also\n"
@@ -95,6 +99,7 @@ struct Options : strilka::app::CommonOptions {
   std::vector<std::string> settings;  // key=value, in order
   std::optional<strilka::CrossId> play;
   bool reportStartup = false;
+  std::optional<std::string> reportFrames;
 };
 
 using strilka::app::Number;
@@ -110,6 +115,8 @@ Options Parse(int argc, char** argv) {
         } else if (a == "--report-startup") {
           o.reportStartup = true;
           o.headless = true;
+        } else if (a == "--report-frames") {
+          o.reportFrames = value();
         } else if (a == "--play") {
           const std::string name = value();
           std::optional<strilka::CrossId> id = strilka::CrossIdFromFileName(name);
@@ -316,6 +323,17 @@ int Run(const Options& o) {
   ReviewService::SetInstance(&review);
   SocialService::SetInstance(&social);
 
+  std::ofstream frames;
+  if (o.reportFrames) {
+    frames.open(*o.reportFrames);
+    if (!frames) throw UsageError("cannot write " + *o.reportFrames);
+    engine.onFrameEnd = [&frames](double seconds, const Rect& drawn) {
+      MenuManager* menu = MenuManager::Instance();
+      frames << seconds * 1000 << ' ' << drawn.x << ' ' << drawn.y << ' ' << drawn.width << ' '
+             << drawn.height << ' ' << (menu ? ScreenTypeName(menu->Current()) : "-") << '\n';
+    };
+  }
+
   // The start scene's start-up loads the player's data, starts the services and brings the main scene.
   engine.LoadScene(0, false);
 
@@ -357,6 +375,14 @@ int Run(const Options& o) {
     }
   };
   // A headless run plays its steps from the main screen, however long start-up took.
+  // Start-up as the player sees it: the first frame, the services up, then the start scene's authored
+  // pause and animation (game-clock seconds, and the wall time its frames took) until the main screen
+  // takes input.
+  auto sinceStart = [] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kStarted).count();
+  };
+  double firstFrameMs = 0, initialisedMs = 0, authoredFrom = 0, authoredClock = 0;
+  int authoredFrames = 0;
   if (o.headless && (o.script || o.play || o.reportStartup)) {
     for (int i = 0; i < 60 * 60; ++i) {
       MenuManager* menu = MenuManager::Instance();
@@ -364,16 +390,24 @@ int Run(const Options& o) {
           !(menu->block && menu->block->activeSelf()))
         break;
       driver.Frame();
+      if (i == 0) firstFrameMs = sinceStart();
+      if (InitIt::Initited && initialisedMs == 0) {
+        initialisedMs = authoredFrom = sinceStart();
+        authoredClock = engine.unscaledTime();
+      } else if (initialisedMs > 0) {
+        ++authoredFrames;
+      }
       std::this_thread::yield();
     }
   }
   if (o.reportStartup) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kStarted).count();
-    std::cout << "startup_ms=" << ms << " peak_rss_mb=" << static_cast<double>(usage.ru_maxrss) / 1024
-              << "\n";
+    const double inputMs = sinceStart();
+    std::cout << "first_frame_ms=" << firstFrameMs << " initialised_ms=" << initialisedMs
+              << " input_ms=" << inputMs << " authored_s=" << engine.unscaledTime() - authoredClock
+              << " authored_frames=" << authoredFrames << " authored_ms=" << inputMs - authoredFrom
+              << " peak_rss_mb=" << static_cast<double>(usage.ru_maxrss) / 1024 << "\n";
     return 0;
   }
   if (o.play && o.headless) {

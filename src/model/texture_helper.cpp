@@ -188,7 +188,12 @@ void ThreadedScale(Picture& picture, int newWidth, int newHeight, bool useBiline
 
   unsigned processors = processorOverride.load();
   if (processors == 0) processors = UsableCores();
-  const int cores = std::min(static_cast<int>(processors), newHeight);
+  // A thread pays only for a large result: starting one costs about what a quarter of a megapixel
+  // takes on one core (a 512 × 512 result is faster on one thread).
+  constexpr int64_t kPixelsPerThread = 512 * 512;
+  const int64_t pixels = int64_t{newWidth} * newHeight;
+  const int cores = static_cast<int>(
+      std::min<int64_t>({processors, newHeight, std::max<int64_t>(1, pixels / kPixelsPerThread)}));
   auto run = useBilinear ? BilinearScale : PointScale;
   if (cores > 1) {
     const int slice = newHeight / cores;

@@ -1,6 +1,6 @@
 // Reference side of the object-stream conformance tests: the runtime's own binary formatter writes and
 // reads the records in a line-based description that the C++ tests also speak.
-//   cross-write DESC OUT | cross-dump IN | list-write DESC OUT | list-dump IN | time-deserialize IN ROUNDS | time-load IN ROUNDS
+//   cross-write DESC OUT | cross-dump IN | list-write DESC OUT | list-dump IN
 // Description lines (texts in base64 so any character survives):
 //   version N / text B64 / asset NAME_B64 TYPE_B64|- MODULE_B64|- BYTES_B64 / null-asset
 //   field ID TYPE KIND VALUE, KIND one of int, long, ints (a,b,…), scores (id:max:score,…),
@@ -160,103 +160,6 @@ static class Conformance {
     Console.Write(o.ToString());
   }
 
-  // Mean time of one deserialisation of a file held in memory, after warming up, in microseconds.
-  static void TimeDeserialize(string inPath, int rounds) {
-    byte[] bytes = File.ReadAllBytes(inPath);
-    var formatter = new BinaryFormatter();
-    for (int i = 0; i < 20; ++i) formatter.Deserialize(new MemoryStream(bytes));
-    var watch = System.Diagnostics.Stopwatch.StartNew();
-    for (int i = 0; i < rounds; ++i) formatter.Deserialize(new MemoryStream(bytes));
-    watch.Stop();
-    Console.WriteLine((watch.Elapsed.TotalMilliseconds * 1000.0 / rounds).ToString("F3",
-        System.Globalization.CultureInfo.InvariantCulture));
-  }
-
-  // A plain managed PNG reader (8-bit RGB or RGBA, not interlaced), as a program without a native decoder
-  // would load a crossword's pictures: the benchmarks' reference for a whole load.
-  static int BigEndian(byte[] b, int at) {
-    return (b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
-  }
-
-  static byte[] DecodePng(byte[] png) {
-    int pos = 8, width = 0, height = 0, colorType = 6;
-    var idat = new MemoryStream();
-    while (pos + 8 <= png.Length) {
-      int length = BigEndian(png, pos);
-      string type = Encoding.ASCII.GetString(png, pos + 4, 4);
-      if (type == "IHDR") {
-        width = BigEndian(png, pos + 8);
-        height = BigEndian(png, pos + 12);
-        colorType = png[pos + 17];
-      } else if (type == "IDAT") {
-        idat.Write(png, pos + 8, length);
-      } else if (type == "IEND") {
-        break;
-      }
-      pos += 12 + length;
-    }
-    int bpp = colorType == 6 ? 4 : 3, stride = width * bpp;
-    var raw = new byte[(stride + 1) * height];
-    idat.Position = 2;  // the zlib header
-    using (var z = new System.IO.Compression.DeflateStream(idat, System.IO.Compression.CompressionMode.Decompress)) {
-      int read = 0;
-      while (read < raw.Length) {
-        int n = z.Read(raw, read, raw.Length - read);
-        if (n <= 0) break;
-        read += n;
-      }
-    }
-    var rgba = new byte[width * height * 4];
-    var prev = new byte[stride];
-    var cur = new byte[stride];
-    for (int y = 0; y < height; ++y) {
-      int row = y * (stride + 1), filter = raw[row];
-      Buffer.BlockCopy(raw, row + 1, cur, 0, stride);
-      for (int i = 0; i < stride; ++i) {
-        int a = i >= bpp ? cur[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0, x = cur[i];
-        switch (filter) {
-          case 1: x += a; break;
-          case 2: x += b; break;
-          case 3: x += (a + b) >> 1; break;
-          case 4: {
-            int p = a + b - c, pa = Math.Abs(p - a), pb = Math.Abs(p - b), pc = Math.Abs(p - c);
-            x += pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
-            break;
-          }
-        }
-        cur[i] = (byte)x;
-      }
-      for (int px = 0; px < width; ++px) {
-        int o = (y * width + px) * 4, s = px * bpp;
-        rgba[o] = cur[s];
-        rgba[o + 1] = cur[s + 1];
-        rgba[o + 2] = cur[s + 2];
-        rgba[o + 3] = bpp == 4 ? cur[s + 3] : (byte)255;
-      }
-      var swap = prev;
-      prev = cur;
-      cur = swap;
-    }
-    return rgba;
-  }
-
-  // The whole load: the stream, then every picture decoded.
-  static void TimeLoad(string inPath, int rounds) {
-    byte[] bytes = File.ReadAllBytes(inPath);
-    var formatter = new BinaryFormatter();
-    Action load = () => {
-      var cross = (Res.Data.Cross)formatter.Deserialize(new MemoryStream(bytes));
-      foreach (var asset in cross.data)
-        if (asset != null && asset.bytes != null) DecodePng(asset.bytes);
-    };
-    for (int i = 0; i < 5; ++i) load();
-    var watch = System.Diagnostics.Stopwatch.StartNew();
-    for (int i = 0; i < rounds; ++i) load();
-    watch.Stop();
-    Console.WriteLine((watch.Elapsed.TotalMilliseconds * 1000.0 / rounds).ToString("F3",
-        System.Globalization.CultureInfo.InvariantCulture));
-  }
-
   static int Main(string[] args) {
     try {
       switch (args[0]) {
@@ -264,8 +167,6 @@ static class Conformance {
         case "cross-dump": CrossDump(args[1]); break;
         case "list-write": ListWrite(args[1], args[2]); break;
         case "list-dump": ListDump(args[1]); break;
-        case "time-deserialize": TimeDeserialize(args[1], int.Parse(args[2])); break;
-        case "time-load": TimeLoad(args[1], int.Parse(args[2])); break;
         case "list0-write": List0Write(args[1], args[2]); break;
         case "time-tobinary": TimeToBinary(args); break;
         case "time-frombinary": TimeFromBinary(args); break;

@@ -106,10 +106,11 @@ TEST(TextureHelper, PointSamplesTruncatedPositions) {
 TEST(TextureHelper, OneProcessorGivesTheSameResultAsMany) {
   Picture many = Columns(37, 53);
   Picture one = many;
+  // Large enough a result for several threads to take a band each.
   TextureHelper::SetProcessorCount(8);
-  TextureHelper::Scale(many, 31, 29, true);
+  TextureHelper::Scale(many, 1031, 1029, true);
   TextureHelper::SetProcessorCount(1);
-  TextureHelper::Scale(one, 31, 29, true);
+  TextureHelper::Scale(one, 1031, 1029, true);
   TextureHelper::SetProcessorCount(0);
   EXPECT_EQ(one.rgba, many.rgba);
 }

@@ -89,6 +89,9 @@ class KilledPlay {
       if (line.rfind("shot", 0) != 0) kept += line + "\n";
     }
     testing::WriteFile(tmp / "play.txt", kept);
+    // A script waits for the start-up to end (the cloud read and joined on its worker) however long
+    // that takes in real time; a bare --run-for counts headless frames, which a busy machine outruns.
+    testing::WriteFile(tmp / "restart.txt", "expect-screen Main\nwait 1\n");
   }
   std::string Data() const { return tmp_ / "data"; }
   // A fresh folder whose player has seen the first-visit hints.
@@ -108,7 +111,9 @@ class KilledPlay {
         Command("STRILKA_KILL_AT_RENAME=" + std::to_string(rename),
                 "--play " + play_.crossword + " --script " + Quote(tmp_ / "play.txt")));
   }
-  testing::CommandResult Restart() const { return testing::RunCommand(Command("", "--run-for 1")); }
+  testing::CommandResult Restart() const {
+    return testing::RunCommand(Command("", "--script " + Quote(tmp_ / "restart.txt")));
+  }
   // After a kill: the game started again, then what it holds checked against what was saved.
   void CheckAfterRestart(const std::string& where) const {
     SCOPED_TRACE(where);

@@ -59,6 +59,7 @@ inline const CrossId kUa0(Language::UA, Stage::Easy, 0), kUa1(Language::UA, Stag
     kEn(Language::EN, Stage::Normal, 0), kRu(Language::RU, Stage::Hard, 0);
 
 struct Play : ::testing::Test {
+  bool pixels = false;  // the software renderer and the real fonts, for tests that look at the screen
   testing::DataFolder data;
   std::unique_ptr<Preferences> prefs;
   RecordingAnalytics analytics;
@@ -82,7 +83,7 @@ struct Play : ::testing::Test {
                                      std::string(StageName(id.Stage)) + "/" + id.FileName() + ".bytes",
                                  data.Content("Crosswords/" + id.FileName() + ".bytes"));
     }
-    host = std::make_unique<testing::TestHost>();
+    host = std::make_unique<testing::TestHost>(pixels);
     host->engine->device = &device;
     InitIt::Initited = true;  // as after the start scene
     host->engine->LoadScene(1, false);

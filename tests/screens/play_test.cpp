@@ -47,6 +47,7 @@
 #include "screens/main_screen.h"
 #include "screens/message_manager.h"
 #include "screens/moving_string.h"
+#include "platform/formats/png.h"
 #include "screens/play_fixture.h"
 #include "screens/playground.h"
 #include "screens/popups.h"
@@ -1088,6 +1089,64 @@ TEST_F(Play, EachHintShowsOnceAndTheirBitsCombine) {
   MessageManager::Offer(TutorId::CROSS);
   MessageManager::Offer(TutorId::INPUT);
   EXPECT_EQ(Settings::Tutor().Value(), 7);
+}
+
+// Frames redraw only the region whose drawing changed; what they leave must be the pixels of a whole
+// redraw, pixel for pixel, through taps, screen changes, a scroll, a popup opening and closing, every
+// text changing with the language, and typing.
+struct DirtyFrames : Play {
+  DirtyFrames() { pixels = true; }
+  int partial = 0;  // frames that drew a part of the screen only
+
+  void ExpectAWholeRedrawsPixels(const std::string& when) {
+    Painter& painter = host->engine->painter();
+    const png::Image left = painter.Screenshot();
+    host->engine->RedrawAll();
+    const png::Image whole = painter.Screenshot();
+    ASSERT_EQ(left.rgba.size(), whole.rgba.size());
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < left.rgba.size(); i += 4) {
+      if (std::equal(&left.rgba[i], &left.rgba[i] + 4, &whole.rgba[i])) continue;
+      if (differ++ == 0) first = i / 4;
+    }
+    EXPECT_EQ(differ, 0u) << when << ": the first at " << first % left.width << ", " << first / left.width;
+  }
+};
+
+TEST_F(DirtyFrames, LeaveThePixelsOfAWholeRedraw) {
+  const Vec2 screen = host->engine->painter().OutputSize();
+  host->engine->onFrameEnd = [&](double, const Rect& drawn) {
+    if (drawn.width > 0 && (drawn.width < screen.x || drawn.height < screen.y)) ++partial;
+  };
+  Progress::SelectLanguage(Language::UA);
+  host->Advance(0.5);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"the main screen", [] {}},
+      {"a tap on Play: the level list", [&] { host->Tap("Canvas/Menu/Main/Play"); }},
+      {"the level list scrolled", [&] { host->driver->Swipe("up"); }},
+      {"the next stage's page", [&] { host->driver->Swipe("left"); }},
+      {"back to the main screen", [&] { host->driver->PressKey(Key::Back); }},
+      {"the language picker opened", [&] { host->Tap("Canvas/Menu/Main/Language"); }},
+      {"English picked: every text changes", [&] { host->driver->TapText("English"); }},
+      {"the picker closed", [&] { host->driver->PressKey(Key::Back); }},
+      {"a crossword on the play screen", [&] { Open(kUa1); }},
+      {"word entry", [&] { Clue("Житло"); }},
+      {"a letter typed", [&] { Keys(u"Д"); }},
+      {"the word finished: back to the board", [&] { Answer(); }},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    // Part of the way, while things move, and once they have settled.
+    host->Advance(0.1);
+    ExpectAWholeRedrawsPixels(std::string(c.what) + ", after 0.1 s");
+    host->Advance(1.0);
+    ExpectAWholeRedrawsPixels(std::string(c.what) + ", after 1.1 s");
+  }
+  EXPECT_GT(partial, 20) << "frames drew only their changes";
 }
 
 }  // namespace

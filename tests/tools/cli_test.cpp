@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
@@ -770,6 +772,80 @@ TEST(Words, PatternsFindRealWordsAndMistakesAreOneLine) {
   ASSERT_EQ(sorted.exitCode, 0) << sorted.err;
   EXPECT_EQ(testing::ReadFile(tmp / "out.txt"), "a\nb\n");
   EXPECT_EQ(sorted.err, "") << "no bar when standard error is not a terminal";
+}
+
+// The prebuilt index answers a pattern as the lists do, and only while it was made from these lists: a
+// list changed since, or an index damaged, and the lists answer.
+TEST(Cli, WordsFindReadsTheIndexOnlyWhileItMatchesItsLists) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "WordFinder");
+  auto write = [&](const char* kind, const std::string& text) {
+    testing::WriteFile(tmp / (std::string("WordFinder/words_UA_") + kind + ".txt"), text);
+  };
+  write("base", "кіт\nкит\nКІТ\nсон\nдім\nкішка\n");
+  write("noun", "кіт\nдім\n");
+  write("most", "дім\n");
+  write("used", "");
+  const std::string lists = " --lang UA --lists " + Quote(tmp.path());
+  auto find = [&](const std::string& pattern, const std::string& kind = "base") {
+    auto r = Tools("words find '" + pattern + "' --kind " + kind + lists);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  };
+  ASSERT_EQ(Tools("words index" + lists).exitCode, 0);
+  const std::filesystem::path index = tmp / "WordFinder/words_UA.idx";
+  ASSERT_TRUE(std::filesystem::exists(index));
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // before the queries
+    std::string kit;               // what "к.т" finds
+  };
+  const std::string made = testing::ReadFile(index);
+  const Case cases[] = {
+      {"the index as made", [] {}, "кіт\nкит\nКІТ\n"},
+      {"cut short", [&] { testing::WriteFile(index, made.substr(0, made.size() / 2)); }, "кіт\nкит\nКІТ\n"},
+      {"a count beyond the file",
+       [&] {
+         // The table follows a header of 80 bytes (no warnings); an entry is 24 bytes, the three-letter
+         // base words the fourth.
+         std::string bad = made;
+         bad.replace(80 + 3 * 24, 4, "\xff\xff\xff\x7f");
+         testing::WriteFile(index, bad);
+       },
+       "кіт\nкит\nКІТ\n"},
+      {"a word's letters changed",
+       [&] {
+         std::string bad = made;
+         bad.replace(bad.size() - 2, 2, "\x1f\x04");
+         testing::WriteFile(index, bad);
+       },
+       "кіт\nкит\nКІТ\n"},
+      {"another file's bytes", [&] { testing::WriteFile(index, std::string(4096, 'x')); }, "кіт\nкит\nКІТ\n"},
+      {"a list changed after the index was made",
+       [&] {
+         testing::WriteFile(index, made);
+         write("base", "кіт\nкот\n");
+       },
+       "кіт\nкот\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    EXPECT_EQ(find("к.т"), c.kit);
+    // Whatever answers, it is what the lists answer.
+    struct Query {
+      const char* pattern;
+      const char* kind;
+    };
+    for (const Query& q : {Query{"к.т", "base"}, Query{".....", "base"}, Query{"..м", "noun"},
+                           Query{"...", "most"}, Query{"ДІ.", "base"}}) {
+      const std::string answer = find(q.pattern, q.kind);
+      std::filesystem::rename(index, tmp / "kept.idx");
+      EXPECT_EQ(answer, find(q.pattern, q.kind)) << q.pattern;
+      std::filesystem::rename(tmp / "kept.idx", index);
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -62,12 +63,27 @@ TEST(Game, HeadlessRunWritesTheScreen) {
   EXPECT_GT(lit, image.rgba.size() / 8);
 }
 
-TEST(Game, AColdStartReportsItsTimeToTheMainScreen) {
+// The start-up figures keep the start scene's authored pause and animation (game-clock time, the same
+// on every machine) apart from the time to the first frame and to the services being up.
+TEST(Game, AColdStartReportsTheFirstFrameApartFromTheAuthoredAnimation) {
   TempDir tmp;
   auto r = Game("--report-startup --data-dir " + Quote(tmp / "data"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("startup_ms=", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find(" peak_rss_mb="), std::string::npos) << r.out;
+  std::map<std::string, double> figures;
+  std::istringstream words(r.out);
+  for (std::string word; words >> word;) {
+    const size_t eq = word.find('=');
+    if (eq != std::string::npos) figures[word.substr(0, eq)] = std::stod(word.substr(eq + 1));
+  }
+  for (const char* key : {"first_frame_ms", "initialised_ms", "input_ms", "authored_s", "authored_frames",
+                          "authored_ms", "peak_rss_mb"})
+    ASSERT_TRUE(figures.contains(key)) << key << " missing from " << r.out;
+  EXPECT_GT(figures["first_frame_ms"], 0) << r.out;
+  EXPECT_LE(figures["first_frame_ms"], figures["initialised_ms"]) << r.out;
+  EXPECT_LT(figures["initialised_ms"], figures["input_ms"]) << r.out;
+  // The authored second's pause and the fade out, a frame each 1/60 s of it.
+  EXPECT_GE(figures["authored_s"], 1.0) << r.out;
+  EXPECT_NEAR(figures["authored_frames"], figures["authored_s"] * 60, 1.5) << r.out;
 }
 
 // Temporaries of downloads and saves cut off by a kill pile up in the content folders unless a start

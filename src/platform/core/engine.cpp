@@ -1,7 +1,10 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 #include "platform/base/log.h"
 #include "platform/core/painter.h"
@@ -32,10 +35,27 @@ class Engine::FrameRecorder : public Painter {
     begun_ = false;
     mustSubmit_ = false;
   }
-  // Submits the frame unless it equals the last one; true when it was submitted.
-  bool Finish(bool force) {
-    Vec2 size = real_.OutputSize();
-    if (!force && !mustSubmit_ && !begun_ && size == lastSize_ && commands_ == last_) return false;
+  // Submits the frame unless it equals the last one; true when it was submitted. A painter that keeps
+  // its pixels from frame to frame is given only the region where this frame's drawing differs from
+  // the last one's; `full` submits the whole frame whatever the last one was.
+  bool Finish(bool full) {
+    const Vec2 size = real_.OutputSize();
+    const bool comparable = !mustSubmit_ && !begun_ && size == lastSize_;
+    drawn_ = {};
+    if (!full && comparable && commands_ == last_) return false;
+    if (!full && comparable && !last_.empty() && real_.KeepsPixels()) {
+      const Rect region = Changed(size);
+      if (region.width <= 0 || region.height <= 0) {
+        last_ = std::move(commands_);
+        return false;
+      }
+      if (region.width < size.x || region.height < size.y) {
+        real_.BeginRegion(clear_, region);
+        begun_ = true;
+        drawn_ = region;
+      }
+    }
+    if (drawn_.width <= 0) drawn_ = {0, 0, size.x, size.y};
     Submit();
     real_.End();
     last_ = std::move(commands_);
@@ -43,6 +63,8 @@ class Engine::FrameRecorder : public Painter {
     if (mustSubmit_) last_.clear();  // a frame that read its own pixels is never repeated blindly
     return true;
   }
+  // What the last Finish drew, in window pixels (empty when it submitted nothing).
+  const Rect& drawn() const { return drawn_; }
 
   Vec2 OutputSize() const override { return real_.OutputSize(); }
   void Begin(const Rgba&) override {}
@@ -94,8 +116,123 @@ class Engine::FrameRecorder : public Painter {
     }
   }
 
+  // One drawing of a frame: the clip it is drawn under and the pixels it may touch (its vertices' box
+  // widened by a pixel for the renderer's rounding, under the clip, on the screen).
+  struct Drawing {
+    const Command* command;
+    Rect clip;
+    Rect bounds;
+    uint64_t hash;
+    bool Same(const Drawing& o) const { return hash == o.hash && clip == o.clip && *command == *o.command; }
+  };
+
+  static std::vector<Drawing> Drawings(const std::vector<Command>& commands, Vec2 size) {
+    std::vector<Drawing> out;
+    // The clips as pushed (nested ones intersected), and each as the painter applies it: whole pixels.
+    std::vector<Rect> clips{{0, 0, size.x, size.y}};
+    for (const Command& c : commands) {
+      if (c.kind == Command::Kind::PushClip) {
+        const Rect& o = clips.back();
+        const float x0 = std::max(c.clip.x, o.x), y0 = std::max(c.clip.y, o.y);
+        const float x1 = std::min(c.clip.x + c.clip.width, o.x + o.width);
+        const float y1 = std::min(c.clip.y + c.clip.height, o.y + o.height);
+        clips.push_back({x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)});
+        continue;
+      }
+      if (c.kind == Command::Kind::PopClip) {
+        if (clips.size() > 1) clips.pop_back();
+        continue;
+      }
+      if (c.vertices.empty()) continue;
+      float x0 = c.vertices[0].position.x, y0 = c.vertices[0].position.y, x1 = x0, y1 = y0;
+      for (const Vertex& v : c.vertices) {
+        x0 = std::min(x0, v.position.x), y0 = std::min(y0, v.position.y);
+        x1 = std::max(x1, v.position.x), y1 = std::max(y1, v.position.y);
+      }
+      const Rect& clip = clips.back();
+      const float cx = std::floor(clip.x), cy = std::floor(clip.y);
+      x0 = std::max({std::floor(x0) - 1, cx, 0.0f}), y0 = std::max({std::floor(y0) - 1, cy, 0.0f});
+      x1 = std::min({std::ceil(x1) + 1, cx + std::ceil(clip.width), size.x});
+      y1 = std::min({std::ceil(y1) + 1, cy + std::ceil(clip.height), size.y});
+      if (x1 <= x0 || y1 <= y0) continue;  // nothing of it shows
+      // FNV-1a over what the drawing is made of.
+      uint64_t h = 1469598103934665603ull;
+      auto mix = [&h](const void* data, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+          h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+      };
+      mix(&c.texture, sizeof c.texture);
+      mix(c.vertices.data(), c.vertices.size() * sizeof(Vertex));
+      mix(c.indices.data(), c.indices.size() * sizeof(int));
+      mix(&clip, sizeof clip);
+      out.push_back({&c, clip, {x0, y0, x1 - x0, y1 - y0}, h});
+    }
+    return out;
+  }
+
+  // The box of every pixel this frame's drawing may set otherwise than the last frame's did: drawings
+  // of one frame with no equal in the other, and drawings whose order changed (their overlap would
+  // blend the other way).
+  Rect Changed(Vec2 size) const {
+    const std::vector<Drawing> before = Drawings(last_, size), now = Drawings(commands_, size);
+    std::unordered_map<uint64_t, std::vector<size_t>> byHash;
+    for (size_t i = before.size(); i-- > 0;)
+      byHash[before[i].hash].push_back(i);  // the earliest last, to be taken first
+    std::vector<bool> matched(before.size());
+    float x0 = size.x, y0 = size.y, x1 = 0, y1 = 0;
+    auto add = [&](const Rect& r) {
+      x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+      x1 = std::max(x1, r.x + r.width), y1 = std::max(y1, r.y + r.height);
+    };
+    size_t latest = 0;
+    bool any = false;
+    for (const Drawing& d : now) {
+      auto it = byHash.find(d.hash);
+      std::optional<size_t> found;
+      if (it != byHash.end()) {
+        for (size_t k = it->second.size(); k-- > 0;) {
+          if (before[it->second[k]].Same(d)) {
+            found = it->second[k];
+            it->second.erase(it->second.begin() + static_cast<std::ptrdiff_t>(k));
+            break;
+          }
+        }
+      }
+      if (!found) {
+        add(d.bounds);
+        continue;
+      }
+      matched[*found] = true;
+      if (any && *found < latest) {
+        add(d.bounds);
+      } else {
+        latest = *found;
+        any = true;
+      }
+    }
+    for (size_t i = 0; i < before.size(); ++i) {
+      if (!matched[i]) add(before[i].bounds);
+    }
+    if (x1 <= x0 || y1 <= y0) return {};
+    // A texture scaled under a clip is sampled from where the clip cuts it: the region takes in the
+    // whole of every texture it touches, so that each is drawn as a whole frame draws it.
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const Drawing& d : now) {
+        const Rect& b = d.bounds;
+        if (d.command->texture == 0 || b.x >= x1 || b.y >= y1 || b.x + b.width <= x0 || b.y + b.height <= y0)
+          continue;
+        if (b.x >= x0 && b.y >= y0 && b.x + b.width <= x1 && b.y + b.height <= y1) continue;
+        add(b);
+        grew = true;
+      }
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+  }
+
   Painter& real_;
   Rgba clear_;
+  Rect drawn_;
   std::vector<Command> commands_, last_;
   size_t submitted_ = 0;
   bool begun_ = false, mustSubmit_ = false;
@@ -513,6 +650,7 @@ void Engine::ResumeRoutines(Wait::Kind phase) {
 }
 
 void Engine::Frame() {
+  const auto started = std::chrono::steady_clock::now();
   double now = clock_.Now();
   double dt = lastClock_ < 0 ? 0 : std::max(0.0, now - lastClock_);
   lastClock_ = now;
@@ -623,6 +761,9 @@ void Engine::Frame() {
   ResumeRoutines(Wait::Kind::EndOfFrame);
   DestroyMarked();
   input_.BeginFrame();
+  if (onFrameEnd)
+    onFrameEnd(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+               recorder_->drawn());
 }
 
 void Engine::ComputeCanvasScale() {
@@ -666,6 +807,15 @@ void Engine::DrawAll() {
   for (Node* root : Roots())
     DrawNode(*root, ctx);
   if (recorder_->Finish(false)) ++submittedFrames_;
+}
+
+void Engine::RedrawAll() {
+  recorder_->Start(Rgba{0, 0, 0, 1});
+  DrawContext ctx{*this, *recorder_, 1};
+  for (Node* root : Roots())
+    DrawNode(*root, ctx);
+  recorder_->Finish(true);
+  ++submittedFrames_;
 }
 
 }  // namespace strilka

@@ -75,8 +75,13 @@ class Engine {
   // Draws every scene. A frame whose drawing is the same as the last one's is not submitted again:
   // the window keeps showing it, and an idle screen costs next to nothing.
   void DrawAll();
-  // Frames submitted to the painter so far (idle frames are not).
+  // Frames submitted to the painter so far (idle frames are not). A painter that keeps its pixels is
+  // given only the region where the drawing changed since the last frame.
   int64_t SubmittedFrames() const { return submittedFrames_; }
+  // Draws every scene in full, whatever the last frame drew (what a region's redraw must equal).
+  void RedrawAll();
+  // After each frame: the wall time it took and the window pixels it drew (empty: none).
+  std::function<void(double seconds, const Rect& drawn)> onFrameEnd;
 
   // Scenes.
   void SetSceneLibrary(SceneSource* library) { library_ = library; }

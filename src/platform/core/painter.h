@@ -28,6 +28,15 @@ class Painter {
   virtual Vec2 OutputSize() const = 0;
   virtual void Begin(const Rgba& clear) = 0;
   virtual void End() = 0;
+  // Whether the pixels of a frame are still there when the next begins (an offscreen surface): then a
+  // frame may be drawn only inside a region, begun with BeginRegion.
+  virtual bool KeepsPixels() const { return false; }
+  // Begin for a frame that clears and draws only inside `region` (whole window pixels) and leaves every
+  // other pixel as the last frame left it.
+  virtual void BeginRegion(const Rgba& clear, const Rect& region) {
+    (void)region;
+    Begin(clear);
+  }
 
   virtual TextureId CreateTexture(uint32_t width, uint32_t height, const uint8_t* rgba) = 0;
   virtual void DestroyTexture(TextureId id) = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -82,9 +83,28 @@ void SdlPainter::Begin(const Rgba& clear) {
   TargetWindow();
   target_ = 0;
   clips_.clear();
+  baseClips_ = 0;
   SDL_RenderSetClipRect(renderer_, nullptr);
   clear_ = clear;
   clearPending_ = true;
+}
+
+void SdlPainter::BeginRegion(const Rgba& clear, const Rect& region) {
+  Begin(clear);
+  if (!surface_) return;  // a window redraws everything
+  clips_.push_back(region);
+  baseClips_ = 1;
+  ApplyClip();
+  // The clear, only inside the region (the lazy clear would take the whole surface).
+  clearPending_ = false;
+  if (!FillOffscreen(region.x, region.y, region.width, region.height, clear)) {
+    const SDL_Color c = ToSdl(clear);
+    const SDL_FRect r{region.x, region.y, region.width, region.height};
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRectF(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  }
 }
 
 void SdlPainter::ClearNow() {
@@ -170,7 +190,51 @@ void SdlPainter::SetTarget(TextureId target) {
   target_ = it == textures_.end() ? 0 : target;
 }
 
-bool SdlPainter::FillOffscreen(float x, float y, float w, float h, const Rgba& color) {
+namespace {
+
+// One colour over `count` pixels of the surface, as the renderer's fill does it.
+void FillSpan(Uint8* p, int count, SDL_Color c) {
+  if (c.a == 255) {
+    // Plain stores (the renderer's own fill bypasses the cache, so what is drawn over it next is slow).
+    const Uint32 pixel = (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
+    std::fill_n(reinterpret_cast<Uint32*>(p), count, pixel);
+    return;
+  }
+  // The renderer's own blend of a fill: source over destination, in bytes, each product divided by 255
+  // (as (x + 1 + (x >> 8)) >> 8, which is x / 255 for every product of two bytes).
+  const unsigned a = c.a, inv = 255u - c.a;
+  auto div255 = [](unsigned x) { return (x + 1 + (x >> 8)) >> 8; };
+  // Bytes of a pixel in memory: blue, green, red, alpha.
+  const unsigned add[4] = {div255(c.b * a), div255(c.g * a), div255(c.r * a), a};
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i vinv = _mm_set1_epi16(static_cast<short>(inv)), one = _mm_set1_epi16(1);
+  const __m128i vadd =
+      _mm_setr_epi16(static_cast<short>(add[0]), static_cast<short>(add[1]), static_cast<short>(add[2]),
+                     static_cast<short>(add[3]), static_cast<short>(add[0]), static_cast<short>(add[1]),
+                     static_cast<short>(add[2]), static_cast<short>(add[3]));
+  const __m128i zero = _mm_setzero_si128();
+  auto blend = [&](__m128i d) {
+    __m128i x = _mm_mullo_epi16(d, vinv);
+    x = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    return _mm_add_epi16(x, vadd);
+  };
+  for (; i + 4 <= count; i += 4) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i * 4));
+    __m128i lo = blend(_mm_unpacklo_epi8(d, zero)), hi = blend(_mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i * 4), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < count; ++i) {
+    for (int k = 0; k < 4; ++k)
+      p[i * 4 + k] = static_cast<Uint8>(div255(inv * p[i * 4 + k]) + add[k]);
+  }
+}
+
+}  // namespace
+
+bool SdlPainter::FillOffscreen(float x, float y, float w, float h, const Rgba& from, const Rgba& to,
+                               Shading shading) {
   if (!surface_ || target_ != 0 || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
   // The rectangle as the renderer rounds it: each of its numbers truncated, at least one pixel wide.
   SDL_Rect r{static_cast<int>(x), static_cast<int>(y), std::max(static_cast<int>(w), 1),
@@ -186,51 +250,27 @@ bool SdlPainter::FillOffscreen(float x, float y, float w, float h, const Rgba& c
   if (!SDL_IntersectRect(&r, &bounds, &area)) return true;
   // What the renderer has queued goes first.
   SDL_RenderFlush(renderer_);
-  const SDL_Color c = ToSdl(color);
-  if (c.a == 255) {
-    // Plain stores (the renderer's own fill bypasses the cache, so what is drawn over it next is slow).
-    const Uint32 pixel = (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
-    for (int row = area.y; row < area.y + area.h; ++row) {
-      auto* p =
-          reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface_->pixels) + row * surface_->pitch) + area.x;
-      std::fill_n(p, area.w, pixel);
+  const SDL_Color first = ToSdl(from), last = ToSdl(to);
+  // A gradient's colour at a pixel's centre, between the rectangle's edges.
+  auto at = [&](int pixel, float start, float length) {
+    const float t =
+        length > 0 ? std::clamp((static_cast<float>(pixel) + 0.5f - start) / length, 0.0f, 1.0f) : 0;
+    auto mix = [t](Uint8 a, Uint8 b) { return static_cast<Uint8>(std::lround(a + (b - a) * t)); };
+    return SDL_Color{mix(first.r, last.r), mix(first.g, last.g), mix(first.b, last.b), mix(first.a, last.a)};
+  };
+  auto row = [&](int y) { return static_cast<Uint8*>(surface_->pixels) + y * surface_->pitch + area.x * 4; };
+  if (shading == Shading::SideToSide) {
+    std::vector<SDL_Color> columns(static_cast<size_t>(area.w));
+    for (int i = 0; i < area.w; ++i)
+      columns[static_cast<size_t>(i)] = at(area.x + i, x, w);
+    for (int line = area.y; line < area.y + area.h; ++line) {
+      for (int i = 0; i < area.w; ++i)
+        FillSpan(row(line) + i * 4, 1, columns[static_cast<size_t>(i)]);
     }
     return true;
   }
-  // The renderer's own blend of a fill: source over destination, in bytes, each product divided by 255
-  // (as (x + 1 + (x >> 8)) >> 8, which is x / 255 for every product of two bytes).
-  const unsigned a = c.a, inv = 255u - c.a;
-  auto div255 = [](unsigned x) { return (x + 1 + (x >> 8)) >> 8; };
-  // Bytes of a pixel in memory: blue, green, red, alpha.
-  const unsigned add[4] = {div255(c.b * a), div255(c.g * a), div255(c.r * a), a};
-#if defined(__SSE2__)
-  const __m128i vinv = _mm_set1_epi16(static_cast<short>(inv)), one = _mm_set1_epi16(1);
-  const __m128i vadd =
-      _mm_setr_epi16(static_cast<short>(add[0]), static_cast<short>(add[1]), static_cast<short>(add[2]),
-                     static_cast<short>(add[3]), static_cast<short>(add[0]), static_cast<short>(add[1]),
-                     static_cast<short>(add[2]), static_cast<short>(add[3]));
-  const __m128i zero = _mm_setzero_si128();
-  auto blend = [&](__m128i d) {
-    __m128i x = _mm_mullo_epi16(d, vinv);
-    x = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
-    return _mm_add_epi16(x, vadd);
-  };
-#endif
-  for (int row = area.y; row < area.y + area.h; ++row) {
-    auto* p = static_cast<Uint8*>(surface_->pixels) + row * surface_->pitch + area.x * 4;
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= area.w; i += 4) {
-      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i * 4));
-      __m128i lo = blend(_mm_unpacklo_epi8(d, zero)), hi = blend(_mm_unpackhi_epi8(d, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i * 4), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (; i < area.w; ++i) {
-      for (int k = 0; k < 4; ++k)
-        p[i * 4 + k] = static_cast<Uint8>(div255(inv * p[i * 4 + k]) + add[k]);
-    }
-  }
+  for (int line = area.y; line < area.y + area.h; ++line)
+    FillSpan(row(line), area.w, shading == Shading::TopToBottom ? at(line, y, h) : first);
   return true;
 }
 
@@ -286,6 +326,14 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
     SDL_FRect dst{vertices[0].position.x, vertices[0].position.y,
                   vertices[1].position.x - vertices[0].position.x,
                   vertices[3].position.y - vertices[0].position.y};
+    // A gradient from top to bottom or from side to side (a screen's background) would go through the
+    // renderer's triangles, a pixel at a time: offscreen it is filled here, a row or a column of one
+    // colour at a time.
+    if (found == textures_.end() && !oneColour && (topToBottom || sideToSide) &&
+        FillOffscreen(dst.x, dst.y, dst.w, dst.h, vertices[0].color,
+                      topToBottom ? vertices[3].color : vertices[1].color,
+                      topToBottom ? Shading::TopToBottom : Shading::SideToSide))
+      return;
     if (found == textures_.end() && oneColour) {
       // The software renderer blends a fill a pixel at a time through its general code; offscreen the
       // same fill is done here, several times faster.
@@ -316,6 +364,23 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
         return j == bands ? start + span
                           : start + std::round(span * static_cast<float>(j) / static_cast<float>(bands));
       };
+      // Neighbouring bands of one colour (a gentle gradient has few colours for many rows) go as one
+      // copy: the renderer's cost is mostly per copy.
+      struct Band {
+        SDL_Color k;
+        int s0, s1;
+        float d0, d1;
+      };
+      std::optional<Band> run;
+      auto copy = [&](const Band& b) {
+        const SDL_Rect part = rows ? SDL_Rect{src.x, src.y + b.s0, src.w, b.s1 - b.s0}
+                                   : SDL_Rect{src.x + b.s0, src.y, b.s1 - b.s0, src.h};
+        const SDL_FRect to =
+            rows ? SDL_FRect{dst.x, b.d0, dst.w, b.d1 - b.d0} : SDL_FRect{b.d0, dst.y, b.d1 - b.d0, dst.h};
+        SDL_SetTextureColorMod(found->second, b.k.r, b.k.g, b.k.b);
+        SDL_SetTextureAlphaMod(found->second, b.k.a);
+        SDL_RenderCopyF(renderer_, found->second, &part, &to);
+      };
       for (int j = 0; j < bands && src.w > 0 && src.h > 0; ++j) {
         const SDL_Color k =
             oneColour ? c : Mix(c, end, (static_cast<float>(j) + 0.5f) / static_cast<float>(bands));
@@ -323,15 +388,21 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
         const int s1 = std::max(s0 + 1, static_cast<int>(edge(0, static_cast<float>(srcLength), j + 1)));
         // Whole pixels on the screen too: bands that start part-way into a pixel leave a row out.
         const float d0 = std::round(edge(from, length, j)), d1 = std::round(edge(from, length, j + 1));
-        if (d1 <= d0) continue;
-        const SDL_Rect part =
-            rows ? SDL_Rect{src.x, src.y + s0, src.w, s1 - s0} : SDL_Rect{src.x + s0, src.y, s1 - s0, src.h};
-        const SDL_FRect to =
-            rows ? SDL_FRect{dst.x, d0, dst.w, d1 - d0} : SDL_FRect{d0, dst.y, d1 - d0, dst.h};
-        SDL_SetTextureColorMod(found->second, k.r, k.g, k.b);
-        SDL_SetTextureAlphaMod(found->second, k.a);
-        SDL_RenderCopyF(renderer_, found->second, &part, &to);
+        if (d1 <= d0) {
+          if (run) copy(*run);
+          run.reset();
+          continue;
+        }
+        if (run && run->k.r == k.r && run->k.g == k.g && run->k.b == k.b && run->k.a == k.a &&
+            s0 <= run->s1 && d0 == run->d1) {
+          run->s1 = std::max(run->s1, s1);
+          run->d1 = d1;
+          continue;
+        }
+        if (run) copy(*run);
+        run = Band{k, s0, s1, d0, d1};
       }
+      if (run) copy(*run);
       SDL_SetTextureColorMod(found->second, 255, 255, 255);
       SDL_SetTextureAlphaMod(found->second, 255);
       return;
@@ -360,7 +431,7 @@ void SdlPainter::PushClip(const Rect& pixels) {
 }
 
 void SdlPainter::PopClip() {
-  if (!clips_.empty()) clips_.pop_back();
+  if (clips_.size() > baseClips_) clips_.pop_back();
   ApplyClip();
 }
 

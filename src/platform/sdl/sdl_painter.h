@@ -33,6 +33,9 @@ class SdlPainter : public Painter {
   Vec2 OutputSize() const override;
   void Begin(const Rgba& clear) override;
   void End() override;
+  // Offscreen the surface keeps its pixels; a window's buffers do not survive a present.
+  bool KeepsPixels() const override { return surface_ != nullptr; }
+  void BeginRegion(const Rgba& clear, const Rect& region) override;
   TextureId CreateTexture(uint32_t width, uint32_t height, const uint8_t* rgba) override;
   void DestroyTexture(TextureId id) override;
   Vec2 TextureSize(TextureId id) const override;
@@ -55,7 +58,11 @@ class SdlPainter : public Painter {
   TextureId Keep(SDL_Texture* texture);
   // A rectangle filled (or blended) straight into the offscreen surface; false where that cannot be
   // done (a window, or while drawing into a texture).
-  bool FillOffscreen(float x, float y, float w, float h, const Rgba& color);
+  enum class Shading { Flat, TopToBottom, SideToSide };
+  bool FillOffscreen(float x, float y, float w, float h, const Rgba& from, const Rgba& to, Shading shading);
+  bool FillOffscreen(float x, float y, float w, float h, const Rgba& color) {
+    return FillOffscreen(x, y, w, h, color, color, Shading::Flat);
+  }
   TextureId target_ = 0;
   // The frame's clear waits for the first drawing: a fill over the whole window replaces it.
   void ClearNow();
@@ -67,6 +74,7 @@ class SdlPainter : public Painter {
   std::map<TextureId, SDL_Texture*> textures_;
   TextureId next_ = 1;
   std::vector<Rect> clips_;
+  size_t baseClips_ = 0;  // a region's frame keeps its region as the outermost clip
 };
 
 }  // namespace strilka

@@ -50,6 +50,7 @@ constexpr const char* kMainHelp =
     "  words find PATTERN --lang L [--kind base|noun|most] [--used MIN,MAX]\n"
     "                                    the list's words that fit a pattern ('.' an open cell)\n"
     "  words used WORD --lang L          how often a word is an answer in existing crosswords\n"
+    "  words index --lang L              prebuild the lists' index that words find reads\n"
     "  words letters|flat|range|sort IN.txt -o OUT.txt …\n"
     "  words nouns IN.txt... -o OUT.txt --lang L\n"
     "  words used-list DIR -o OUT.txt --lang L\n"

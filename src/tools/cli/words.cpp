@@ -11,6 +11,7 @@
 #include "platform/base/text.h"
 #include "platform/services/files.h"
 #include "tools/generator/word_find.h"
+#include "tools/generator/word_index.h"
 #include "tools/generator/word_processing.h"
 #include "tools/generator/word_text.h"
 
@@ -27,7 +28,13 @@ constexpr const char* kFindHelp =
     "Prints the words of the list that fit PATTERN, one per line, in the list's order. A dot is an open\n"
     "cell; letters match whatever their case. --used keeps words that are answers MIN to MAX times in\n"
     "existing crosswords (a MAX of 100 or more keeps every word). The lists are DIR/WordFinder/\n"
-    "words_<LANG>_<kind>.txt (default: the project's).\n";
+    "words_<LANG>_<kind>.txt (default: the project's); their index words_<LANG>.idx, while it matches\n"
+    "them, answers without reading them.\n";
+constexpr const char* kIndexHelp =
+    "usage: strilka-tools words index --lang UA|EN|RU [--lists DIR]\n"
+    "\n"
+    "Writes DIR/WordFinder/words_<LANG>.idx from the language's lists: what words find reads instead of\n"
+    "the lists while they are the ones it was made from (make wordlists writes it).\n";
 constexpr const char* kUsedHelp =
     "usage: strilka-tools words used WORD --lang UA|EN|RU [--lists DIR]\n"
     "\n"
@@ -175,6 +182,7 @@ const std::vector<WordsCommand>& WordsCommands() {
   static const std::vector<WordsCommand> commands = {
       {"find", kFindHelp, {"--lang", "--kind", "--used", "--lists"}, {}},
       {"used", kUsedHelp, {"--lang", "--lists"}, {}},
+      {"index", kIndexHelp, {"--lang", "--lists"}, {}},
       {"letters", kLettersHelp, {"-o"}, {"--verbose"}},
       {"nouns", kNounsHelp, {"-o", "--lang"}, {"--verbose"}},
       {"flat", kFlatHelp, {"-o"}, {"--verbose"}},
@@ -199,6 +207,19 @@ int RunWords(const std::string& name, const Args& a, std::ostream& out, std::ost
       filter.wasUsed = {ParseInt(used->substr(0, comma), "--used MIN", 0, 1000000),
                         ParseInt(used->substr(comma + 1), "--used MAX", 0, 1000000)};
     }
+    const std::string folder = a.Value("--lists").value_or(STRILKA_WORDS_DIR);
+    if (name == "find" && filter.wasUsed.y >= 100) {
+      const auto index = WordIndex::Open(folder, language);
+      const auto words =
+          index ? index->Select(text::Utf8ToUtf16(a.Positionals()[0]), filter.type) : std::nullopt;
+      if (words) {
+        for (const std::string& w : index->warnings())
+          err << "warning: " << w << "\n";
+        for (const std::u16string& w : *words)
+          out << text::Utf16ToUtf8(w) << "\n";
+        return 0;
+      }
+    }
     WordFind find;
     LoadLists(a, find, language);
     for (const std::string& w : find.warnings)
@@ -210,6 +231,15 @@ int RunWords(const std::string& name, const Args& a, std::ostream& out, std::ost
     }
     for (const std::u16string& w : find.Select(pattern, filter))
       out << text::Utf16ToUtf8(w) << "\n";
+    return 0;
+  }
+  if (name == "index") {
+    a.ExpectPositionals(0, "strilka-tools words index --lang L");
+    WordFind find;
+    find.folder = a.Value("--lists").value_or(STRILKA_WORDS_DIR);
+    WordIndex::Write(find, LanguageOption(a));
+    for (const std::string& w : find.warnings)
+      err << "warning: " << w << "\n";
     return 0;
   }
   return Process(name, a, err);
