@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -70,6 +71,42 @@ TEST(Studio, AScriptedCrosswordIsSavedAsTheHandWrittenJsonAndReopensTheSame) {
   EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/again.bytes")["crossword"], expected["crossword"]);
   for (const char* shot : {"start", "menu", "making", "load"})
     CompareShot(tmp / (std::string(shot) + ".png"), shot);
+}
+
+// The workbench drawn as the author sees it: the chosen slot and its clue area in the selection colours,
+// the pattern file as generate --save-pattern writes it, and the layout laid back after a clear.
+TEST(Studio, TheWorkbenchLaysSlotsByDragAndSavesAndLaysBackTheirPattern) {
+  TempDir tmp;
+  auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/bench_pattern.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto cells = [](std::vector<std::pair<int, int>> v) {
+    nlohmann::json out = nlohmann::json::array();
+    for (auto [x, y] : v)
+      out.push_back({{"x", x}, {"y", y}});
+    return out;
+  };
+  const nlohmann::json expected = {
+      {"array",
+       {{{"Name", "cross"},
+         {"words",
+          {{{"wPoses", cells({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}})}, {"qPoses", cells({{0, 1}})}},
+           {{"wPoses", cells({{3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}})},
+            {"qPoses", cells({{3, 0}})}}}}}}}};
+  EXPECT_EQ(nlohmann::json::parse(testing::ReadFile(tmp / "data/Content/Generator/[P] 10x13.txt")), expected);
+  // The chosen slot's cells in cell_Select, its clue cell in cell_Question_Select, the other slot's
+  // own cells in the stage's letter colour.
+  const png::Image chosen = png::Decode(files::ReadBytes(tmp / "bench_chosen.png"));
+  auto pixel = [&](const png::Image& im, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * im.width + static_cast<size_t>(x)) * 4;
+    return std::array<int, 3>{im.rgba[i], im.rgba[i + 1], im.rgba[i + 2]};
+  };
+  // A cell (x, y) of the 10 × 13 board at 60 px with 4 px spacing, from (440, 20); a point off its letter.
+  auto at = [](int cell) { return 440 + cell * 64 + 8; };
+  EXPECT_EQ(pixel(chosen, at(2), 20 + 64 + 8), (std::array<int, 3>{77, 153, 242}));
+  EXPECT_EQ(pixel(chosen, at(0), 20 + 64 + 8), (std::array<int, 3>{191, 128, 242}));
+  EXPECT_EQ(pixel(chosen, at(3), 20 + 3 * 64 + 8), (std::array<int, 3>{158, 199, 242}));
+  CompareShot(tmp / "bench_chosen.png", "bench_chosen");
+  CompareShot(tmp / "bench_laid.png", "bench_laid");
 }
 
 // An author's mistakes and second thoughts, each a script on the real program.

@@ -1,0 +1,246 @@
+#include "studio/generator/gen_panel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/log.h"
+#include "platform/base/text.h"
+#include "platform/core/engine.h"
+#include "platform/ui/widgets.h"
+#include "studio/generator/gen_board.h"
+#include "studio/generator/gen_patterns.h"
+#include "studio/studio_ui.h"
+
+namespace strilka::Generator {
+
+namespace {
+
+GenPanel* panelInstance = nullptr;
+
+constexpr Vec2 kBoardAt{440, 20}, kBoardArea{640, 960};
+const Rgba kRed{1, 0.45f, 0.4f, 1}, kCyan{0, 1, 1, 1};
+
+// A workbench cell reports its pointer to the board.
+class GenCellInput : public Component, public PointerHandler {
+ public:
+  GenManager* board = nullptr;
+  Vec2i id;
+  unsigned PointerEvents() const override { return kPointerDown | kPointerUp | kPointerEnter; }
+  void OnPointerDown(PointerEvent&) override { board->OnPoint(PointType::Down, id); }
+  void OnPointerEnter(PointerEvent&) override { board->OnPoint(PointType::Enter, id); }
+  void OnPointerUp(PointerEvent&) override { board->OnPoint(PointType::Up, id); }
+};
+
+size_t StageSlot(GenStage s) {
+  return s == GenStage::Custom ? 4 : static_cast<size_t>(s);
+}
+
+}  // namespace
+
+GenPanel* GenPanel::Instance() {
+  return panelInstance;
+}
+
+GenPanel::GenPanel()
+    : board_(std::make_unique<GenManager>(GenStage::Normal, Vec2i{})),
+      patterns_(std::make_unique<PatternManager>(*board_)) {}
+
+GenPanel::~GenPanel() = default;
+
+void GenPanel::DeclareProperties(Props<GenPanel>& p) {
+  p.Base<Component>();
+  p.Add("cellSize", &GenPanel::cellSize, Range{16, 200});
+  p.Add("cellSpacing", &GenPanel::cellSpacing, Range{0, 40});
+  p.Add("cell_Empty", &GenPanel::cellEmpty);
+  p.Add("cell_Question", &GenPanel::cellQuestion);
+  p.Add("cell_Question_Select", &GenPanel::cellQuestionSelect);
+  p.Add("cell_Select", &GenPanel::cellSelect);
+  p.Add("cell_Letter", &GenPanel::cellLetter);
+  p.Add("bs", &GenPanel::background);
+}
+
+void GenPanel::Awake() {
+  panelInstance = this;
+  using namespace studio;
+  Node& n = node();
+  board_->onError = [this](const std::string& e) { Feedback(e, true); };
+  patterns_->onError = [this](const std::string& e) { Feedback(e, true); };
+  patterns_->onInfo = [this](const std::string& e) { Feedback(e, false); };
+  back_ = &Panel(n, "Background", {420, 0}, {680, 1000}, background[1]);
+  cellsNode_ = &Box(n, "Board", kBoardAt, kBoardArea);
+  rowsNode_ = &Box(n, "Words", {1100, 20}, {480, 960});
+  Node& controls = Panel(n, "Controls", {0, 0}, {420, 1000}, {0.11f, 0.13f, 0.17f, 1});
+  Label(controls, "Title", {20, 16}, {380, 44}, "Generator", 30);
+  stageText_ = &Label(controls, "Stage", {20, 64}, {380, 32}, "", 20, {0.65f, 0.68f, 0.75f, 1});
+  const char* stages[] = {"Easy", "Normal", "Hard", "Extra"};
+  for (int i = 0; i < 4; ++i)
+    ButtonNode(
+        controls, stages[i], {20.f + 96.f * static_cast<float>(i), 104}, {88, 44}, stages[i],
+        [this, i] { SetStage(i); }, 18);
+  ButtonNode(controls, "Clear", {20, 160}, {180, 48}, "Clear", [this] {
+    board_->WordClearAll();
+    board_->ResetFill();
+    board_->RefreshCells();
+  });
+  ButtonNode(controls, "Exit", {220, 160}, {180, 48}, "Exit", [this] {
+    if (onBack) onBack();
+  });
+  // Drops the chosen slot: the next drag makes a new slot again.
+  ButtonNode(controls, "Back", {20, 752}, {380, 48}, "Back", [this] { board_->ClickBack(); });
+  feedback_ = &Label(controls, "Feedback", {20, 216}, {380, 70}, "", 18);
+  feedback_->wrap = true;
+  Label(controls, "PatternLabel", {20, 296}, {380, 32}, "Pattern", 24);
+  patternName_ = &Field(controls, "PatternName", {20, 336}, {380, 48}, "Pattern name");
+  ButtonNode(controls, "SavePattern", {20, 394}, {120, 48}, "Save", [this] {
+    patterns_->Name = patternName_->text();
+    if (patterns_->Add()) ShowPatterns();
+  });
+  ButtonNode(controls, "LoadPattern", {150, 394}, {120, 48}, "Lay", [this] {
+    patterns_->Name = patternName_->text();
+    patterns_->Load();
+  });
+  Node& over = ButtonNode(
+      controls, "Override", {280, 394}, {120, 48}, "",
+      [this] {
+        patterns_->CanOverride = !patterns_->CanOverride;
+        overrideText_->SetText(patterns_->CanOverride ? "Override" : "Keep");
+      },
+      18);
+  overrideText_ = over.Child("Label")->GetComponent<Text>();
+  overrideText_->SetText("Keep");
+  patternList_ = &Box(controls, "Patterns", {20, 452}, {380, 290});
+  Text& help = Label(controls, "Help", {20, 812}, {380, 180},
+                     "Drag a slot's cells across or down; tap its row, then drag its clue area over free "
+                     "cells. Back drops the chosen slot.",
+                     18, {0.65f, 0.68f, 0.75f, 1});
+  help.wrap = true;
+  help.alignment = TextAlign::TopLeft;
+  patterns_->LoadFile();
+  BuildBoard();
+  ShowPatterns();
+}
+
+void GenPanel::OnDestroy() {
+  if (panelInstance == this) panelInstance = nullptr;
+}
+
+void GenPanel::SetStage(int stage) {
+  board_->Init(static_cast<GenStage>(stage), BoardSizeOf(static_cast<GenStage>(stage), {}));
+  BuildBoard();
+  ShowPatterns();
+}
+
+void GenPanel::Feedback(const std::string& text, bool error) {
+  if (error) Log::W(text);
+  if (!feedback_) return;
+  feedback_->color = error ? kRed : kCyan;
+  feedback_->SetText(text);
+}
+
+Rgba GenPanel::ColorOf(const std::string& id) const {
+  if (id == "cell_Empty") return cellEmpty;
+  if (id == "cell_Question") return cellQuestion;
+  if (id == "cell_Question_Select") return cellQuestionSelect;
+  if (id == "cell_Select") return cellSelect;
+  const size_t i = StageSlot(board_->stage());
+  return i < cellLetter.size() ? cellLetter[i] : Rgba{1, 1, 1, 1};
+}
+
+void GenPanel::BuildBoard() {
+  studio::Clear(*cellsNode_);
+  cellNodes_.clear();
+  cellLetters_.clear();
+  const Vec2i size = board_->boardSize();
+  shown_ =
+      std::floor(std::min({cellSize, (kBoardArea.x + cellSpacing) / static_cast<float>(size.x) - cellSpacing,
+                           (kBoardArea.y + cellSpacing) / static_cast<float>(size.y) - cellSpacing}));
+  const float step = shown_ + cellSpacing;
+  for (int x = 0; x < size.x; ++x)
+    for (int y = 0; y < size.y; ++y) {
+      Node& c = studio::Panel(*cellsNode_, "C" + std::to_string(x) + "_" + std::to_string(y),
+                              {static_cast<float>(x) * step, static_cast<float>(y) * step}, {shown_, shown_},
+                              cellEmpty, true);
+      auto& in = c.AddComponent<GenCellInput>();
+      in.board = board_.get();
+      in.id = {x, y};
+      Text& letter = studio::Fill(c, "Letter").AddComponent<Text>();
+      letter.fontSize = std::round(shown_ * 0.6f);
+      letter.bold = true;
+      letter.color = {0.1f, 0.12f, 0.16f, 1};
+      letter.wrap = false;
+      cellNodes_.push_back(&c);
+      cellLetters_.push_back(&letter);
+    }
+  const size_t bs = StageSlot(board_->stage());
+  back_->GetComponent<Image>()->color = bs < background.size() ? background[bs] : Rgba{0, 0, 0, 1};
+  stageText_->SetText(std::string(GenStageName(board_->stage())) + ", " + std::to_string(size.x) + " × " +
+                      std::to_string(size.y));
+  rowsShown_ = "\x01";
+  Redraw();
+}
+
+std::optional<Vec2> GenPanel::CellPixels(Vec2i id) const {
+  if (!board_->OnBoard(id)) return std::nullopt;
+  const Node& n = *cellNodes_[static_cast<size_t>(id.x * board_->boardSize().y + id.y)];
+  const Rect& r = n.rect.rect;
+  return n.rect.localToPixels.Apply({r.x + r.width / 2, r.y + r.height / 2});
+}
+
+void GenPanel::Update() {
+  Redraw();
+}
+
+void GenPanel::Redraw() {
+  const Vec2i size = board_->boardSize();
+  for (int x = 0; x < size.x; ++x)
+    for (int y = 0; y < size.y; ++y) {
+      const size_t i = static_cast<size_t>(x * size.y + y);
+      const GenCell& c = board_->Cell({x, y});
+      cellNodes_[i]->GetComponent<Image>()->color = ColorOf(c.ColorId(board_->stage()));
+      cellLetters_[i]->SetText(c.Value == u' ' ? std::string() : text::Utf16ToUtf8(c.Value));
+    }
+  std::string rows;
+  for (const auto& w : board_->Words())
+    rows += text::Utf16ToUtf8(board_->WordText(*w)) + (w->Selected ? "*" : "") +
+            (w->HasQuestion() ? "Q" : "") + ";";
+  if (rows != rowsShown_) {
+    rowsShown_ = rows;
+    RebuildRows();
+  }
+}
+
+void GenPanel::RebuildRows() {
+  using namespace studio;
+  Clear(*rowsNode_);
+  float y = 0;
+  for (const auto& owned : board_->Words()) {
+    if (y > 960 - 56) break;  // the rows that fit
+    GenWord* w = owned.get();
+    const int number = w->Index + 1;
+    Node& row = Panel(*rowsNode_, "Word" + std::to_string(number), {0, y}, {480, 56},
+                      ColorOf(board_->RowColorId(*w)));
+    ButtonNode(row, "Pick", {6, 6}, {52, 44}, std::to_string(number), [this, w] { board_->WordClick(w); });
+    Label(row, "Letters", {66, 6}, {250, 44}, text::Utf16ToUtf8(board_->WordText(*w)), 22,
+          {0.1f, 0.12f, 0.16f, 1});
+    if (w->HasQuestion())
+      ButtonNode(
+          row, "DeleteQ", {324, 6}, {84, 44}, "× clue", [this, w] { board_->RowDeleteQ(w); }, 18);
+    ButtonNode(row, "Delete", {416, 6}, {58, 44}, "×", [this, w] { board_->RowDelete(w); });
+    y += 62;
+  }
+}
+
+void GenPanel::ShowPatterns() {
+  using namespace studio;
+  Clear(*patternList_);
+  float y = 0;
+  for (const std::string& name : patterns_->Names()) {
+    if (y > 290 - 40) break;
+    ButtonNode(
+        *patternList_, "P_" + name, {0, y}, {380, 36}, name, [this, name] { patternName_->SetText(name); },
+        18);
+    y += 40;
+  }
+}
+
+}  // namespace strilka::Generator
