@@ -68,6 +68,15 @@ std::string GenCell::ColorId(GenStage stage) const {
   return std::string("cell_Letter_") + GenStageName(stage);
 }
 
+std::string QuestionInfo::Content() const {
+  if (!isImage) return text;
+  std::string out = imageName + "*|";
+  if (isCC)
+    for (const std::string* part : {&ccName, &ccAuthor, &ccLicense, &ccChanges, &ccSource})
+      out += "\n" + *part + "|";
+  return out;
+}
+
 bool GenWord::IsContainPos(Vec2i p) const {
   return Contains(CellsPos, p);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "platform/formats/picture.h"
 
 namespace strilka::Generator {
 
@@ -40,12 +41,28 @@ struct GenCell {
   std::string ColorId(GenStage stage) const;
 };
 
+// A slot's clue as the author edits it: a text, or a picture by file name with optional credits.
+struct QuestionInfo {
+  std::string text;
+  bool isImage = false;
+  std::string imageName;
+  bool isCC = false;
+  std::string ccName, ccAuthor, ccLicense, ccChanges, ccSource;
+
+  // The clue content as the crossword file holds it: the text, or "name*|" and each credit as "\nvalue|"
+  // in the order the credits popup reads them.
+  std::string Content() const;
+};
+
 // A slot: its cells in reading order and its clue area's cells (x outer, y inner; none yet when empty).
 struct GenWord {
   int Index = -1;
   bool Selected = false;
   std::vector<Vec2i> CellsPos;
   std::vector<Vec2i> CellsQPos;
+  QuestionInfo qInfo;
+  std::optional<Picture> lastIm;  // the clue picture in use
+  std::string lastImName;
 
   bool HasQuestion() const { return !CellsQPos.empty(); }
   bool IsContainPos(Vec2i p) const;
