@@ -197,8 +197,8 @@ bool CrossLook::Save() {
   }
   Crossword cross(CrossName, manager_.boardSize(), std::move(words));
   try {
-    // An unfinished slot is saved with its open cells: the author's work in progress.
-    maker::SaveFile(path, cross, pictures, false);
+    // The maker's checks: clashing letters, overlapping clue areas, a file that would not read back.
+    maker::SaveFile(path, cross, pictures);
   } catch (const std::exception& e) {
     Error(std::string("[CrossLook] ") + e.what());
     return false;
