@@ -109,6 +109,19 @@ TEST(Studio, TheWorkbenchLaysSlotsByDragAndSavesAndLaysBackTheirPattern) {
   CompareShot(tmp / "bench_laid.png", "bench_laid");
 }
 
+// A text clue and a picture clue with its credits written in the workbench's question inspector, the
+// crossword saved, the board cleared and the file opened again.
+TEST(Studio, TheWorkbenchSavesTextAndPictureCluesWithCreditsAndOpensThemAgain) {
+  TempDir tmp;
+  PutPicture(tmp.path(), "cat");
+  auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/bench_cross.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/mine.bytes"),
+            nlohmann::json::parse(testing::ReadFile(kFixtures + "/bench_cross_inspect.json")));
+  CompareShot(tmp / "bench_clue.png", "bench_clue");
+  CompareShot(tmp / "bench_reopened.png", "bench_reopened");
+}
+
 // An author's mistakes and second thoughts, each a script on the real program.
 TEST(Studio, SavesAskBeforeOverwritingRefuseABrokenCrosswordAndKeysUndoAndCancel) {
   struct Case {

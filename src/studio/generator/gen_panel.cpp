@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/res_helper.h"
 #include "platform/base/log.h"
 #include "platform/base/text.h"
 #include "platform/core/engine.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/widgets.h"
 #include "studio/generator/gen_board.h"
+#include "studio/generator/gen_cross.h"
 #include "studio/generator/gen_patterns.h"
 #include "studio/studio_ui.h"
 
@@ -43,7 +46,8 @@ GenPanel* GenPanel::Instance() {
 
 GenPanel::GenPanel()
     : board_(std::make_unique<GenManager>(GenStage::Normal, Vec2i{})),
-      patterns_(std::make_unique<PatternManager>(*board_)) {}
+      patterns_(std::make_unique<PatternManager>(*board_)),
+      cross_(std::make_unique<CrossLook>(*board_)) {}
 
 GenPanel::~GenPanel() = default;
 
@@ -66,9 +70,11 @@ void GenPanel::Awake() {
   board_->onError = [this](const std::string& e) { Feedback(e, true); };
   patterns_->onError = [this](const std::string& e) { Feedback(e, true); };
   patterns_->onInfo = [this](const std::string& e) { Feedback(e, false); };
+  cross_->onError = [this](const std::string& e) { Feedback(e, true); };
+  cross_->onInfo = [this](const std::string& e) { Feedback(e, false); };
   back_ = &Panel(n, "Background", {420, 0}, {680, 1000}, background[1]);
   cellsNode_ = &Box(n, "Board", kBoardAt, kBoardArea);
-  rowsNode_ = &Box(n, "Words", {1100, 20}, {480, 960});
+  rowsNode_ = &Box(n, "Words", {1100, 20}, {480, 520});
   Node& controls = Panel(n, "Controls", {0, 0}, {420, 1000}, {0.11f, 0.13f, 0.17f, 1});
   Label(controls, "Title", {20, 16}, {380, 44}, "Generator", 30);
   stageText_ = &Label(controls, "Stage", {20, 64}, {380, 32}, "", 20, {0.65f, 0.68f, 0.75f, 1});
@@ -85,22 +91,41 @@ void GenPanel::Awake() {
   ButtonNode(controls, "Exit", {220, 160}, {180, 48}, "Exit", [this] {
     if (onBack) onBack();
   });
-  // Drops the chosen slot: the next drag makes a new slot again.
-  ButtonNode(controls, "Back", {20, 752}, {380, 48}, "Back", [this] { board_->ClickBack(); });
   feedback_ = &Label(controls, "Feedback", {20, 216}, {380, 70}, "", 18);
   feedback_->wrap = true;
-  Label(controls, "PatternLabel", {20, 296}, {380, 32}, "Pattern", 24);
-  patternName_ = &Field(controls, "PatternName", {20, 336}, {380, 48}, "Pattern name");
-  ButtonNode(controls, "SavePattern", {20, 394}, {120, 48}, "Save", [this] {
-    patterns_->Name = patternName_->text();
-    if (patterns_->Add()) ShowPatterns();
+  Label(controls, "CrossLabel", {20, 292}, {380, 30}, "Crossword", 22);
+  crossName_ = &Field(controls, "CrossName", {20, 326}, {380, 44}, "Crossword name", 20);
+  crossFile_ =
+      &Field(controls, "CrossFile", {20, 378}, {380, 44}, "File name, or a path to a .bytes file", 20);
+  ButtonNode(controls, "OpenCross", {20, 430}, {180, 44}, "Open", [this] {
+    cross_->LoadPath = crossFile_->text();
+    if (cross_->Load()) {
+      crossName_->SetText(cross_->CrossName);
+      BuildBoard();
+      ShowPatterns();
+      Feedback("Opened [" + cross_->CrossName + "]", false);
+    }
   });
-  ButtonNode(controls, "LoadPattern", {150, 394}, {120, 48}, "Lay", [this] {
+  ButtonNode(controls, "SaveCross", {220, 430}, {180, 44}, "Save", [this] {
+    cross_->SavePath = crossFile_->text();
+    cross_->CrossName = crossName_->text();
+    cross_->Save();
+  });
+  Label(controls, "PatternLabel", {20, 490}, {380, 30}, "Pattern", 22);
+  patternName_ = &Field(controls, "PatternName", {20, 524}, {380, 44}, "Pattern name", 20);
+  ButtonNode(
+      controls, "SavePattern", {20, 576}, {120, 44}, "Save pattern",
+      [this] {
+        patterns_->Name = patternName_->text();
+        if (patterns_->Add()) ShowPatterns();
+      },
+      16);
+  ButtonNode(controls, "LoadPattern", {150, 576}, {120, 44}, "Lay", [this] {
     patterns_->Name = patternName_->text();
     patterns_->Load();
   });
   Node& over = ButtonNode(
-      controls, "Override", {280, 394}, {120, 48}, "",
+      controls, "Override", {280, 576}, {120, 44}, "",
       [this] {
         patterns_->CanOverride = !patterns_->CanOverride;
         overrideText_->SetText(patterns_->CanOverride ? "Override" : "Keep");
@@ -108,13 +133,16 @@ void GenPanel::Awake() {
       18);
   overrideText_ = over.Child("Label")->GetComponent<Text>();
   overrideText_->SetText("Keep");
-  patternList_ = &Box(controls, "Patterns", {20, 452}, {380, 290});
-  Text& help = Label(controls, "Help", {20, 812}, {380, 180},
+  patternList_ = &Box(controls, "Patterns", {20, 628}, {380, 156});
+  // Drops the chosen slot: the next drag makes a new slot again.
+  ButtonNode(controls, "Back", {20, 792}, {380, 44}, "Back", [this] { board_->ClickBack(); });
+  Text& help = Label(controls, "Help", {20, 844}, {380, 150},
                      "Drag a slot's cells across or down; tap its row, then drag its clue area over free "
-                     "cells. Back drops the chosen slot.",
+                     "cells and write its clue below the rows. Back drops the chosen slot.",
                      18, {0.65f, 0.68f, 0.75f, 1});
   help.wrap = true;
   help.alignment = TextAlign::TopLeft;
+  questionNode_ = &Box(n, "Question", {1100, 552}, {480, 440});
   patterns_->LoadFile();
   BuildBoard();
   ShowPatterns();
@@ -207,6 +235,7 @@ void GenPanel::Redraw() {
     rowsShown_ = rows;
     RebuildRows();
   }
+  if (questionShown_ != board_->selectedWord()) RebuildQuestion();
 }
 
 void GenPanel::RebuildRows() {
@@ -214,7 +243,7 @@ void GenPanel::RebuildRows() {
   Clear(*rowsNode_);
   float y = 0;
   for (const auto& owned : board_->Words()) {
-    if (y > 960 - 56) break;  // the rows that fit
+    if (y > 520 - 56) break;  // the rows that fit
     GenWord* w = owned.get();
     const int number = w->Index + 1;
     Node& row = Panel(*rowsNode_, "Word" + std::to_string(number), {0, y}, {480, 56},
@@ -230,12 +259,83 @@ void GenPanel::RebuildRows() {
   }
 }
 
+void GenPanel::RebuildQuestion() {
+  using namespace studio;
+  Clear(*questionNode_);
+  GenWord* w = board_->selectedWord();
+  questionShown_ = w;
+  if (!w) return;
+  QuestionInfo& q = w->qInfo;
+  Panel(*questionNode_, "Panel", {0, 0}, {480, 440}, {0.15f, 0.17f, 0.22f, 1});
+  Label(*questionNode_, "Title", {12, 6}, {300, 34}, "Clue of slot " + std::to_string(w->Index + 1), 22);
+  ButtonNode(
+      *questionNode_, "Type", {340, 6}, {128, 34}, q.isImage ? "Picture" : "Text",
+      [this, w] {
+        w->qInfo.isImage = !w->qInfo.isImage;
+        RebuildQuestion();
+      },
+      18);
+  // The picture by file name from the local picture folder, loaded when the name changes.
+  auto picture = [w](const std::string& name) {
+    if (name == w->lastImName || name.empty()) return;
+    w->lastIm = ResHelper::LoadSprite(name);
+    if (w->lastIm) w->lastIm->name = name;
+    w->lastImName = w->lastIm ? name : std::string();
+  };
+  // The answer typed whole: taken when it has one letter per cell (upper-cased), an open cell as DOT.
+  InputField& answer =
+      Field(*questionNode_, "Answer", {12, 48}, {456, 40}, "Answer, one letter per cell", 20);
+  if (board_->IsValueSetted(*w)) answer.SetText(text::Utf16ToUtf8(board_->WordText(*w)));
+  answer.onValueChanged.Add([this, w](const std::string& s) {
+    std::u16string letters = text::Utf8ToUtf16(s);
+    for (char16_t& c : letters)
+      c = text::ToUpper(c);
+    if (letters.size() == w->CellsPos.size()) board_->WordSetValue(w->CellsPos, letters);
+  });
+  InputField& main =
+      Field(*questionNode_, "Text", {12, 96}, {456, 40}, q.isImage ? "Picture name" : "Clue text", 20);
+  main.SetText(q.isImage ? q.imageName : q.text);
+  main.onValueChanged.Add([w, picture](const std::string& s) {
+    if (w->qInfo.isImage) {
+      w->qInfo.imageName = s;
+      picture(s);
+    } else {
+      w->qInfo.text = s;
+    }
+  });
+  if (!q.isImage) return;
+  ButtonNode(
+      *questionNode_, "Credits", {12, 144}, {456, 34}, q.isCC ? "Credits: on" : "Credits: off",
+      [this, w] {
+        w->qInfo.isCC = !w->qInfo.isCC;
+        RebuildQuestion();
+      },
+      18);
+  if (!q.isCC) return;
+  struct Credit {
+    const char* name;
+    std::string QuestionInfo::*field;
+  };
+  const Credit credits[] = {{"Name", &QuestionInfo::ccName},
+                            {"Author", &QuestionInfo::ccAuthor},
+                            {"License", &QuestionInfo::ccLicense},
+                            {"Changes", &QuestionInfo::ccChanges},
+                            {"Source", &QuestionInfo::ccSource}};
+  float y = 186;
+  for (const Credit& c : credits) {
+    InputField& f = Field(*questionNode_, std::string("CC") + c.name, {12, y}, {456, 40}, c.name, 18);
+    f.SetText(q.*c.field);
+    f.onValueChanged.Add([w, field = c.field](const std::string& s) { w->qInfo.*field = s; });
+    y += 46;
+  }
+}
+
 void GenPanel::ShowPatterns() {
   using namespace studio;
   Clear(*patternList_);
   float y = 0;
   for (const std::string& name : patterns_->Names()) {
-    if (y > 290 - 40) break;
+    if (y > 156 - 40) break;
     ButtonNode(
         *patternList_, "P_" + name, {0, y}, {380, 36}, name, [this, name] { patternName_->SetText(name); },
         18);

@@ -20,6 +20,7 @@ namespace strilka::Generator {
 
 class GenManager;
 class PatternManager;
+class CrossLook;
 
 class GenPanel : public Component {
  public:
@@ -50,6 +51,7 @@ class GenPanel : public Component {
 
   GenManager& board() { return *board_; }
   PatternManager& patterns() { return *patterns_; }
+  CrossLook& crossLook() { return *cross_; }
   // A new empty board of a stage's size.
   void SetStage(int stage);
   // The window pixels of a cell's centre (script drags).
@@ -60,11 +62,18 @@ class GenPanel : public Component {
   void Redraw();
   void RebuildRows();
   void ShowPatterns();
+  // The question inspector: the chosen slot's clue, its picture and credits.
+  void RebuildQuestion();
   void Feedback(const std::string& text, bool error);
   Rgba ColorOf(const std::string& id) const;
 
   std::unique_ptr<GenManager> board_;
   std::unique_ptr<PatternManager> patterns_;
+  std::unique_ptr<CrossLook> cross_;
+  Node* questionNode_ = nullptr;
+  InputField* crossName_ = nullptr;
+  InputField* crossFile_ = nullptr;
+  const void* questionShown_ = nullptr;
   Node* back_ = nullptr;
   Node* cellsNode_ = nullptr;
   Node* rowsNode_ = nullptr;
