@@ -89,7 +89,7 @@ TEST(GenCross, PictureCreditsAreWrittenInTheirOrderAndReadBack) {
   }
 }
 
-struct Files : ::testing::Test {
+struct GenCrossFiles : ::testing::Test {
   fs::path dir =
       fs::temp_directory_path() / ("gen_cross_" + std::to_string(::getpid()) + "_" +
                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -106,7 +106,7 @@ struct Files : ::testing::Test {
   std::string File(const char* name) { return (dir / name).string(); }
 };
 
-TEST_F(Files, ACrosswordSavedFromTheBoardOpensBackAsTheSameSlotsLettersAndClues) {
+TEST_F(GenCrossFiles, ACrosswordSavedFromTheBoardOpensBackAsTheSameSlotsLettersAndClues) {
   GenWord* a = Slot(board, {1, 1}, {4, 1}, {0, 1}, {0, 1});
   GenWord* b = Slot(board, {2, 1}, {2, 4}, {1, 2}, {1, 3});
   board.WordSetValue(a->CellsPos, u"КІНО");
@@ -147,7 +147,7 @@ TEST_F(Files, ACrosswordSavedFromTheBoardOpensBackAsTheSameSlotsLettersAndClues)
   EXPECT_EQ(board.selectedWord(), nullptr);
 }
 
-TEST_F(Files, SavesThatCannotBeMadeWriteNothingAndOpenCellsAreReported) {
+TEST_F(GenCrossFiles, SavesThatCannotBeMadeWriteNothingAndOpenCellsAreReported) {
   struct Case {
     const char* name;
     const char* savePath;
@@ -191,7 +191,7 @@ TEST_F(Files, SavesThatCannotBeMadeWriteNothingAndOpenCellsAreReported) {
   }
 }
 
-TEST_F(Files, AFileWithWordsThatAreNoSlotsOpensWithoutThemAndAStrangeSizeIsCustom) {
+TEST_F(GenCrossFiles, AFileWithWordsThatAreNoSlotsOpensWithoutThemAndAStrangeSizeIsCustom) {
   // A 7 × 7 crossword, its second word one letter long, its third's clue off the board.
   const Crossword cross(
       "odd", {7, 7},

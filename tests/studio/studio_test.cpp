@@ -93,8 +93,8 @@ TEST(Studio, TheWorkbenchLaysSlotsByDragAndSavesAndLaysBackTheirPattern) {
            {{"wPoses", cells({{3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}})},
             {"qPoses", cells({{3, 0}})}}}}}}}};
   EXPECT_EQ(nlohmann::json::parse(testing::ReadFile(tmp / "data/Content/Generator/[P] 10x13.txt")), expected);
-  // The chosen slot's cells in cell_Select, its clue cell in cell_Question_Select, the other slot's
-  // own cells in the stage's letter colour.
+  // The chosen slot's cells in cell_Select, the other slot's own cells in the stage's letter colour (the
+  // clue areas are under the play board's clue cells).
   const png::Image chosen = png::Decode(files::ReadBytes(tmp / "bench_chosen.png"));
   auto pixel = [&](const png::Image& im, int x, int y) {
     const size_t i = (static_cast<size_t>(y) * im.width + static_cast<size_t>(x)) * 4;
@@ -103,7 +103,6 @@ TEST(Studio, TheWorkbenchLaysSlotsByDragAndSavesAndLaysBackTheirPattern) {
   // A cell (x, y) of the 10 × 13 board at 60 px with 4 px spacing, from (440, 20); a point off its letter.
   auto at = [](int cell) { return 440 + cell * 64 + 8; };
   EXPECT_EQ(pixel(chosen, at(2), 20 + 64 + 8), (std::array<int, 3>{77, 153, 242}));
-  EXPECT_EQ(pixel(chosen, at(0), 20 + 64 + 8), (std::array<int, 3>{191, 128, 242}));
   EXPECT_EQ(pixel(chosen, at(3), 20 + 3 * 64 + 8), (std::array<int, 3>{158, 199, 242}));
   CompareShot(tmp / "bench_chosen.png", "bench_chosen");
   CompareShot(tmp / "bench_laid.png", "bench_laid");

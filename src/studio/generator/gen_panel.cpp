@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/widgets.h"
+#include "studio/clue_cell.h"
 #include "studio/generator/gen_board.h"
 #include "studio/generator/gen_cross.h"
 #include "studio/generator/gen_patterns.h"
@@ -74,6 +75,7 @@ void GenPanel::Awake() {
   cross_->onInfo = [this](const std::string& e) { Feedback(e, false); };
   back_ = &Panel(n, "Background", {420, 0}, {680, 1000}, background[1]);
   cellsNode_ = &Box(n, "Board", kBoardAt, kBoardArea);
+  cluesNode_ = &Box(n, "Clues", kBoardAt, kBoardArea);
   rowsNode_ = &Box(n, "Words", {1100, 20}, {480, 520});
   Node& controls = Panel(n, "Controls", {0, 0}, {420, 1000}, {0.11f, 0.13f, 0.17f, 1});
   Label(controls, "Title", {20, 16}, {380, 44}, "Generator", 30);
@@ -203,7 +205,7 @@ void GenPanel::BuildBoard() {
   back_->GetComponent<Image>()->color = bs < background.size() ? background[bs] : Rgba{0, 0, 0, 1};
   stageText_->SetText(std::string(GenStageName(board_->stage())) + ", " + std::to_string(size.x) + " × " +
                       std::to_string(size.y));
-  rowsShown_ = "\x01";
+  rowsShown_ = cluesShown_ = "\x01";
   Redraw();
 }
 
@@ -236,6 +238,19 @@ void GenPanel::Redraw() {
     RebuildRows();
   }
   if (questionShown_ != board_->selectedWord()) RebuildQuestion();
+  std::string clues;
+  for (const auto& w : board_->Words()) {
+    clues += w->qInfo.Content() + "\x1f" + w->lastImName + (w->lastIm ? "+" : "-");
+    for (const Vec2i& p : w->CellsQPos)
+      clues += std::to_string(p.x) + "," + std::to_string(p.y) + ";";
+    if (!w->CellsPos.empty())
+      clues += std::to_string(w->CellsPos[0].x) + "," + std::to_string(w->CellsPos[0].y);
+    clues += std::to_string(w->CellsPos.size()) + (w->Selected ? "*" : "") + "\x1e";
+  }
+  if (clues != cluesShown_) {
+    cluesShown_ = clues;
+    RebuildClues();
+  }
 }
 
 void GenPanel::RebuildRows() {
@@ -327,6 +342,23 @@ void GenPanel::RebuildQuestion() {
     f.SetText(q.*c.field);
     f.onValueChanged.Add([w, field = c.field](const std::string& s) { w->qInfo.*field = s; });
     y += 46;
+  }
+}
+
+void GenPanel::RebuildClues() {
+  studio::Clear(*cluesNode_);
+  clueWords_.clear();
+  clueWords_.reserve(board_->Words().size());
+  for (const auto& w : board_->Words()) {
+    if (!w->HasQuestion()) continue;
+    // Drawn as the player will see it: the letters are only where the answer runs, for the arrow.
+    strilka::Word word(GetCrossQuestion(*w, nullptr), GetCrossLetters(*board_, *w, nullptr));
+    if (word.question.type == Question::Type::Image) word.question.content = w->qInfo.imageName;
+    clueWords_.push_back(std::move(word));
+    Node* n = studio::PlaceClueCell(*cluesNode_, "Q" + std::to_string(w->Index + 1), clueWords_.back(),
+                                    w->lastIm ? &*w->lastIm : nullptr, shown_, cellSpacing);
+    if (!n) return;
+    if (w->Selected) n->rect.localScale = {1.04f, 1.04f, 1};
   }
 }
 

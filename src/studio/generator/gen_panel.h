@@ -12,6 +12,7 @@
 #include "platform/core/node.h"
 
 namespace strilka {
+struct Word;
 class Text;
 class InputField;
 }  // namespace strilka
@@ -64,6 +65,8 @@ class GenPanel : public Component {
   void ShowPatterns();
   // The question inspector: the chosen slot's clue, its picture and credits.
   void RebuildQuestion();
+  // Each clue drawn with the play board's own clue cell.
+  void RebuildClues();
   void Feedback(const std::string& text, bool error);
   Rgba ColorOf(const std::string& id) const;
 
@@ -71,6 +74,9 @@ class GenPanel : public Component {
   std::unique_ptr<PatternManager> patterns_;
   std::unique_ptr<CrossLook> cross_;
   Node* questionNode_ = nullptr;
+  Node* cluesNode_ = nullptr;
+  std::string cluesShown_;
+  std::vector<strilka::Word> clueWords_;  // what the clue cells point at
   InputField* crossName_ = nullptr;
   InputField* crossFile_ = nullptr;
   const void* questionShown_ = nullptr;
