@@ -212,6 +212,14 @@ Vec2i CellArg(const std::string& text) {
 }  // namespace
 
 bool StudioStep(Driver& driver, const std::string& verb, const std::string& argument) {
+  if (verb == "wait-search") {
+    Generator::GenPanel* bench = Generator::GenPanel::Instance();
+    if (!bench || !bench->node().ActiveInHierarchy())
+      throw std::runtime_error("wait-search: the workbench is not shown");
+    bench->WaitForSearch();
+    driver.Advance(0.05);
+    return true;
+  }
   if (verb != "drag") return false;
   const size_t space = argument.find(' ');
   if (space == std::string::npos) throw std::runtime_error("drag: needs two cells, as drag 0,0 3,0");

@@ -121,6 +121,22 @@ TEST(Studio, TheWorkbenchSavesTextAndPictureCluesWithCreditsAndOpensThemAgain) {
   CompareShot(tmp / "bench_reopened.png", "bench_reopened");
 }
 
+// The word inspector searches the lists of the data folder for the chosen slot and applies a candidate.
+TEST(Studio, TheWordInspectorFillsTheChosenSlotFromTheWordLists) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "data/Content/WordFinder");
+  files::WriteAtomic(tmp / "data/Content/WordFinder/words_UA_base.txt", "кіно\nкава\nкора\nкит\n");
+  auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/bench_look.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json saved = Inspect(tmp / "data/Content/Crosswords/look.bytes");
+  std::u16string letters;
+  for (const auto& l : saved["crossword"]["words"][0]["letters"])
+    letters += static_cast<char16_t>(l["value"].get<int>());
+  EXPECT_EQ(letters, u"КОРА");
+  EXPECT_EQ(saved["crossword"]["words"][0]["question"]["content"], "Кора дерева");
+  CompareShot(tmp / "bench_look.png", "bench_look");
+}
+
 // An author's mistakes and second thoughts, each a script on the real program.
 TEST(Studio, SavesAskBeforeOverwritingRefuseABrokenCrosswordAndKeysUndoAndCancel) {
   struct Case {

@@ -1,6 +1,7 @@
 #include "studio/generator/gen_panel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "model/res_helper.h"
@@ -12,8 +13,10 @@
 #include "studio/clue_cell.h"
 #include "studio/generator/gen_board.h"
 #include "studio/generator/gen_cross.h"
+#include "studio/generator/gen_look.h"
 #include "studio/generator/gen_patterns.h"
 #include "studio/studio_ui.h"
+#include "tools/generator/word_find.h"
 
 namespace strilka::Generator {
 
@@ -48,9 +51,14 @@ GenPanel* GenPanel::Instance() {
 GenPanel::GenPanel()
     : board_(std::make_unique<GenManager>(GenStage::Normal, Vec2i{})),
       patterns_(std::make_unique<PatternManager>(*board_)),
-      cross_(std::make_unique<CrossLook>(*board_)) {}
+      cross_(std::make_unique<CrossLook>(*board_)),
+      find_(std::make_unique<WordFind>()),
+      look_(std::make_unique<WordLook>()) {}
 
-GenPanel::~GenPanel() = default;
+GenPanel::~GenPanel() {
+  if (loading_.valid()) loading_.wait();
+  look_->Wait();
+}
 
 void GenPanel::DeclareProperties(Props<GenPanel>& p) {
   p.Base<Component>();
@@ -76,6 +84,12 @@ void GenPanel::Awake() {
   back_ = &Panel(n, "Background", {420, 0}, {680, 1000}, background[1]);
   cellsNode_ = &Box(n, "Board", kBoardAt, kBoardArea);
   cluesNode_ = &Box(n, "Clues", kBoardAt, kBoardArea);
+  lookNode_ = &Box(n, "Look", {1100, 20}, {480, 520});
+  look_->onError = [this](const std::string& e) { Feedback(e, true); };
+  board_->onChoose = [this](const GenWord* w) {
+    lookOffset_ = 0;
+    look_->SetWord(w);
+  };
   rowsNode_ = &Box(n, "Words", {1100, 20}, {480, 520});
   Node& controls = Panel(n, "Controls", {0, 0}, {420, 1000}, {0.11f, 0.13f, 0.17f, 1});
   Label(controls, "Title", {20, 16}, {380, 44}, "Generator", 30);
@@ -216,7 +230,33 @@ std::optional<Vec2> GenPanel::CellPixels(Vec2i id) const {
   return n.rect.localToPixels.Apply({r.x + r.width / 2, r.y + r.height / 2});
 }
 
+void GenPanel::StartLoading() {
+  if (loading_.valid() || listsReady_) return;
+  // The lists are large: read off the main thread, the first time the workbench is shown.
+  WordFind* find = find_.get();
+  loading_ = std::async(std::launch::async, [find] {
+    for (Language l : {Language::UA, Language::EN, Language::RU})
+      find->Load(l);
+  });
+}
+
+void GenPanel::WaitForSearch() {
+  StartLoading();
+  if (loading_.valid()) loading_.wait();
+  Update();
+  look_->Wait();
+  Update();
+}
+
 void GenPanel::Update() {
+  StartLoading();
+  if (loading_.valid() && loading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    loading_.get();
+    listsReady_ = true;
+    look_->Init(*board_, *find_);
+    look_->SetWord(board_->selectedWord());
+  }
+  look_->Poll();
   Redraw();
 }
 
@@ -238,6 +278,19 @@ void GenPanel::Redraw() {
     RebuildRows();
   }
   if (questionShown_ != board_->selectedWord()) RebuildQuestion();
+  rowsNode_->SetActive(!board_->selectedWord());
+  lookNode_->SetActive(board_->selectedWord());
+  if (board_->selectedWord()) {
+    std::string sig = text::Utf16ToUtf8(look_->value + u"|" + look_->look + u"|" + look_->templ) +
+                      std::to_string(look_->selecting()) + std::to_string(look_->FindResult().size()) + "|" +
+                      std::to_string(lookOffset_) + std::to_string(static_cast<int>(look_->filter.type)) +
+                      std::to_string(static_cast<int>(look_->filter.language)) +
+                      std::to_string(look_->filter.wasUsed.y) + std::to_string(listsReady_);
+    if (sig != lookShown_) {
+      lookShown_ = sig;
+      RebuildLook();
+    }
+  }
   std::string clues;
   for (const auto& w : board_->Words()) {
     clues += w->qInfo.Content() + "\x1f" + w->lastImName + (w->lastIm ? "+" : "-");
@@ -305,7 +358,9 @@ void GenPanel::RebuildQuestion() {
     std::u16string letters = text::Utf8ToUtf16(s);
     for (char16_t& c : letters)
       c = text::ToUpper(c);
-    if (letters.size() == w->CellsPos.size()) board_->WordSetValue(w->CellsPos, letters);
+    if (letters.size() != w->CellsPos.size()) return;
+    board_->WordSetValue(w->CellsPos, letters);
+    look_->SetWord(w);
   });
   InputField& main =
       Field(*questionNode_, "Text", {12, 96}, {456, 40}, q.isImage ? "Picture name" : "Clue text", 20);
@@ -343,6 +398,85 @@ void GenPanel::RebuildQuestion() {
     f.onValueChanged.Add([w, field = c.field](const std::string& s) { w->qInfo.*field = s; });
     y += 46;
   }
+}
+
+void GenPanel::RebuildLook() {
+  using namespace studio;
+  Clear(*lookNode_);
+  const GenWord* w = board_->selectedWord();
+  if (!w) return;
+  WordLook& look = *look_;
+  Panel(*lookNode_, "Panel", {0, 0}, {480, 520}, {0.15f, 0.17f, 0.22f, 1});
+  Label(*lookNode_, "Title", {12, 6}, {260, 34}, "Word of slot " + std::to_string(w->Index + 1), 22);
+  const std::string count = !listsReady_       ? "loading lists"
+                            : look.selecting() ? "searching"
+                                               : std::to_string(look.FindResult().size()) + " found";
+  Label(*lookNode_, "Count", {280, 6}, {188, 34}, count, 20, {0.65f, 0.68f, 0.75f, 1});
+  InputField& pattern = Field(*lookNode_, "Pattern", {12, 46}, {456, 40}, "Pattern", 20);
+  pattern.SetText(text::Utf16ToUtf8(look.templ));
+  pattern.onEndEdit.Add([this](const std::string& s) {
+    std::u16string t = text::Utf8ToUtf16(s);
+    for (char16_t& c : t)
+      c = text::ToUpper(c);
+    look_->templ = t;
+    look_->TryRefreshResult();
+    lookShown_.clear();
+  });
+  static const char* kinds[] = {"All words", "Nouns", "Most used"};
+  static const char* languages[] = {"UA", "EN", "RU"};
+  const int language = look.filter.language == Language::EN   ? 1
+                       : look.filter.language == Language::RU ? 2
+                                                              : 0;
+  auto again = [this] {
+    lookOffset_ = 0;
+    look_->TryRefreshResult();
+  };
+  ButtonNode(
+      *lookNode_, "Kind", {12, 94}, {150, 36}, kinds[static_cast<int>(look.filter.type)],
+      [this, again] {
+        look_->filter.type = static_cast<WordFilterType>((static_cast<int>(look_->filter.type) + 1) % 3);
+        again();
+      },
+      18);
+  ButtonNode(
+      *lookNode_, "Language", {170, 94}, {70, 36}, languages[language],
+      [this, again, language] {
+        const Language next[] = {Language::EN, Language::RU, Language::UA};
+        look_->filter.language = next[language];
+        again();
+      },
+      18);
+  ButtonNode(
+      *lookNode_, "Use", {248, 94}, {220, 36}, look.filter.wasUsed.y >= 100 ? "Any use" : "Never used",
+      [this, again] {
+        look_->filter.wasUsed = look_->filter.wasUsed.y >= 100 ? Vec2i{0, 0} : Vec2i{0, 100};
+        again();
+      },
+      18);
+  // Virtual rows: only the shown page of a result of any size is made.
+  constexpr size_t kRows = 7;
+  const std::vector<std::u16string>& found =
+      look.selecting() ? std::vector<std::u16string>{} : look.FindResult();
+  for (size_t i = 0; i < kRows && lookOffset_ + i < found.size(); ++i) {
+    const std::u16string& word = found[lookOffset_ + i];
+    Node& row = ButtonNode(
+        *lookNode_, "Candidate" + std::to_string(i + 1), {12, 138 + 44 * static_cast<float>(i)}, {400, 40},
+        text::Utf16ToUtf8(word), [this, word] { look_->LookSelect(word); }, 20);
+    if (word == look.look) row.GetComponent<Image>()->color = cellSelect;
+  }
+  ButtonNode(
+      *lookNode_, "Up", {420, 138}, {48, 146}, "▲",
+      [this] { lookOffset_ = lookOffset_ >= kRows ? lookOffset_ - kRows : 0; }, 20);
+  ButtonNode(
+      *lookNode_, "Down", {420, 292}, {48, 146}, "▼",
+      [this] {
+        if (lookOffset_ + kRows < look_->FindResult().size()) lookOffset_ += kRows;
+      },
+      20);
+  ButtonNode(*lookNode_, "Apply", {12, 462}, {150, 44}, "Apply", [this] { look_->LookApply(); });
+  ButtonNode(*lookNode_, "ClearWord", {170, 462}, {140, 44}, "Clear", [this] { look_->LookClear(); });
+  ButtonNode(*lookNode_, "ClearAllWord", {318, 462}, {150, 44}, "Clear all",
+             [this] { look_->LookClearAll(); });
 }
 
 void GenPanel::RebuildClues() {

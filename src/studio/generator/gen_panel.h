@@ -4,6 +4,7 @@
 // colour id, the stage's background behind), the slot rows with their three buttons, and the pattern
 // controls. The page only draws and forwards the pointer; the board's rules are GenManager's.
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ namespace strilka::Generator {
 class GenManager;
 class PatternManager;
 class CrossLook;
+class WordFind;
+class WordLook;
 
 class GenPanel : public Component {
  public:
@@ -53,6 +56,9 @@ class GenPanel : public Component {
   GenManager& board() { return *board_; }
   PatternManager& patterns() { return *patterns_; }
   CrossLook& crossLook() { return *cross_; }
+  WordLook& wordLook() { return *look_; }
+  // Waits for the word lists and the running search, then shows the result (script steps).
+  void WaitForSearch();
   // A new empty board of a stage's size.
   void SetStage(int stage);
   // The window pixels of a cell's centre (script drags).
@@ -67,12 +73,22 @@ class GenPanel : public Component {
   void RebuildQuestion();
   // Each clue drawn with the play board's own clue cell.
   void RebuildClues();
+  // The word inspector of the chosen slot, in place of the slot rows: pattern, filters, candidates.
+  void RebuildLook();
+  void StartLoading();
   void Feedback(const std::string& text, bool error);
   Rgba ColorOf(const std::string& id) const;
 
   std::unique_ptr<GenManager> board_;
   std::unique_ptr<PatternManager> patterns_;
   std::unique_ptr<CrossLook> cross_;
+  std::unique_ptr<WordFind> find_;
+  std::unique_ptr<WordLook> look_;
+  std::future<void> loading_;
+  bool listsReady_ = false;
+  Node* lookNode_ = nullptr;
+  std::string lookShown_;
+  size_t lookOffset_ = 0;
   Node* questionNode_ = nullptr;
   Node* cluesNode_ = nullptr;
   std::string cluesShown_;
