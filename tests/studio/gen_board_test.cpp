@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "studio/gen_test_support.h"
 #include "tools/generator/pattern.h"
 
 namespace strilka::Generator {
 namespace {
+
+using testing::Drag;
+using testing::Slot;
 
 // The board as rows of text: '#' where a clue area lies, else the letter grid (' ' free, '.' open).
 std::vector<std::string> Picture(const GenManager& m) {
@@ -21,23 +25,6 @@ std::vector<std::string> Picture(const GenManager& m) {
     rows.push_back(row);
   }
   return rows;
-}
-
-void Drag(GenManager& m, Vec2i from, Vec2i to) {
-  m.OnPoint(PointType::Down, from);
-  m.OnPoint(PointType::Enter, to);
-  m.OnPoint(PointType::Exit, to);
-  m.OnPoint(PointType::Up, to);
-}
-
-// A slot by drag, then its clue area by a second drag while it is chosen.
-GenWord* Slot(GenManager& m, Vec2i from, Vec2i to, Vec2i qFrom, Vec2i qTo) {
-  Drag(m, from, to);
-  GenWord* w = m.Words().back().get();
-  m.WordClick(w);
-  Drag(m, qFrom, qTo);
-  m.ClickBack();
-  return w;
 }
 
 void Fill(GenManager& m, GenWord* w, const char* letters) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "studio/gen_test_support.h"
 #include "studio/generator/gen_board.h"
 #include "studio/maker/maker_files.h"
 
@@ -14,21 +15,8 @@ namespace strilka::Generator {
 namespace {
 
 namespace fs = std::filesystem;
-
-void Drag(GenManager& m, Vec2i from, Vec2i to) {
-  m.OnPoint(PointType::Down, from);
-  m.OnPoint(PointType::Enter, to);
-  m.OnPoint(PointType::Up, to);
-}
-
-GenWord* Slot(GenManager& m, Vec2i from, Vec2i to, Vec2i qFrom, Vec2i qTo) {
-  Drag(m, from, to);
-  GenWord* w = m.Words().back().get();
-  m.WordClick(w);
-  Drag(m, qFrom, qTo);
-  m.ClickBack();
-  return w;
-}
+using testing::Drag;
+using testing::Slot;
 
 Picture Cat() {
   Picture p;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "studio/gen_test_support.h"
 #include "studio/generator/gen_board.h"
 
 namespace strilka::Generator {
@@ -39,9 +40,7 @@ struct GenLook : ::testing::Test {
     fs::remove_all(dir);
   }
   GenWord* Slot(Vec2i from, Vec2i to) {
-    board.OnPoint(PointType::Down, from);
-    board.OnPoint(PointType::Enter, to);
-    board.OnPoint(PointType::Up, to);
+    testing::Drag(board, from, to);
     return board.Words().back().get();
   }
   std::vector<std::u16string> Found() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "studio/gen_test_support.h"
 #include "studio/generator/gen_board.h"
 
 namespace strilka::Generator {
@@ -44,15 +45,7 @@ struct GenPatterns : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // One slot of `length` across row `y` from x 1, its clue area at (0, y).
-  void Slot(int y, int length) {
-    board.OnPoint(PointType::Down, {1, y});
-    board.OnPoint(PointType::Enter, {length, y});
-    board.OnPoint(PointType::Up, {length, y});
-    board.WordClick(board.Words().back().get());
-    board.OnPoint(PointType::Down, {0, y});
-    board.OnPoint(PointType::Up, {0, y});
-    board.ClickBack();
-  }
+  void Slot(int y, int length) { testing::Slot(board, {1, y}, {length, y}, {0, y}, {0, y}); }
   bool Save(const char* name, bool override = false) {
     patterns.Name = name;
     patterns.CanOverride = override;
@@ -85,9 +78,7 @@ TEST_F(GenPatterns, ANewNameIsAppendedAClashIsRefusedUnlessOverriddenInPlace) {
 }
 
 TEST_F(GenPatterns, ASlotWithoutItsClueAreaMakesNoPatternAndNoFile) {
-  board.OnPoint(PointType::Down, {1, 1});
-  board.OnPoint(PointType::Enter, {3, 1});
-  board.OnPoint(PointType::Up, {3, 1});
+  testing::Drag(board, {1, 1}, {3, 1});
   EXPECT_FALSE(Save("open"));
   EXPECT_EQ(errors.back(), "[Pattern] can't create pattern!");
   EXPECT_FALSE(fs::exists(patterns.fileOf({9, 12})));

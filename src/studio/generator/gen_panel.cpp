@@ -198,22 +198,15 @@ void GenPanel::BuildBoard() {
   shown_ =
       std::floor(std::min({cellSize, (kBoardArea.x + cellSpacing) / static_cast<float>(size.x) - cellSpacing,
                            (kBoardArea.y + cellSpacing) / static_cast<float>(size.y) - cellSpacing}));
-  const float step = shown_ + cellSpacing;
   for (int x = 0; x < size.x; ++x)
     for (int y = 0; y < size.y; ++y) {
-      Node& c = studio::Panel(*cellsNode_, "C" + std::to_string(x) + "_" + std::to_string(y),
-                              {static_cast<float>(x) * step, static_cast<float>(y) * step}, {shown_, shown_},
-                              cellEmpty, true);
+      Text* letter = nullptr;
+      Node& c = studio::BoardCell(*cellsNode_, {x, y}, shown_, cellSpacing, cellEmpty, letter);
       auto& in = c.AddComponent<GenCellInput>();
       in.board = board_.get();
       in.id = {x, y};
-      Text& letter = studio::Fill(c, "Letter").AddComponent<Text>();
-      letter.fontSize = std::round(shown_ * 0.6f);
-      letter.bold = true;
-      letter.color = {0.1f, 0.12f, 0.16f, 1};
-      letter.wrap = false;
       cellNodes_.push_back(&c);
-      cellLetters_.push_back(&letter);
+      cellLetters_.push_back(letter);
     }
   const size_t bs = StageSlot(board_->stage());
   back_->GetComponent<Image>()->color = bs < background.size() ? background[bs] : Rgba{0, 0, 0, 1};
@@ -225,9 +218,7 @@ void GenPanel::BuildBoard() {
 
 std::optional<Vec2> GenPanel::CellPixels(Vec2i id) const {
   if (!board_->OnBoard(id)) return std::nullopt;
-  const Node& n = *cellNodes_[static_cast<size_t>(id.x * board_->boardSize().y + id.y)];
-  const Rect& r = n.rect.rect;
-  return n.rect.localToPixels.Apply({r.x + r.width / 2, r.y + r.height / 2});
+  return studio::CentrePixels(*cellNodes_[static_cast<size_t>(id.x * board_->boardSize().y + id.y)]);
 }
 
 void GenPanel::StartLoading() {

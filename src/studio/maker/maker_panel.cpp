@@ -160,20 +160,13 @@ void MakerPanel::BuildBoard() {
   shown_ = std::floor(shown_);
   for (int x = 0; x < size.x; ++x)
     for (int y = 0; y < size.y; ++y) {
-      const float step = shown_ + cellSpacing;
-      Node& c = studio::Panel(*cellsNode_, "C" + std::to_string(x) + "_" + std::to_string(y),
-                              {static_cast<float>(x) * step, static_cast<float>(y) * step}, {shown_, shown_},
-                              colorNormal[0], true);
+      Text* letter = nullptr;
+      Node& c = studio::BoardCell(*cellsNode_, {x, y}, shown_, cellSpacing, colorNormal[0], letter);
       auto& in = c.AddComponent<CellInput>();
       in.board = &board;
       in.id = {x, y};
-      Text& letter = studio::Fill(c, "Letter").AddComponent<Text>();
-      letter.fontSize = std::round(shown_ * 0.6f);
-      letter.bold = true;
-      letter.color = {0.1f, 0.12f, 0.16f, 1};
-      letter.wrap = false;
       cellNodes_.push_back(&c);
-      cellLetters_.push_back(&letter);
+      cellLetters_.push_back(letter);
     }
   wordsShown_.clear();
   cluesShown_.clear();
@@ -203,9 +196,7 @@ Rgba MakerPanel::ColorOf(const Cell& c) const {
 std::optional<Vec2> MakerPanel::CellPixels(Vec2i id) const {
   const Vec2i size = board.boardSize();
   if (id.x < 0 || id.y < 0 || id.x >= size.x || id.y >= size.y) return std::nullopt;
-  const Node& n = *cellNodes_[static_cast<size_t>(id.x * size.y + id.y)];
-  const Rect& r = n.rect.rect;
-  return n.rect.localToPixels.Apply({r.x + r.width / 2, r.y + r.height / 2});
+  return studio::CentrePixels(*cellNodes_[static_cast<size_t>(id.x * size.y + id.y)]);
 }
 
 void MakerPanel::Redraw() {
