@@ -10,6 +10,7 @@
 #include "studio/gen_test_support.h"
 #include "studio/generator/gen_board.h"
 #include "studio/maker/maker_files.h"
+#include "support/test_support.h"
 
 namespace strilka::Generator {
 namespace {
@@ -78,19 +79,15 @@ TEST(GenCross, PictureCreditsAreWrittenInTheirOrderAndReadBack) {
 }
 
 struct GenCrossFiles : ::testing::Test {
-  fs::path dir =
-      fs::temp_directory_path() / ("gen_cross_" + std::to_string(::getpid()) + "_" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  strilka::testing::TempDir tmp;
+  fs::path dir = tmp.path();
   GenManager board{GenStage::Normal, {}};
   CrossLook look{board};
   std::vector<std::string> errors, infos;
   void SetUp() override {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     look.onError = [this](const std::string& e) { errors.push_back(e); };
     look.onInfo = [this](const std::string& e) { infos.push_back(e); };
   }
-  void TearDown() override { fs::remove_all(dir); }
   std::string File(const char* name) { return (dir / name).string(); }
 };
 

@@ -9,6 +9,7 @@
 
 #include "studio/gen_test_support.h"
 #include "studio/generator/gen_board.h"
+#include "support/test_support.h"
 
 namespace strilka::Generator {
 namespace {
@@ -17,9 +18,8 @@ namespace fs = std::filesystem;
 
 // A board of 6 × 5 with the English lists of a folder of its own: "base" and how often each was used.
 struct GenLook : ::testing::Test {
-  fs::path dir =
-      fs::temp_directory_path() / ("gen_look_" + std::to_string(::getpid()) + "_" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  strilka::testing::TempDir tmp;
+  fs::path dir = tmp.path();
   GenManager board{GenStage::Custom, {6, 5}};
   WordFind find;
   WordLook look;
@@ -35,10 +35,7 @@ struct GenLook : ::testing::Test {
     look.Init(board, find);
     look.onError = [this](const std::string& e) { errors.push_back(e); };
   }
-  void TearDown() override {
-    look.Wait();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { look.Wait(); }
   GenWord* Slot(Vec2i from, Vec2i to) {
     testing::Drag(board, from, to);
     return board.Words().back().get();

@@ -10,6 +10,7 @@
 
 #include "studio/gen_test_support.h"
 #include "studio/generator/gen_board.h"
+#include "support/test_support.h"
 
 namespace strilka::Generator {
 namespace {
@@ -25,15 +26,13 @@ std::string Read(const fs::path& p) {
 
 // A board and its pattern manager over a folder of its own, with the messages they gave.
 struct GenPatterns : ::testing::Test {
-  fs::path dir =
-      fs::temp_directory_path() / ("gen_patterns_" + std::to_string(::getpid()) + "_" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  strilka::testing::TempDir tmp;
+  fs::path dir = tmp.path();
   GenManager board{GenStage::Easy, {}};
   PatternManager patterns{board};
   std::vector<std::string> errors, infos;
 
   void SetUp() override {
-    fs::remove_all(dir);
     patterns.fileOf = [this](Vec2i s) {
       return (dir / "Generator" / ("[P] " + std::to_string(s.x) + "x" + std::to_string(s.y) + ".txt"))
           .string();
@@ -42,7 +41,6 @@ struct GenPatterns : ::testing::Test {
     patterns.onInfo = [this](const std::string& e) { infos.push_back(e); };
     patterns.LoadFile();
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // One slot of `length` across row `y` from x 1, its clue area at (0, y).
   void Slot(int y, int length) { testing::Slot(board, {1, y}, {length, y}, {0, y}, {0, y}); }
