@@ -1,4 +1,4 @@
-// strilka-studio: the authoring program (the crossword maker; the generator workbench comes next).
+// strilka-studio: the authoring program (the crossword maker and the generator workbench).
 
 #include <filesystem>
 #include <iostream>

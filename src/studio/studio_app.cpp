@@ -12,6 +12,7 @@
 #include "platform/services/files.h"
 #include "platform/ui/widgets.h"
 #include "registry/components.h"
+#include "studio/generator/gen_panel.h"
 #include "studio/inspector/inspector.h"
 #include "studio/maker/maker_files.h"
 #include "studio/maker/maker_panel.h"
@@ -39,6 +40,7 @@ void Studio::DeclareProperties(Props<Studio>& p) {
   p.Add("menu", &Studio::menu);
   p.Add("maker", &Studio::maker);
   p.Add("inspector", &Studio::inspector);
+  p.Add("generator", &Studio::generator);
   p.Add("recentCount", &Studio::recentCount, Range{0, 50});
 }
 
@@ -58,6 +60,7 @@ void Studio::Start() {
   }
   if (maker) maker->onExit = [this] { ShowMaker(); };
   if (inspector) inspector->onBack = [this] { ShowStart(); };
+  if (generator) generator->onBack = [this] { ShowStart(); };
   ShowStart();
 }
 
@@ -105,6 +108,7 @@ void Studio::ShowStart() {
   if (menu) menu->node().SetActive(false);
   if (maker) maker->node().SetActive(false);
   if (inspector) inspector->node().SetActive(false);
+  if (generator) generator->node().SetActive(false);
   if (recentList_) ShowRecent();
 }
 
@@ -120,7 +124,9 @@ void Studio::ShowInspector() {
 }
 
 void Studio::ShowGenerator() {
-  if (note_) note_->SetText("The generator workbench is not in this build yet.");
+  if (!generator) return;
+  if (start) start->SetActive(false);
+  generator->node().SetActive(true);
 }
 
 bool Studio::OpenFile(const std::string& raw) {
@@ -182,6 +188,7 @@ void RegisterStudioComponents() {
     ComponentRegistry::Add<maker::MakerMenu>("MakerMenu");
     ComponentRegistry::Add<maker::MakerPanel>("MakerPanel");
     ComponentRegistry::Add<inspector::InspectorPage>("InspectorPage");
+    ComponentRegistry::Add<Generator::GenPanel>("GenPanel");
     return true;
   }();
   (void)done;
@@ -205,17 +212,28 @@ Vec2i CellArg(const std::string& text) {
 }  // namespace
 
 bool StudioStep(Driver& driver, const std::string& verb, const std::string& argument) {
+  if (verb == "wait-search") {
+    Generator::GenPanel* bench = Generator::GenPanel::Instance();
+    if (!bench || !bench->node().ActiveInHierarchy())
+      throw std::runtime_error("wait-search: the workbench is not shown");
+    bench->WaitForSearch();
+    driver.Advance(0.05);
+    return true;
+  }
   if (verb != "drag") return false;
   const size_t space = argument.find(' ');
   if (space == std::string::npos) throw std::runtime_error("drag: needs two cells, as drag 0,0 3,0");
   const Vec2i from = CellArg(argument.substr(0, space)), to = CellArg(argument.substr(space + 1));
+  // The board shown: the maker's or the workbench's.
   maker::MakerPanel* panel = maker::MakerPanel::Instance();
-  if (!panel || !panel->node().ActiveInHierarchy())
-    throw std::runtime_error("drag: the maker's board is not shown");
+  Generator::GenPanel* bench = Generator::GenPanel::Instance();
+  const bool onBench = bench && bench->node().ActiveInHierarchy();
+  if (!onBench && (!panel || !panel->node().ActiveInHierarchy()))
+    throw std::runtime_error("drag: no board is shown");
   std::vector<Vec2> points;
   Vec2i p = from;
   for (int guard = 0; guard < 1000; ++guard) {
-    const std::optional<Vec2> at = panel->CellPixels(p);
+    const std::optional<Vec2> at = onBench ? bench->CellPixels(p) : panel->CellPixels(p);
     if (!at) throw std::runtime_error("drag: no cell " + std::to_string(p.x) + "," + std::to_string(p.y));
     points.push_back(*at);
     if (p.x == to.x && p.y == to.y) break;

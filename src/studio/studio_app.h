@@ -15,6 +15,9 @@ class Text;
 namespace inspector {
 class InspectorPage;
 }  // namespace inspector
+namespace Generator {
+class GenPanel;
+}  // namespace Generator
 namespace maker {
 class MakerMenu;
 class MakerPanel;
@@ -29,6 +32,7 @@ class Studio : public Component {
   maker::MakerMenu* menu = nullptr;
   maker::MakerPanel* maker = nullptr;
   inspector::InspectorPage* inspector = nullptr;
+  Generator::GenPanel* generator = nullptr;
   int recentCount = 8;
 
   static Studio* Instance();

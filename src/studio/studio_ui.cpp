@@ -1,5 +1,7 @@
 #include "studio/studio_ui.h"
 
+#include <cmath>
+
 #include "platform/core/engine.h"
 #include "platform/ui/widgets.h"
 
@@ -88,6 +90,24 @@ void Clear(Node& node) {
     child->SetActive(false);
     child->engine().Destroy(*child);
   }
+}
+
+Node& BoardCell(Node& parent, Vec2i id, float side, float spacing, Rgba color, Text*& letter) {
+  const float step = side + spacing;
+  Node& c =
+      Panel(parent, "C" + std::to_string(id.x) + "_" + std::to_string(id.y),
+            {static_cast<float>(id.x) * step, static_cast<float>(id.y) * step}, {side, side}, color, true);
+  letter = &Fill(c, "Letter").AddComponent<Text>();
+  letter->fontSize = std::round(side * 0.6f);
+  letter->bold = true;
+  letter->color = {0.1f, 0.12f, 0.16f, 1};
+  letter->wrap = false;
+  return c;
+}
+
+Vec2 CentrePixels(const Node& node) {
+  const Rect& r = node.rect.rect;
+  return node.rect.localToPixels.Apply({r.x + r.width / 2, r.y + r.height / 2});
 }
 
 }  // namespace strilka::studio

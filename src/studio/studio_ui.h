@@ -30,6 +30,11 @@ Node& ButtonNode(Node& parent, const std::string& name, Vec2 at, Vec2 size, cons
 // A one-line field with a placeholder.
 InputField& Field(Node& parent, const std::string& name, Vec2 at, Vec2 size, const std::string& placeholder,
                   float fontSize = 22);
+// A board cell at (id.x, id.y) of cells `side` units large with `spacing` between, taking the pointer,
+// with its letter label in `letter`.
+Node& BoardCell(Node& parent, Vec2i id, float side, float spacing, Rgba color, Text*& letter);
+// The window pixels of a node's centre.
+Vec2 CentrePixels(const Node& node);
 // Removes every child of a node (destroyed at the end of the frame).
 void Clear(Node& node);
 

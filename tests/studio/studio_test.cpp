@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -70,6 +71,70 @@ TEST(Studio, AScriptedCrosswordIsSavedAsTheHandWrittenJsonAndReopensTheSame) {
   EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/again.bytes")["crossword"], expected["crossword"]);
   for (const char* shot : {"start", "menu", "making", "load"})
     CompareShot(tmp / (std::string(shot) + ".png"), shot);
+}
+
+// The workbench drawn as the author sees it: the chosen slot and its clue area in the selection colours,
+// the pattern file as generate --save-pattern writes it, and the layout laid back after a clear.
+TEST(Studio, TheWorkbenchLaysSlotsByDragAndSavesAndLaysBackTheirPattern) {
+  TempDir tmp;
+  auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/bench_pattern.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto cells = [](std::vector<std::pair<int, int>> v) {
+    nlohmann::json out = nlohmann::json::array();
+    for (auto [x, y] : v)
+      out.push_back({{"x", x}, {"y", y}});
+    return out;
+  };
+  const nlohmann::json expected = {
+      {"array",
+       {{{"Name", "cross"},
+         {"words",
+          {{{"wPoses", cells({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}})}, {"qPoses", cells({{0, 1}})}},
+           {{"wPoses", cells({{3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}})},
+            {"qPoses", cells({{3, 0}})}}}}}}}};
+  EXPECT_EQ(nlohmann::json::parse(testing::ReadFile(tmp / "data/Content/Generator/[P] 10x13.txt")), expected);
+  // The chosen slot's cells in cell_Select, the other slot's own cells in the stage's letter colour (the
+  // clue areas are under the play board's clue cells).
+  const png::Image chosen = png::Decode(files::ReadBytes(tmp / "bench_chosen.png"));
+  auto pixel = [&](const png::Image& im, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * im.width + static_cast<size_t>(x)) * 4;
+    return std::array<int, 3>{im.rgba[i], im.rgba[i + 1], im.rgba[i + 2]};
+  };
+  // A cell (x, y) of the 10 × 13 board at 60 px with 4 px spacing, from (440, 20); a point off its letter.
+  auto at = [](int cell) { return 440 + cell * 64 + 8; };
+  EXPECT_EQ(pixel(chosen, at(2), 20 + 64 + 8), (std::array<int, 3>{77, 153, 242}));
+  EXPECT_EQ(pixel(chosen, at(3), 20 + 3 * 64 + 8), (std::array<int, 3>{158, 199, 242}));
+  CompareShot(tmp / "bench_chosen.png", "bench_chosen");
+  CompareShot(tmp / "bench_laid.png", "bench_laid");
+}
+
+// A text clue and a picture clue with its credits written in the workbench's question inspector, the
+// crossword saved, the board cleared and the file opened again.
+TEST(Studio, TheWorkbenchSavesTextAndPictureCluesWithCreditsAndOpensThemAgain) {
+  TempDir tmp;
+  PutPicture(tmp.path(), "cat");
+  auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/bench_cross.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/mine.bytes"),
+            nlohmann::json::parse(testing::ReadFile(kFixtures + "/bench_cross_inspect.json")));
+  CompareShot(tmp / "bench_clue.png", "bench_clue");
+  CompareShot(tmp / "bench_reopened.png", "bench_reopened");
+}
+
+// The word inspector searches the lists of the data folder for the chosen slot and applies a candidate.
+TEST(Studio, TheWordInspectorFillsTheChosenSlotFromTheWordLists) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "data/Content/WordFinder");
+  files::WriteAtomic(tmp / "data/Content/WordFinder/words_UA_base.txt", "кіно\nкава\nкора\nкит\n");
+  auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/bench_look.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json saved = Inspect(tmp / "data/Content/Crosswords/look.bytes");
+  std::u16string letters;
+  for (const auto& l : saved["crossword"]["words"][0]["letters"])
+    letters += static_cast<char16_t>(l["value"].get<int>());
+  EXPECT_EQ(letters, u"КОРА");
+  EXPECT_EQ(saved["crossword"]["words"][0]["question"]["content"], "Кора дерева");
+  CompareShot(tmp / "bench_look.png", "bench_look");
 }
 
 // An author's mistakes and second thoughts, each a script on the real program.

@@ -14,6 +14,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene_source.h"
 #include "platform/ui/widgets.h"
+#include "studio/clue_cell.h"
 #include "studio/studio_ui.h"
 
 namespace strilka::maker {
@@ -159,20 +160,13 @@ void MakerPanel::BuildBoard() {
   shown_ = std::floor(shown_);
   for (int x = 0; x < size.x; ++x)
     for (int y = 0; y < size.y; ++y) {
-      const float step = shown_ + cellSpacing;
-      Node& c = studio::Panel(*cellsNode_, "C" + std::to_string(x) + "_" + std::to_string(y),
-                              {static_cast<float>(x) * step, static_cast<float>(y) * step}, {shown_, shown_},
-                              colorNormal[0], true);
+      Text* letter = nullptr;
+      Node& c = studio::BoardCell(*cellsNode_, {x, y}, shown_, cellSpacing, colorNormal[0], letter);
       auto& in = c.AddComponent<CellInput>();
       in.board = &board;
       in.id = {x, y};
-      Text& letter = studio::Fill(c, "Letter").AddComponent<Text>();
-      letter.fontSize = std::round(shown_ * 0.6f);
-      letter.bold = true;
-      letter.color = {0.1f, 0.12f, 0.16f, 1};
-      letter.wrap = false;
       cellNodes_.push_back(&c);
-      cellLetters_.push_back(&letter);
+      cellLetters_.push_back(letter);
     }
   wordsShown_.clear();
   cluesShown_.clear();
@@ -202,9 +196,7 @@ Rgba MakerPanel::ColorOf(const Cell& c) const {
 std::optional<Vec2> MakerPanel::CellPixels(Vec2i id) const {
   const Vec2i size = board.boardSize();
   if (id.x < 0 || id.y < 0 || id.x >= size.x || id.y >= size.y) return std::nullopt;
-  const Node& n = *cellNodes_[static_cast<size_t>(id.x * size.y + id.y)];
-  const Rect& r = n.rect.rect;
-  return n.rect.localToPixels.Apply({r.x + r.width / 2, r.y + r.height / 2});
+  return studio::CentrePixels(*cellNodes_[static_cast<size_t>(id.x * size.y + id.y)]);
 }
 
 void MakerPanel::Redraw() {
@@ -304,11 +296,6 @@ std::vector<Picture> MakerPanel::Pictures() {
 
 void MakerPanel::RebuildClues() {
   studio::Clear(*cluesNode_);
-  SceneSource* library = engine().sceneLibrary();
-  if (!library) return;
-  // The play board's own clue cell: the same arrows and text fitting as the player sees.
-  strilka::Board::CellSize = {shown_, shown_};
-  strilka::Board::CellSpacing = {cellSpacing, cellSpacing};
   clueWords_.clear();
   clueWords_.reserve(board.words().size());
   for (const WordItem& w : board.words())
@@ -316,35 +303,11 @@ void MakerPanel::RebuildClues() {
   for (size_t i = 0; i < board.words().size(); ++i) {
     const WordItem& w = board.words()[i];
     if (w.cellsForQuestion.empty()) continue;
-    const strilka::Word& word = clueWords_[i];
-    Node& n = library->Instantiate(engine(), "CellQ", *cluesNode_);
-    n.name = "Q" + std::to_string(w.number);
-    CellQ* cq = n.GetComponent<CellQ>();
-    if (!cq) continue;
-    const Vec2i at = w.cellsForQuestion.front();
-    const float step = shown_ + cellSpacing;
-    cq->Set(at, {static_cast<float>(at.x) * step, static_cast<float>(at.y) * step});
-    const Vec2 size{
-        shown_ * static_cast<float>(w.contentSize.x) + cellSpacing * static_cast<float>(w.contentSize.x - 1),
-        shown_ * static_cast<float>(w.contentSize.y) + cellSpacing * static_cast<float>(w.contentSize.y - 1)};
-    const auto placed = PlaceArrow(word.question, word.letters, shown_, cellSpacing,
-                                   static_cast<int>(std::max<size_t>(cq->spritesArrow.size(), 4)));
-    if (w.type == Question::Type::Image) {
-      cq->SetQuestionImage(word, PictureFor(w), size, placed);
-    } else {
-      cq->SetQuestionText(word, CellQ::Hyphenate(w.question).empty() ? std::string() : w.question, size,
-                          placed);
-    }
-    // The clue shows; the cells below it take the pointer.
-    std::vector<Graphic*> graphics;
-    n.GetComponentsInChildren(graphics);
-    for (Graphic* g : graphics)
-      g->raycastTarget = false;
-    std::vector<strilka::Button*> buttons;
-    n.GetComponentsInChildren(buttons);
-    for (strilka::Button* b : buttons)
-      b->SetEnabled(false);
-    if (board.toggled() == w.id) n.rect.localScale = {1.04f, 1.04f, 1};
+    Node* n =
+        studio::PlaceClueCell(*cluesNode_, "Q" + std::to_string(w.number), clueWords_[i],
+                              w.type == Question::Type::Image ? PictureFor(w) : nullptr, shown_, cellSpacing);
+    if (!n) return;
+    if (board.toggled() == w.id) n->rect.localScale = {1.04f, 1.04f, 1};
   }
 }
 

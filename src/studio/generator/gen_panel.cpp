@@ -1,0 +1,503 @@
+#include "studio/generator/gen_panel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "model/res_helper.h"
+#include "platform/base/log.h"
+#include "platform/base/text.h"
+#include "platform/core/engine.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/widgets.h"
+#include "studio/clue_cell.h"
+#include "studio/generator/gen_board.h"
+#include "studio/generator/gen_cross.h"
+#include "studio/generator/gen_look.h"
+#include "studio/generator/gen_patterns.h"
+#include "studio/studio_ui.h"
+#include "tools/generator/word_find.h"
+
+namespace strilka::Generator {
+
+namespace {
+
+GenPanel* panelInstance = nullptr;
+
+constexpr Vec2 kBoardAt{440, 20}, kBoardArea{640, 960};
+const Rgba kRed{1, 0.45f, 0.4f, 1}, kCyan{0, 1, 1, 1};
+
+// A workbench cell reports its pointer to the board.
+class GenCellInput : public Component, public PointerHandler {
+ public:
+  GenManager* board = nullptr;
+  Vec2i id;
+  unsigned PointerEvents() const override { return kPointerDown | kPointerUp | kPointerEnter; }
+  void OnPointerDown(PointerEvent&) override { board->OnPoint(PointType::Down, id); }
+  void OnPointerEnter(PointerEvent&) override { board->OnPoint(PointType::Enter, id); }
+  void OnPointerUp(PointerEvent&) override { board->OnPoint(PointType::Up, id); }
+};
+
+size_t StageSlot(GenStage s) {
+  return s == GenStage::Custom ? 4 : static_cast<size_t>(s);
+}
+
+}  // namespace
+
+GenPanel* GenPanel::Instance() {
+  return panelInstance;
+}
+
+GenPanel::GenPanel()
+    : board_(std::make_unique<GenManager>(GenStage::Normal, Vec2i{})),
+      patterns_(std::make_unique<PatternManager>(*board_)),
+      cross_(std::make_unique<CrossLook>(*board_)),
+      find_(std::make_unique<WordFind>()),
+      look_(std::make_unique<WordLook>()) {}
+
+GenPanel::~GenPanel() {
+  if (loading_.valid()) loading_.wait();
+  look_->Wait();
+}
+
+void GenPanel::DeclareProperties(Props<GenPanel>& p) {
+  p.Base<Component>();
+  p.Add("cellSize", &GenPanel::cellSize, Range{16, 200});
+  p.Add("cellSpacing", &GenPanel::cellSpacing, Range{0, 40});
+  p.Add("cell_Empty", &GenPanel::cellEmpty);
+  p.Add("cell_Question", &GenPanel::cellQuestion);
+  p.Add("cell_Question_Select", &GenPanel::cellQuestionSelect);
+  p.Add("cell_Select", &GenPanel::cellSelect);
+  p.Add("cell_Letter", &GenPanel::cellLetter);
+  p.Add("bs", &GenPanel::background);
+}
+
+void GenPanel::Awake() {
+  panelInstance = this;
+  using namespace studio;
+  Node& n = node();
+  board_->onError = [this](const std::string& e) { Feedback(e, true); };
+  patterns_->onError = [this](const std::string& e) { Feedback(e, true); };
+  patterns_->onInfo = [this](const std::string& e) { Feedback(e, false); };
+  cross_->onError = [this](const std::string& e) { Feedback(e, true); };
+  cross_->onInfo = [this](const std::string& e) { Feedback(e, false); };
+  back_ = &Panel(n, "Background", {420, 0}, {680, 1000}, background[1]);
+  cellsNode_ = &Box(n, "Board", kBoardAt, kBoardArea);
+  cluesNode_ = &Box(n, "Clues", kBoardAt, kBoardArea);
+  lookNode_ = &Box(n, "Look", {1100, 20}, {480, 520});
+  look_->onError = [this](const std::string& e) { Feedback(e, true); };
+  board_->onChoose = [this](const GenWord* w) {
+    lookOffset_ = 0;
+    look_->SetWord(w);
+  };
+  rowsNode_ = &Box(n, "Words", {1100, 20}, {480, 520});
+  Node& controls = Panel(n, "Controls", {0, 0}, {420, 1000}, {0.11f, 0.13f, 0.17f, 1});
+  Label(controls, "Title", {20, 16}, {380, 44}, "Generator", 30);
+  stageText_ = &Label(controls, "Stage", {20, 64}, {380, 32}, "", 20, {0.65f, 0.68f, 0.75f, 1});
+  const char* stages[] = {"Easy", "Normal", "Hard", "Extra"};
+  for (int i = 0; i < 4; ++i)
+    ButtonNode(
+        controls, stages[i], {20.f + 96.f * static_cast<float>(i), 104}, {88, 44}, stages[i],
+        [this, i] { SetStage(i); }, 18);
+  ButtonNode(controls, "Clear", {20, 160}, {180, 48}, "Clear", [this] {
+    board_->WordClearAll();
+    board_->ResetFill();
+    board_->RefreshCells();
+  });
+  ButtonNode(controls, "Exit", {220, 160}, {180, 48}, "Exit", [this] {
+    if (onBack) onBack();
+  });
+  feedback_ = &Label(controls, "Feedback", {20, 216}, {380, 70}, "", 18);
+  feedback_->wrap = true;
+  Label(controls, "CrossLabel", {20, 292}, {380, 30}, "Crossword", 22);
+  crossName_ = &Field(controls, "CrossName", {20, 326}, {380, 44}, "Crossword name", 20);
+  crossFile_ =
+      &Field(controls, "CrossFile", {20, 378}, {380, 44}, "File name, or a path to a .bytes file", 20);
+  ButtonNode(controls, "OpenCross", {20, 430}, {180, 44}, "Open", [this] {
+    cross_->LoadPath = crossFile_->text();
+    if (cross_->Load()) {
+      crossName_->SetText(cross_->CrossName);
+      BuildBoard();
+      ShowPatterns();
+      Feedback("Opened [" + cross_->CrossName + "]", false);
+    }
+  });
+  ButtonNode(controls, "SaveCross", {220, 430}, {180, 44}, "Save", [this] {
+    cross_->SavePath = crossFile_->text();
+    cross_->CrossName = crossName_->text();
+    cross_->Save();
+  });
+  Label(controls, "PatternLabel", {20, 490}, {380, 30}, "Pattern", 22);
+  patternName_ = &Field(controls, "PatternName", {20, 524}, {380, 44}, "Pattern name", 20);
+  ButtonNode(
+      controls, "SavePattern", {20, 576}, {120, 44}, "Save pattern",
+      [this] {
+        patterns_->Name = patternName_->text();
+        if (patterns_->Add()) ShowPatterns();
+      },
+      16);
+  ButtonNode(controls, "LoadPattern", {150, 576}, {120, 44}, "Lay", [this] {
+    patterns_->Name = patternName_->text();
+    patterns_->Load();
+  });
+  Node& over = ButtonNode(
+      controls, "Override", {280, 576}, {120, 44}, "",
+      [this] {
+        patterns_->CanOverride = !patterns_->CanOverride;
+        overrideText_->SetText(patterns_->CanOverride ? "Override" : "Keep");
+      },
+      18);
+  overrideText_ = over.Child("Label")->GetComponent<Text>();
+  overrideText_->SetText("Keep");
+  patternList_ = &Box(controls, "Patterns", {20, 628}, {380, 156});
+  // Drops the chosen slot: the next drag makes a new slot again.
+  ButtonNode(controls, "Back", {20, 792}, {380, 44}, "Back", [this] { board_->ClickBack(); });
+  Text& help = Label(controls, "Help", {20, 844}, {380, 150},
+                     "Drag a slot's cells across or down; tap its row, then drag its clue area over free "
+                     "cells and write its clue below the rows. Back drops the chosen slot.",
+                     18, {0.65f, 0.68f, 0.75f, 1});
+  help.wrap = true;
+  help.alignment = TextAlign::TopLeft;
+  questionNode_ = &Box(n, "Question", {1100, 552}, {480, 440});
+  patterns_->LoadFile();
+  BuildBoard();
+  ShowPatterns();
+}
+
+void GenPanel::OnDestroy() {
+  if (panelInstance == this) panelInstance = nullptr;
+}
+
+void GenPanel::SetStage(int stage) {
+  board_->Init(static_cast<GenStage>(stage), BoardSizeOf(static_cast<GenStage>(stage), {}));
+  BuildBoard();
+  ShowPatterns();
+}
+
+void GenPanel::Feedback(const std::string& text, bool error) {
+  if (error) Log::W(text);
+  if (!feedback_) return;
+  feedback_->color = error ? kRed : kCyan;
+  feedback_->SetText(text);
+}
+
+Rgba GenPanel::ColorOf(const std::string& id) const {
+  if (id == "cell_Empty") return cellEmpty;
+  if (id == "cell_Question") return cellQuestion;
+  if (id == "cell_Question_Select") return cellQuestionSelect;
+  if (id == "cell_Select") return cellSelect;
+  const size_t i = StageSlot(board_->stage());
+  return i < cellLetter.size() ? cellLetter[i] : Rgba{1, 1, 1, 1};
+}
+
+void GenPanel::BuildBoard() {
+  studio::Clear(*cellsNode_);
+  cellNodes_.clear();
+  cellLetters_.clear();
+  const Vec2i size = board_->boardSize();
+  shown_ =
+      std::floor(std::min({cellSize, (kBoardArea.x + cellSpacing) / static_cast<float>(size.x) - cellSpacing,
+                           (kBoardArea.y + cellSpacing) / static_cast<float>(size.y) - cellSpacing}));
+  for (int x = 0; x < size.x; ++x)
+    for (int y = 0; y < size.y; ++y) {
+      Text* letter = nullptr;
+      Node& c = studio::BoardCell(*cellsNode_, {x, y}, shown_, cellSpacing, cellEmpty, letter);
+      auto& in = c.AddComponent<GenCellInput>();
+      in.board = board_.get();
+      in.id = {x, y};
+      cellNodes_.push_back(&c);
+      cellLetters_.push_back(letter);
+    }
+  const size_t bs = StageSlot(board_->stage());
+  back_->GetComponent<Image>()->color = bs < background.size() ? background[bs] : Rgba{0, 0, 0, 1};
+  stageText_->SetText(std::string(GenStageName(board_->stage())) + ", " + std::to_string(size.x) + " × " +
+                      std::to_string(size.y));
+  rowsShown_ = cluesShown_ = "\x01";
+  Redraw();
+}
+
+std::optional<Vec2> GenPanel::CellPixels(Vec2i id) const {
+  if (!board_->OnBoard(id)) return std::nullopt;
+  return studio::CentrePixels(*cellNodes_[static_cast<size_t>(id.x * board_->boardSize().y + id.y)]);
+}
+
+void GenPanel::StartLoading() {
+  if (loading_.valid() || listsReady_) return;
+  // The lists are large: read off the main thread, the first time the workbench is shown.
+  WordFind* find = find_.get();
+  loading_ = std::async(std::launch::async, [find] {
+    for (Language l : {Language::UA, Language::EN, Language::RU})
+      find->Load(l);
+  });
+}
+
+void GenPanel::WaitForSearch() {
+  StartLoading();
+  if (loading_.valid()) loading_.wait();
+  Update();
+  look_->Wait();
+  Update();
+}
+
+void GenPanel::Update() {
+  StartLoading();
+  if (loading_.valid() && loading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    loading_.get();
+    listsReady_ = true;
+    look_->Init(*board_, *find_);
+    look_->SetWord(board_->selectedWord());
+  }
+  look_->Poll();
+  Redraw();
+}
+
+void GenPanel::Redraw() {
+  const Vec2i size = board_->boardSize();
+  for (int x = 0; x < size.x; ++x)
+    for (int y = 0; y < size.y; ++y) {
+      const size_t i = static_cast<size_t>(x * size.y + y);
+      const GenCell& c = board_->Cell({x, y});
+      cellNodes_[i]->GetComponent<Image>()->color = ColorOf(c.ColorId(board_->stage()));
+      cellLetters_[i]->SetText(c.Value == u' ' ? std::string() : text::Utf16ToUtf8(c.Value));
+    }
+  std::string rows;
+  for (const auto& w : board_->Words())
+    rows += text::Utf16ToUtf8(board_->WordText(*w)) + (w->Selected ? "*" : "") +
+            (w->HasQuestion() ? "Q" : "") + ";";
+  if (rows != rowsShown_) {
+    rowsShown_ = rows;
+    RebuildRows();
+  }
+  if (questionShown_ != board_->selectedWord()) RebuildQuestion();
+  rowsNode_->SetActive(!board_->selectedWord());
+  lookNode_->SetActive(board_->selectedWord());
+  if (board_->selectedWord()) {
+    std::string sig = text::Utf16ToUtf8(look_->value + u"|" + look_->look + u"|" + look_->templ) +
+                      std::to_string(look_->selecting()) + std::to_string(look_->FindResult().size()) + "|" +
+                      std::to_string(lookOffset_) + std::to_string(static_cast<int>(look_->filter.type)) +
+                      std::to_string(static_cast<int>(look_->filter.language)) +
+                      std::to_string(look_->filter.wasUsed.y) + std::to_string(listsReady_);
+    if (sig != lookShown_) {
+      lookShown_ = sig;
+      RebuildLook();
+    }
+  }
+  std::string clues;
+  for (const auto& w : board_->Words()) {
+    clues += w->qInfo.Content() + "\x1f" + w->lastImName + (w->lastIm ? "+" : "-");
+    for (const Vec2i& p : w->CellsQPos)
+      clues += std::to_string(p.x) + "," + std::to_string(p.y) + ";";
+    if (!w->CellsPos.empty())
+      clues += std::to_string(w->CellsPos[0].x) + "," + std::to_string(w->CellsPos[0].y);
+    clues += std::to_string(w->CellsPos.size()) + (w->Selected ? "*" : "") + "\x1e";
+  }
+  if (clues != cluesShown_) {
+    cluesShown_ = clues;
+    RebuildClues();
+  }
+}
+
+void GenPanel::RebuildRows() {
+  using namespace studio;
+  Clear(*rowsNode_);
+  float y = 0;
+  for (const auto& owned : board_->Words()) {
+    if (y > 520 - 56) break;  // the rows that fit
+    GenWord* w = owned.get();
+    const int number = w->Index + 1;
+    Node& row = Panel(*rowsNode_, "Word" + std::to_string(number), {0, y}, {480, 56},
+                      ColorOf(board_->RowColorId(*w)));
+    ButtonNode(row, "Pick", {6, 6}, {52, 44}, std::to_string(number), [this, w] { board_->WordClick(w); });
+    Label(row, "Letters", {66, 6}, {250, 44}, text::Utf16ToUtf8(board_->WordText(*w)), 22,
+          {0.1f, 0.12f, 0.16f, 1});
+    if (w->HasQuestion())
+      ButtonNode(
+          row, "DeleteQ", {324, 6}, {84, 44}, "× clue", [this, w] { board_->RowDeleteQ(w); }, 18);
+    ButtonNode(row, "Delete", {416, 6}, {58, 44}, "×", [this, w] { board_->RowDelete(w); });
+    y += 62;
+  }
+}
+
+void GenPanel::RebuildQuestion() {
+  using namespace studio;
+  Clear(*questionNode_);
+  GenWord* w = board_->selectedWord();
+  questionShown_ = w;
+  if (!w) return;
+  QuestionInfo& q = w->qInfo;
+  Panel(*questionNode_, "Panel", {0, 0}, {480, 440}, {0.15f, 0.17f, 0.22f, 1});
+  Label(*questionNode_, "Title", {12, 6}, {300, 34}, "Clue of slot " + std::to_string(w->Index + 1), 22);
+  ButtonNode(
+      *questionNode_, "Type", {340, 6}, {128, 34}, q.isImage ? "Picture" : "Text",
+      [this, w] {
+        w->qInfo.isImage = !w->qInfo.isImage;
+        RebuildQuestion();
+      },
+      18);
+  // The picture by file name from the local picture folder, loaded when the name changes.
+  auto picture = [w](const std::string& name) {
+    if (name == w->lastImName || name.empty()) return;
+    w->lastIm = ResHelper::LoadSprite(name);
+    if (w->lastIm) w->lastIm->name = name;
+    w->lastImName = w->lastIm ? name : std::string();
+  };
+  // The answer typed whole: taken when it has one letter per cell (upper-cased), an open cell as DOT.
+  InputField& answer =
+      Field(*questionNode_, "Answer", {12, 48}, {456, 40}, "Answer, one letter per cell", 20);
+  if (board_->IsValueSetted(*w)) answer.SetText(text::Utf16ToUtf8(board_->WordText(*w)));
+  answer.onValueChanged.Add([this, w](const std::string& s) {
+    std::u16string letters = text::Utf8ToUtf16(s);
+    for (char16_t& c : letters)
+      c = text::ToUpper(c);
+    if (letters.size() != w->CellsPos.size()) return;
+    board_->WordSetValue(w->CellsPos, letters);
+    look_->SetWord(w);
+  });
+  InputField& main =
+      Field(*questionNode_, "Text", {12, 96}, {456, 40}, q.isImage ? "Picture name" : "Clue text", 20);
+  main.SetText(q.isImage ? q.imageName : q.text);
+  main.onValueChanged.Add([w, picture](const std::string& s) {
+    if (w->qInfo.isImage) {
+      w->qInfo.imageName = s;
+      picture(s);
+    } else {
+      w->qInfo.text = s;
+    }
+  });
+  if (!q.isImage) return;
+  ButtonNode(
+      *questionNode_, "Credits", {12, 144}, {456, 34}, q.isCC ? "Credits: on" : "Credits: off",
+      [this, w] {
+        w->qInfo.isCC = !w->qInfo.isCC;
+        RebuildQuestion();
+      },
+      18);
+  if (!q.isCC) return;
+  struct Credit {
+    const char* name;
+    std::string QuestionInfo::*field;
+  };
+  const Credit credits[] = {{"Name", &QuestionInfo::ccName},
+                            {"Author", &QuestionInfo::ccAuthor},
+                            {"License", &QuestionInfo::ccLicense},
+                            {"Changes", &QuestionInfo::ccChanges},
+                            {"Source", &QuestionInfo::ccSource}};
+  float y = 186;
+  for (const Credit& c : credits) {
+    InputField& f = Field(*questionNode_, std::string("CC") + c.name, {12, y}, {456, 40}, c.name, 18);
+    f.SetText(q.*c.field);
+    f.onValueChanged.Add([w, field = c.field](const std::string& s) { w->qInfo.*field = s; });
+    y += 46;
+  }
+}
+
+void GenPanel::RebuildLook() {
+  using namespace studio;
+  Clear(*lookNode_);
+  const GenWord* w = board_->selectedWord();
+  if (!w) return;
+  WordLook& look = *look_;
+  Panel(*lookNode_, "Panel", {0, 0}, {480, 520}, {0.15f, 0.17f, 0.22f, 1});
+  Label(*lookNode_, "Title", {12, 6}, {260, 34}, "Word of slot " + std::to_string(w->Index + 1), 22);
+  const std::string count = !listsReady_       ? "loading lists"
+                            : look.selecting() ? "searching"
+                                               : std::to_string(look.FindResult().size()) + " found";
+  Label(*lookNode_, "Count", {280, 6}, {188, 34}, count, 20, {0.65f, 0.68f, 0.75f, 1});
+  InputField& pattern = Field(*lookNode_, "Pattern", {12, 46}, {456, 40}, "Pattern", 20);
+  pattern.SetText(text::Utf16ToUtf8(look.templ));
+  pattern.onEndEdit.Add([this](const std::string& s) {
+    std::u16string t = text::Utf8ToUtf16(s);
+    for (char16_t& c : t)
+      c = text::ToUpper(c);
+    look_->templ = t;
+    look_->TryRefreshResult();
+    lookShown_.clear();
+  });
+  static const char* kinds[] = {"All words", "Nouns", "Most used"};
+  static const char* languages[] = {"UA", "EN", "RU"};
+  const int language = look.filter.language == Language::EN   ? 1
+                       : look.filter.language == Language::RU ? 2
+                                                              : 0;
+  auto again = [this] {
+    lookOffset_ = 0;
+    look_->TryRefreshResult();
+  };
+  ButtonNode(
+      *lookNode_, "Kind", {12, 94}, {150, 36}, kinds[static_cast<int>(look.filter.type)],
+      [this, again] {
+        look_->filter.type = static_cast<WordFilterType>((static_cast<int>(look_->filter.type) + 1) % 3);
+        again();
+      },
+      18);
+  ButtonNode(
+      *lookNode_, "Language", {170, 94}, {70, 36}, languages[language],
+      [this, again, language] {
+        const Language next[] = {Language::EN, Language::RU, Language::UA};
+        look_->filter.language = next[language];
+        again();
+      },
+      18);
+  ButtonNode(
+      *lookNode_, "Use", {248, 94}, {220, 36}, look.filter.wasUsed.y >= 100 ? "Any use" : "Never used",
+      [this, again] {
+        look_->filter.wasUsed = look_->filter.wasUsed.y >= 100 ? Vec2i{0, 0} : Vec2i{0, 100};
+        again();
+      },
+      18);
+  // Virtual rows: only the shown page of a result of any size is made.
+  constexpr size_t kRows = 7;
+  const std::vector<std::u16string>& found =
+      look.selecting() ? std::vector<std::u16string>{} : look.FindResult();
+  for (size_t i = 0; i < kRows && lookOffset_ + i < found.size(); ++i) {
+    const std::u16string& word = found[lookOffset_ + i];
+    Node& row = ButtonNode(
+        *lookNode_, "Candidate" + std::to_string(i + 1), {12, 138 + 44 * static_cast<float>(i)}, {400, 40},
+        text::Utf16ToUtf8(word), [this, word] { look_->LookSelect(word); }, 20);
+    if (word == look.look) row.GetComponent<Image>()->color = cellSelect;
+  }
+  ButtonNode(
+      *lookNode_, "Up", {420, 138}, {48, 146}, "▲",
+      [this] { lookOffset_ = lookOffset_ >= kRows ? lookOffset_ - kRows : 0; }, 20);
+  ButtonNode(
+      *lookNode_, "Down", {420, 292}, {48, 146}, "▼",
+      [this] {
+        if (lookOffset_ + kRows < look_->FindResult().size()) lookOffset_ += kRows;
+      },
+      20);
+  ButtonNode(*lookNode_, "Apply", {12, 462}, {150, 44}, "Apply", [this] { look_->LookApply(); });
+  ButtonNode(*lookNode_, "ClearWord", {170, 462}, {140, 44}, "Clear", [this] { look_->LookClear(); });
+  ButtonNode(*lookNode_, "ClearAllWord", {318, 462}, {150, 44}, "Clear all",
+             [this] { look_->LookClearAll(); });
+}
+
+void GenPanel::RebuildClues() {
+  studio::Clear(*cluesNode_);
+  clueWords_.clear();
+  clueWords_.reserve(board_->Words().size());
+  for (const auto& w : board_->Words()) {
+    if (!w->HasQuestion()) continue;
+    // Drawn as the player will see it: the letters are only where the answer runs, for the arrow.
+    strilka::Word word(GetCrossQuestion(*w, nullptr), GetCrossLetters(*board_, *w, nullptr));
+    if (word.question.type == Question::Type::Image) word.question.content = w->qInfo.imageName;
+    clueWords_.push_back(std::move(word));
+    Node* n = studio::PlaceClueCell(*cluesNode_, "Q" + std::to_string(w->Index + 1), clueWords_.back(),
+                                    w->lastIm ? &*w->lastIm : nullptr, shown_, cellSpacing);
+    if (!n) return;
+    if (w->Selected) n->rect.localScale = {1.04f, 1.04f, 1};
+  }
+}
+
+void GenPanel::ShowPatterns() {
+  using namespace studio;
+  Clear(*patternList_);
+  float y = 0;
+  for (const std::string& name : patterns_->Names()) {
+    if (y > 156 - 40) break;
+    ButtonNode(
+        *patternList_, "P_" + name, {0, y}, {380, 36}, name, [this, name] { patternName_->SetText(name); },
+        18);
+    y += 40;
+  }
+}
+
+}  // namespace strilka::Generator

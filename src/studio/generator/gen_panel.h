@@ -1,0 +1,113 @@
+#pragma once
+
+// The generator workbench's page: the board drawn from GenManager's data (each cell coloured by its
+// colour id, the stage's background behind), the slot rows with their three buttons, and the pattern
+// controls. The page only draws and forwards the pointer; the board's rules are GenManager's.
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/node.h"
+
+namespace strilka {
+struct Word;
+class Text;
+class InputField;
+}  // namespace strilka
+
+namespace strilka::Generator {
+
+class GenManager;
+class PatternManager;
+class CrossLook;
+class WordFind;
+class WordLook;
+
+class GenPanel : public Component {
+ public:
+  float cellSize = 64, cellSpacing = 4;
+  // The colours of the colour ids; cell_Letter_ and bs_ take one per stage: Easy, Normal, Hard, Extra,
+  // Custom.
+  Rgba cellEmpty{0.2f, 0.23f, 0.3f, 1}, cellQuestion{0.55f, 0.4f, 0.75f, 1},
+      cellQuestionSelect{0.75f, 0.5f, 0.95f, 1}, cellSelect{0.3f, 0.6f, 0.95f, 1};
+  std::vector<Rgba> cellLetter{{0.62f, 0.86f, 0.62f, 1},
+                               {0.62f, 0.78f, 0.95f, 1},
+                               {0.95f, 0.78f, 0.55f, 1},
+                               {0.95f, 0.6f, 0.6f, 1},
+                               {0.85f, 0.85f, 0.85f, 1}};
+  std::vector<Rgba> background{{0.12f, 0.2f, 0.14f, 1},
+                               {0.12f, 0.16f, 0.24f, 1},
+                               {0.24f, 0.18f, 0.1f, 1},
+                               {0.24f, 0.11f, 0.12f, 1},
+                               {0.16f, 0.16f, 0.16f, 1}};
+  std::function<void()> onBack;
+
+  static GenPanel* Instance();
+  static void DeclareProperties(Props<GenPanel>& p);
+  GenPanel();
+  ~GenPanel() override;
+  void Awake() override;
+  void OnDestroy() override;
+  void Update() override;
+
+  GenManager& board() { return *board_; }
+  PatternManager& patterns() { return *patterns_; }
+  CrossLook& crossLook() { return *cross_; }
+  WordLook& wordLook() { return *look_; }
+  // Waits for the word lists and the running search, then shows the result (script steps).
+  void WaitForSearch();
+  // A new empty board of a stage's size.
+  void SetStage(int stage);
+  // The window pixels of a cell's centre (script drags).
+  std::optional<Vec2> CellPixels(Vec2i id) const;
+
+ private:
+  void BuildBoard();
+  void Redraw();
+  void RebuildRows();
+  void ShowPatterns();
+  // The question inspector: the chosen slot's clue, its picture and credits.
+  void RebuildQuestion();
+  // Each clue drawn with the play board's own clue cell.
+  void RebuildClues();
+  // The word inspector of the chosen slot, in place of the slot rows: pattern, filters, candidates.
+  void RebuildLook();
+  void StartLoading();
+  void Feedback(const std::string& text, bool error);
+  Rgba ColorOf(const std::string& id) const;
+
+  std::unique_ptr<GenManager> board_;
+  std::unique_ptr<PatternManager> patterns_;
+  std::unique_ptr<CrossLook> cross_;
+  std::unique_ptr<WordFind> find_;
+  std::unique_ptr<WordLook> look_;
+  std::future<void> loading_;
+  bool listsReady_ = false;
+  Node* lookNode_ = nullptr;
+  std::string lookShown_;
+  size_t lookOffset_ = 0;
+  Node* questionNode_ = nullptr;
+  Node* cluesNode_ = nullptr;
+  std::string cluesShown_;
+  std::vector<strilka::Word> clueWords_;  // what the clue cells point at
+  InputField* crossName_ = nullptr;
+  InputField* crossFile_ = nullptr;
+  const void* questionShown_ = nullptr;
+  Node* back_ = nullptr;
+  Node* cellsNode_ = nullptr;
+  Node* rowsNode_ = nullptr;
+  Node* patternList_ = nullptr;
+  Text* feedback_ = nullptr;
+  Text* stageText_ = nullptr;
+  Text* overrideText_ = nullptr;
+  InputField* patternName_ = nullptr;
+  std::vector<Node*> cellNodes_;  // x outer, y inner
+  std::vector<Text*> cellLetters_;
+  float shown_ = 64;
+  std::string rowsShown_;
+};
+
+}  // namespace strilka::Generator
