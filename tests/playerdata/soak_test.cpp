@@ -211,7 +211,8 @@ TEST(Soak, TwoDataFoldersOnOneWebDavServerShareWhatIsEarned) {
       testing::RunCommand(first.Command(env, "--play UA_Easy_1 --script " + Quote(tmp / "play.txt")));
   ASSERT_EQ(played.exitCode, 0) << played.err;
   ASSERT_EQ(ReadSaved(first.Data()).lamps, 13);
-  auto started = testing::RunCommand(second.Command(env, "--run-for 1"));
+  // Started by the script that waits for the start-up (and its cloud load) in real time.
+  auto started = testing::RunCommand(second.Command(env, "--script " + Quote(other / "restart.txt")));
   ASSERT_EQ(started.exitCode, 0) << started.err;
   const Saved s = ReadSaved(second.Data());
   EXPECT_EQ(s.lamps, 13);
