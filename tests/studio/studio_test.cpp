@@ -63,7 +63,7 @@ TEST(Studio, AScriptedCrosswordIsSavedAsTheHandWrittenJsonAndReopensTheSame) {
   auto made = Studio(tmp.path(), "--script " + Quote(kFixtures + "/make_6x6.txt"));
   ASSERT_EQ(made.exitCode, 0) << made.err;
   const nlohmann::json expected =
-      nlohmann::json::parse(testing::ReadFile(kFixtures + "/make_6x6_inspect.json"));
+      nlohmann::json::parse(testing::ReadFile(kFixtures + "/make_6x6_expected.json"));
   EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/mine.bytes"), expected);
   auto reopened = Studio(tmp.path(), "--script " + Quote(kFixtures + "/reopen_6x6.txt"));
   ASSERT_EQ(reopened.exitCode, 0) << reopened.err;
@@ -116,7 +116,7 @@ TEST(Studio, TheWorkbenchSavesTextAndPictureCluesWithCreditsAndOpensThemAgain) {
   auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/bench_cross.txt"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/mine.bytes"),
-            nlohmann::json::parse(testing::ReadFile(kFixtures + "/bench_cross_inspect.json")));
+            nlohmann::json::parse(testing::ReadFile(kFixtures + "/bench_cross_expected.json")));
   CompareShot(tmp / "bench_clue.png", "bench_clue");
   CompareShot(tmp / "bench_reopened.png", "bench_reopened");
 }
