@@ -13,9 +13,9 @@
 #include "platform/ui/widgets.h"
 #include "registry/components.h"
 #include "studio/generator/gen_panel.h"
-#include "studio/inspector/inspector.h"
 #include "studio/maker/maker_files.h"
 #include "studio/maker/maker_panel.h"
+#include "studio/settings/settings_editor.h"
 #include "studio/studio_ui.h"
 
 namespace strilka::studio {

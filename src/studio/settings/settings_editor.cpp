@@ -1,4 +1,4 @@
-#include "studio/inspector/inspector.h"
+#include "studio/settings/settings_editor.h"
 
 #include <nlohmann/json.hpp>
 
