@@ -230,16 +230,17 @@ TEST(Studio, TheInspectorRefusesAWrongValueWithTheLoadersMessageAndSavesACleanPr
   const std::string message = loader.err.substr(0, loader.err.find('\n'));
   ASSERT_NE(message.find("autoSizeMax"), std::string::npos) << loader.err;
   testing::WriteFile(prefab, original);
-  testing::WriteFile(tmp / "flow.txt",
-                     "tap \"Settings inspector\"\ntap Canvas/Inspector/Path\ntype " + prefab +
-                         "\nkey enter\ntap \"Open\"\ntap Canvas/Inspector/Tree/CellQ>Text\n"
-                         "tap Canvas/Inspector/Fields/Text.autoSizeMax/Value\nkey backspace\nkey backspace\n"
-                         "type 2000\nkey enter\nexpect \"" +
-                         message +
-                         "\"\nexpect \"40\"\n"
-                         "tap Canvas/Inspector/Fields/Text.autoSizeMax/Value\nkey backspace\nkey backspace\n"
-                         "type 30\nkey enter\nexpect \"Set autoSizeMax\"\ntap \"Save\"\nexpect \"Saved " +
-                         prefab + "\"\n");
+  testing::WriteFile(
+      tmp / "flow.txt",
+      "tap \"Settings inspector\"\ntap Canvas/Inspector/Path\ntype " + prefab +
+          "\nkey enter\ntap \"Open\"\ntap Canvas/Inspector/Tree/Rows/CellQ>Text\n"
+          "tap Canvas/Inspector/Fields/Rows/Text.autoSizeMax/Value\nkey backspace\nkey backspace\n"
+          "type 2000\nkey enter\nexpect \"" +
+          message +
+          "\"\nexpect \"40\"\n"
+          "tap Canvas/Inspector/Fields/Rows/Text.autoSizeMax/Value\nkey backspace\nkey backspace\n"
+          "type 30\nkey enter\nexpect \"Set autoSizeMax\"\ntap \"Save\"\nexpect \"Saved " +
+          prefab + "\"\n");
   auto r = Studio(tmp.path(), "--script flow.txt");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   auto checked = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(prefab));
@@ -436,6 +437,58 @@ TEST(Studio, TheWordListAndTheFileListScrollByWheelAndDrag) {
     auto r = Studio(tmp.path(), std::string(c.open) + " --script flow.txt");
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
   }
+}
+
+}  // namespace
+}  // namespace strilka
+
+namespace strilka {
+namespace {
+
+// A reference is chosen among the nodes the loader would take for it (a component reference only where
+// that kind is); a wrong path typed in is refused with the loader's own line.
+TEST(Studio, TheInspectorEditsReferencesAmongTheNodesOfTheirKind) {
+  TempDir tmp;
+  const std::string scene = tmp / "Studio.json";
+  const std::string original = testing::ReadFile(STRILKA_ASSETS_DIR "/scenes/Studio.json");
+  std::string spoilt = original;
+  spoilt.replace(spoilt.find("\"menu\": \"Menu\""), 14, "\"menu\": \"Maker\"");
+  testing::WriteFile(scene, spoilt);
+  auto loader = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(scene));
+  ASSERT_EQ(loader.exitCode, 1);
+  const std::string message = loader.err.substr(0, loader.err.find('\n'));
+  ASSERT_NE(message.find("which has no maker.MakerMenu"), std::string::npos) << loader.err;
+  testing::WriteFile(scene, original);
+  const std::string menu = "Canvas/Inspector/Fields/Rows/Studio.menu/";
+  const std::string open = "tap \"Settings inspector\"\ntap Canvas/Inspector/Path\ntype " + scene +
+                           "\nkey enter\ntap \"Open\"\ntap Canvas/Inspector/Tree/Rows/Canvas\n";
+  // Only the node with the menu's kind is offered for it.
+  testing::WriteFile(tmp / "other.txt",
+                     open + "tap " + menu + "Choose\ntap Canvas/Inspector/Fields/Rows/Choice:Maker\n");
+  auto other = Studio(tmp.path(), "--script other.txt");
+  EXPECT_EQ(other.exitCode, 1);
+  EXPECT_NE(other.err.find("no node Canvas/Inspector/Fields/Rows/Choice:Maker"), std::string::npos)
+      << other.err;
+  testing::WriteFile(tmp / "flow.txt",
+                     open + "tap " + menu +
+                         "Value\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
+                         "type Maker\nkey enter\nexpect \"" +
+                         message +
+                         "\"\nexpect \"Menu\"\n"
+                         "tap " +
+                         menu +
+                         "Choose\nshot choices.png\ntap Canvas/Inspector/Fields/Rows/Choice:Menu\n"
+                         "expect \"Set menu\"\n"
+                         "tap Canvas/Inspector/Fields/Rows/Studio.start/Choose\ntap "
+                         "Canvas/Inspector/Fields/Rows/Choice:Background\n"
+                         "expect \"Set start\"\ntap \"Save\"\n");
+  auto r = Studio(tmp.path(), "--script flow.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto checked = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(scene));
+  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+  const std::string saved = testing::ReadFile(scene);
+  EXPECT_NE(saved.find("\"start\": \"Background\""), std::string::npos);
+  EXPECT_NE(saved.find("\"menu\": \"Menu\""), std::string::npos);
 }
 
 }  // namespace
