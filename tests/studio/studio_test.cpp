@@ -45,6 +45,14 @@ nlohmann::json Inspect(const std::string& file) {
   return nlohmann::json::parse(r.out, nullptr, false);
 }
 
+// The loader's own first line for a spoilt scene or prefab written to `file` (left there).
+std::string LoaderLine(const std::string& file, const std::string& spoilt) {
+  testing::WriteFile(file, spoilt);
+  auto loader = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(file));
+  EXPECT_EQ(loader.exitCode, 1) << loader.err;
+  return loader.err.substr(0, loader.err.find('\n'));
+}
+
 void CompareShot(const std::string& got, const std::string& name) {
   const std::string reference = kFixtures + "/" + name + "_1600x1000.png";
   std::filesystem::copy_file(got,
@@ -224,11 +232,8 @@ TEST(Studio, TheInspectorRefusesAWrongValueWithTheLoadersMessageAndSavesACleanPr
         spoil(child);
   };
   spoil(bad);
-  testing::WriteFile(prefab, bad.dump());
-  auto loader = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(prefab));
-  ASSERT_EQ(loader.exitCode, 1);
-  const std::string message = loader.err.substr(0, loader.err.find('\n'));
-  ASSERT_NE(message.find("autoSizeMax"), std::string::npos) << loader.err;
+  const std::string message = LoaderLine(prefab, bad.dump());
+  ASSERT_NE(message.find("autoSizeMax"), std::string::npos) << message;
   testing::WriteFile(prefab, original);
   testing::WriteFile(
       tmp / "flow.txt",
@@ -439,12 +444,6 @@ TEST(Studio, TheWordListAndTheFileListScrollByWheelAndDrag) {
   }
 }
 
-}  // namespace
-}  // namespace strilka
-
-namespace strilka {
-namespace {
-
 // A reference is chosen among the nodes the loader would take for it (a component reference only where
 // that kind is); a wrong path typed in is refused with the loader's own line.
 TEST(Studio, TheInspectorEditsReferencesAmongTheNodesOfTheirKind) {
@@ -453,11 +452,8 @@ TEST(Studio, TheInspectorEditsReferencesAmongTheNodesOfTheirKind) {
   const std::string original = testing::ReadFile(STRILKA_ASSETS_DIR "/scenes/Studio.json");
   std::string spoilt = original;
   spoilt.replace(spoilt.find("\"menu\": \"Menu\""), 14, "\"menu\": \"Maker\"");
-  testing::WriteFile(scene, spoilt);
-  auto loader = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(scene));
-  ASSERT_EQ(loader.exitCode, 1);
-  const std::string message = loader.err.substr(0, loader.err.find('\n'));
-  ASSERT_NE(message.find("which has no maker.MakerMenu"), std::string::npos) << loader.err;
+  const std::string message = LoaderLine(scene, spoilt);
+  ASSERT_NE(message.find("which has no maker.MakerMenu"), std::string::npos) << message;
   testing::WriteFile(scene, original);
   const std::string menu = "Canvas/Inspector/Fields/Rows/Studio.menu/";
   const std::string open = "tap \"Settings inspector\"\ntap Canvas/Inspector/Path\ntype " + scene +
