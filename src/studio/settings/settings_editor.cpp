@@ -273,6 +273,17 @@ void InspectorPage::Refresh(Node* keep) {
   ShowTree();
 }
 
+bool InspectorPage::Alive(const Node* n) const {
+  if (!n) return false;
+  const std::vector<Node*> nodes = doc_->Nodes();  // compared by address: nothing gone is read
+  return std::find(nodes.begin(), nodes.end(), n) != nodes.end();
+}
+
+bool InspectorPage::Holds(const Component* c) const {
+  return Alive(selected_) &&
+         std::ranges::any_of(selected_->components(), [c](const auto& k) { return k.get() == c; });
+}
+
 void InspectorPage::ShowTree() {
   studio::Clear(*tree_);
   float y = 0;
@@ -294,7 +305,13 @@ void InspectorPage::ShowTree() {
     Node& r = studio::ButtonNode(
         *tree_, path, {static_cast<float>(depth) * indent, y},
         {width - static_cast<float>(depth) * indent, frame_.row - 4}, mark + n.name,
-        [this, &n] { Select(&n); }, frame_.font);
+        [this, at = &n] {
+          // The live game may have let the node go since the row was drawn: then only the tree is new.
+          if (Alive(at)) return Select(at);
+          selected_ = nullptr;
+          ShowTree();
+        },
+        frame_.font);
     r.Child("Label")->GetComponent<strilka::Text>()->alignment = TextAlign::Left;
     r.Child("Label")->rect.sizeDelta = {-16, 0};
     if (&n == selected_) r.GetComponent<Image>()->color = {0.4f, 0.55f, 0.85f, 1};
@@ -332,9 +349,7 @@ void InspectorPage::Select(Node* n) {
     Component* c = s.component;
     const std::string name = s.name;
     value.onEndEdit.Add([this, c, name, &value](const std::string& typed) {
-      if (!selected_ ||
-          std::ranges::none_of(selected_->components(), [c](const auto& k) { return k.get() == c; }))
-        return;  // the node changed under the page (the live game goes on)
+      if (!Holds(c)) return;  // the node changed under the page (the live game goes on)
       const std::string problem = doc_->Set(*c, name, typed);
       if (problem.empty()) {
         Feedback("Set " + name, true);
@@ -348,7 +363,10 @@ void InspectorPage::Select(Node* n) {
       const bool list = s.value.rfind('[', 0) == 0;
       studio::ButtonNode(
           row, "Choose", {w * 0.87f + 8, at.y}, {w * 0.13f - 8, h}, "Choose",
-          [this, c, name, list] { ShowChoices(c, name, list); }, font * 0.85f);
+          [this, c, name, list] {
+            if (Holds(c)) ShowChoices(c, name, list);
+          },
+          font * 0.85f);
     }
     y += twoLines ? 2 * frame_.row : frame_.row;
   }
@@ -360,12 +378,14 @@ void InspectorPage::ShowChoices(Component* c, const std::string& name, bool list
   const float w = frame_.fieldsSize.x, h = frame_.row - 4, font = frame_.font;
   studio::Label(*fields_, "Title", {0, 0}, {w * 0.7f, h}, (list ? "Add to " : "Choose ") + name, font);
   studio::ButtonNode(
-      *fields_, "Cancel", {w * 0.7f, 0}, {w * 0.3f, h}, "Cancel", [this] { Select(selected_); }, font);
+      *fields_, "Cancel", {w * 0.7f, 0}, {w * 0.3f, h}, "Cancel",
+      [this] { Select(Alive(selected_) ? selected_ : nullptr); }, font);
   float y = frame_.row;
   for (const std::string& path : doc_->Choices(*c, name)) {
     studio::ButtonNode(
         *fields_, ChoiceName(path), {0, y}, {w, h}, path.empty() ? "(its own node)" : path,
         [this, c, name, list, path] {
+          if (!Holds(c)) return Select(nullptr);
           std::string typed = path;
           if (list) {
             // Added to the references already there.

@@ -79,6 +79,10 @@ class InspectorPage : public Component {
 
  private:
   void ShowTree();
+  // Whether a node is still one of those shown (the live scenes change while the page is open).
+  bool Alive(const Node* n) const;
+  // Whether a component is still on the chosen node.
+  bool Holds(const Component* c) const;
   void ShowChoices(Component* c, const std::string& name, bool list);
   void Feedback(const std::string& text, bool ok);
   struct Frame {
