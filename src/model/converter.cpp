@@ -419,8 +419,26 @@ class DirectReader {
     });
     return v;
   }
+  // A point member's value as the writer puts it: an object (not null), read by Point().
+  bool PointAhead(std::string_view key, Vec2i& out) {
+    if (!Ahead(key) || p_ == end_ || *p_ != '{') return false;
+    out = Point();
+    return true;
+  }
+
+  // Letters and questions as the writer writes them are read in one go too; anything else (another
+  // order, spaces, null members, a value out of range) the general way, which then reports the fault.
   Letter LetterOf() {
     Letter l;
+    const char* start = p_;
+    int32_t value = 0;
+    if (PointAhead("{\"position\":", l.position) && Ahead(",\"value\":") && SmallInt(value) && value >= 0 &&
+        value <= 0xFFFF && Ahead("}")) {
+      l.value = static_cast<char16_t>(value);
+      return l;
+    }
+    p_ = start;
+    l = {};
     Members("a letter", [&](std::string_view key) {
       if (key == "position") return Record(l.position, [&] { return Point(); });
       if (key == "value") return Int(key, l.value);
@@ -430,6 +448,18 @@ class DirectReader {
   }
   Question QuestionOf() {
     Question q;
+    const char* start = p_;
+    int32_t type = 0;
+    if (PointAhead("{\"position\":", q.position) && PointAhead(",\"size\":", q.size) && Ahead(",\"type\":") &&
+        SmallInt(type) && Ahead(",\"content\":") && p_ != end_ && *p_ == '"') {
+      StringInto(q.content);
+      if (Ahead("}")) {
+        q.type = static_cast<Question::Type>(type);
+        return q;
+      }
+    }
+    p_ = start;
+    q = {};
     Members("a question", [&](std::string_view key) {
       if (key == "position") return Record(q.position, [&] { return Point(); });
       if (key == "size") return Record(q.size, [&] { return Point(); });
