@@ -297,6 +297,27 @@ TEST(ConverterBytes, CrossRecordRoundTripAndWrongRoot) {
     EXPECT_STREQ(e.what(), "the root object is of class Res.Data+Other, expected Res.Data+Cross");
   }
   EXPECT_THROW(Converter::FromBytesAsync<Cross>(std::vector<uint8_t>{0, 1}).get(), ConvertError);
+
+  // A text list naming one string twice: the file read whole takes that string once, and keeps both.
+  nrbf::GraphBuilder twice;
+  auto crossInfo = std::make_shared<nrbf::ClassInfo>(
+      nrbf::ClassInfo{kCrossClass,
+                      "Lib",
+                      {nrbf::Member("version", nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Int32),
+                       nrbf::Member("text", nrbf::BinaryType::StringArray),
+                       nrbf::Member("data", nrbf::BinaryType::ObjectArray)}});
+  nrbf::ArrayObject text;
+  text.elementType = nrbf::BinaryType::String;
+  const nrbf::Ref json = twice.String(Converter::ToJson(Sample()));
+  text.items = {json, json};
+  nrbf::ArrayObject data;
+  data.elementType = nrbf::BinaryType::Object;
+  const nrbf::Ref textRef = twice.Array(std::move(text));
+  const nrbf::Ref dataRef = twice.Array(std::move(data));
+  const auto file = nrbf::Write(
+      std::move(twice).Finish(twice.Class(crossInfo, {nrbf::Primitive::Int32(1), textRef, dataRef})));
+  const Cross read = Converter::CrossFromBytes(SharedBytes(std::vector<uint8_t>(file)));
+  EXPECT_EQ(read.text, (std::vector<std::string>{Converter::ToJson(Sample()), Converter::ToJson(Sample())}));
 }
 
 }  // namespace
