@@ -3,6 +3,8 @@
 #include <simdjson.h>
 
 #include <atomic>
+#include <charconv>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "model/pack.h"
 #include "model/stream_names.h"
 #include "model/texture_helper.h"
+#include "platform/base/text.h"
 #include "platform/formats/png.h"
 
 namespace strilka {
@@ -283,6 +286,510 @@ Element Parse(std::string_view text) {
   return root;
 }
 
+// A crossword's JSON read straight into the record, without a tree: a crossword file is small, so the
+// per-file work of building and walking a tree was most of its load. The same rules as the tree reader
+// above (the whole text must be JSON as RFC 8259 has it, valid UTF-8, at most kMaxJsonDepth deep;
+// lenient about members, strict about kinds and ranges); the first problem met is the one reported.
+class DirectReader {
+ public:
+  explicit DirectReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  Crossword Document() {
+    Space();
+    if (p_ == end_) Invalid("no JSON text");
+    if (*p_ != '{') {
+      SkipValue();
+      End();
+      Bad("JSON text is not an object");
+    }
+    Crossword c;
+    Members("a crossword", [&](std::string_view key) {
+      if (key == "name") return String(key, c.name);
+      if (key == "size") return Record(c.size, [&] { return Point(); });
+      if (key == "words") return Array(key, c.words, [&] { return WordOf(); });
+      SkipValue();
+    });
+    End();
+    return c;
+  }
+
+ private:
+  const char* p_;
+  const char* end_;
+  size_t depth_ = 0;
+  std::string key_;              // a key with escapes, unescaped
+  std::vector<Letter> letters_;  // a word's letters as they are read
+
+  [[noreturn]] static void Invalid(const char* what) { Bad(std::string("invalid JSON: ") + what); }
+
+  void Space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+      ++p_;
+  }
+  char Peek() {
+    Space();
+    if (p_ == end_) Invalid("the text ends early");
+    return *p_;
+  }
+  void Expect(char c) {
+    if (Peek() != c) Invalid("the structure is improper");
+    ++p_;
+  }
+  void End() {
+    Space();
+    if (p_ != end_) Invalid("the structure is improper");
+  }
+  void Open() {
+    if (++depth_ > kMaxJsonDepth) Bad("invalid JSON: nested too deeply");
+  }
+  bool Null() {
+    if (Peek() != 'n') return false;
+    Literal("null");
+    return true;
+  }
+  void Literal(std::string_view word) {
+    if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+      Invalid("an atom is misspelt");
+    p_ += word.size();
+  }
+
+  // Members of an object: `member(key)` reads the value that follows.
+  template <class Fn>
+  void Members(std::string_view what, Fn&& member) {
+    if (Peek() != '{') {
+      SkipValue();
+      Bad("JSON value is not an object where " + std::string(what) + " was expected");
+    }
+    Sequence('}', [&] {
+      if (Peek() != '"') Invalid("the structure is improper");
+      const std::string_view key = Key();
+      Expect(':');
+      member(key);
+    });
+  }
+
+  // The items of an array or the members of an object, p_ at the opening bracket: `item()` reads one.
+  template <class Fn>
+  void Sequence(char close, Fn&& item) {
+    ++p_;
+    Open();
+    if (Peek() == close) {
+      ++p_;
+      --depth_;
+      return;
+    }
+    while (true) {
+      item();
+      const char c = Peek();
+      ++p_;
+      if (c == close) break;
+      if (c != ',') Invalid("the structure is improper");
+    }
+    --depth_;
+  }
+
+  template <class T, class Fn>
+  void Array(std::string_view key, std::vector<T>& out, Fn&& element) {
+    out.clear();
+    if (Null()) return;
+    if (Peek() != '[') {
+      SkipValue();
+      Bad("JSON member " + std::string(key) + " is not an array");
+    }
+    Sequence(']', [&] { out.push_back(element()); });
+  }
+
+  template <class T, class Fn>
+  void Record(T& out, Fn&& element) {
+    out = Null() ? T{} : element();
+  }
+
+  // Most of a crossword's text is points as the writer writes them, {"x":N,"y":N} with small N: read
+  // those in one go, anything else (spaces, other members, other numbers) the general way.
+  Vec2i Point() {
+    Vec2i v;
+    const char* start = p_;
+    if (Ahead("{\"x\":") && SmallInt(v.x) && Ahead(",\"y\":") && SmallInt(v.y) && Ahead("}")) return v;
+    p_ = start;
+    v = {};
+    Members("a point", [&](std::string_view key) {
+      if (key == "x") return Int(key, v.x);
+      if (key == "y") return Int(key, v.y);
+      SkipValue();
+    });
+    return v;
+  }
+  // A point member's value as the writer puts it: an object (not null), read by Point().
+  bool PointAhead(std::string_view key, Vec2i& out) {
+    if (!Ahead(key) || p_ == end_ || *p_ != '{') return false;
+    out = Point();
+    return true;
+  }
+
+  // Letters and questions as the writer writes them are read in one go too; anything else (another
+  // order, spaces, null members, a value out of range) the general way, which then reports the fault.
+  Letter LetterOf() {
+    Letter l;
+    const char* start = p_;
+    int32_t value = 0;
+    if (PointAhead("{\"position\":", l.position) && Ahead(",\"value\":") && SmallInt(value) && value >= 0 &&
+        value <= 0xFFFF && Ahead("}")) {
+      l.value = static_cast<char16_t>(value);
+      return l;
+    }
+    p_ = start;
+    l = {};
+    Members("a letter", [&](std::string_view key) {
+      if (key == "position") return Record(l.position, [&] { return Point(); });
+      if (key == "value") return Int(key, l.value);
+      SkipValue();
+    });
+    return l;
+  }
+  Question QuestionOf() {
+    Question q;
+    const char* start = p_;
+    int32_t type = 0;
+    if (PointAhead("{\"position\":", q.position) && PointAhead(",\"size\":", q.size) && Ahead(",\"type\":") &&
+        SmallInt(type) && Ahead(",\"content\":") && p_ != end_ && *p_ == '"') {
+      StringInto(q.content);
+      if (Ahead("}")) {
+        q.type = static_cast<Question::Type>(type);
+        return q;
+      }
+    }
+    p_ = start;
+    q = {};
+    Members("a question", [&](std::string_view key) {
+      if (key == "position") return Record(q.position, [&] { return Point(); });
+      if (key == "size") return Record(q.size, [&] { return Point(); });
+      if (key == "type") {
+        int32_t type = 0;
+        Int(key, type);
+        q.type = static_cast<Question::Type>(type);
+        return;
+      }
+      if (key == "content") return String(key, q.content);
+      SkipValue();
+    });
+    return q;
+  }
+  Word WordOf() {
+    Word w;
+    Members("a word", [&](std::string_view key) {
+      if (key == "question") return Record(w.question, [&] { return QuestionOf(); });
+      if (key == "letters") {
+        Array(key, letters_, [&] { return LetterOf(); });
+        w.letters.assign(letters_.begin(), letters_.end());
+        return;
+      }
+      SkipValue();
+    });
+    return w;
+  }
+
+  // An integer member: as the tree reader, a number with a fraction or an exponent is not one, and one
+  // outside the member's type is out of range.
+  // Steps over `text` when it comes next, as it is.
+  bool Ahead(std::string_view text) {
+    if (static_cast<size_t>(end_ - p_) < text.size() || std::memcmp(p_, text.data(), text.size()) != 0)
+      return false;
+    p_ += text.size();
+    return true;
+  }
+  // An integer of one to nine digits, maybe negative, followed by neither digit, point nor exponent.
+  bool SmallInt(int32_t& out) {
+    const char* q = p_;
+    const bool negative = q != end_ && *q == '-';
+    q += negative;
+    const char* digits = q;
+    int32_t v = 0;
+    while (q != end_ && *q >= '0' && *q <= '9' && q - digits < 9)
+      v = v * 10 + (*q++ - '0');
+    const size_t n = static_cast<size_t>(q - digits);
+    if (n == 0 || (n > 1 && *digits == '0')) return false;  // nine digits at most: a tenth fails below
+    if (q != end_ && (*q == '.' || *q == 'e' || *q == 'E' || (*q >= '0' && *q <= '9'))) return false;
+    out = negative ? -v : v;
+    p_ = q;
+    return true;
+  }
+
+  template <class I>
+  void Int(std::string_view key, I& out) {
+    if (Null()) {
+      out = I{};
+      return;
+    }
+    const char c = Peek();
+    if (c != '-' && (c < '0' || c > '9')) {
+      SkipValue();
+      Bad("JSON member " + std::string(key) + " is not an integer");
+    }
+    const bool negative = c == '-';
+    const char* digits = p_ + negative;
+    if (!Number()) Bad("JSON member " + std::string(key) + " is not an integer");
+    uint64_t v = 0;
+    for (const char* d = digits; d != p_; ++d)  // Number() has checked that it fits
+      v = v * 10 + static_cast<uint64_t>(*d - '0');
+    const bool fits =
+        negative
+            ? (v == 0 ||  // -0 is 0, as the tree reader has it
+               (std::is_signed_v<I> &&
+                v <= static_cast<uint64_t>(-(static_cast<int64_t>(std::numeric_limits<I>::min()) + 1)) + 1))
+            : v <= static_cast<uint64_t>(std::numeric_limits<I>::max());
+    if (!fits) Bad("JSON member " + std::string(key) + " is out of range");
+    out = negative ? static_cast<I>(-static_cast<int64_t>(v - 1) - 1) : static_cast<I>(v);
+  }
+
+  // Steps over a number; true when it is an integer (no fraction, no exponent).
+  bool Number() {
+    const char* start = p_;
+    if (p_ != end_ && *p_ == '-') ++p_;
+    if (p_ == end_ || *p_ < '0' || *p_ > '9') Invalid("a number is malformed");
+    if (*p_ == '0') {
+      ++p_;
+    } else {
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+        ++p_;
+    }
+    const char* integerEnd = p_;
+    bool integer = true;
+    if (p_ != end_ && *p_ == '.') {
+      integer = false;
+      ++p_;
+      if (p_ == end_ || *p_ < '0' || *p_ > '9') Invalid("a number is malformed");
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+        ++p_;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integer = false;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || *p_ < '0' || *p_ > '9') Invalid("a number is malformed");
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+        ++p_;
+    }
+    if (p_ != end_ && (*p_ == '.' || (*p_ >= '0' && *p_ <= '9'))) Invalid("a number is malformed");
+    if (integer) {
+      // An integer beyond 64 bits (below int64's least value) is no number the tree reader takes.
+      const bool negative = *start == '-';
+      const std::string_view digits(start + negative, static_cast<size_t>(integerEnd - start - negative));
+      const std::string_view most = negative ? "9223372036854775808" : "18446744073709551615";
+      if (digits.size() > most.size() || (digits.size() == most.size() && digits > most))
+        Invalid("a number is too large");
+      return true;
+    }
+    double value = 0;
+    const auto [ptr, error] = std::from_chars(start, p_, value);
+    if (error == std::errc::result_out_of_range && Overflows(start, integerEnd))
+      Invalid("a number is too large");
+    return false;
+  }
+  // Whether a number out of a double's range is too large (not too small, which reads as zero).
+  bool Overflows(const char* start, const char* integerEnd) const {
+    const char* d = *start == '-' ? start + 1 : start;
+    int64_t order = 0;  // decimal digits before the point, leading zeros aside
+    bool leading = true;
+    for (; d != integerEnd; ++d) {
+      if (leading && *d == '0') continue;
+      leading = false;
+      ++order;
+    }
+    if (order == 0) {  // 0.000ddd: the zeros after the point lower the order
+      const char* f = integerEnd;
+      if (f != p_ && *f == '.') {
+        ++f;
+        while (f != p_ && *f == '0') {
+          --order;
+          ++f;
+        }
+      }
+    }
+    const char* e = integerEnd;
+    while (e != p_ && *e != 'e' && *e != 'E')
+      ++e;
+    if (e != p_) {
+      int64_t exponent = 0;
+      ++e;
+      const bool minus = *e == '-';
+      if (*e == '+' || *e == '-') ++e;
+      for (; e != p_ && exponent < 1000000; ++e)
+        exponent = exponent * 10 + (*e - '0');
+      order += minus ? -exponent : exponent;
+    }
+    return order > 0;
+  }
+
+  void String(std::string_view key, std::string& out) {
+    if (Null()) {
+      out.clear();
+      return;
+    }
+    if (Peek() != '"') {
+      SkipValue();
+      Bad("JSON member " + std::string(key) + " is not a string");
+    }
+    out.clear();
+    StringInto(out);
+  }
+
+  // A key: a view of the text when it has no escapes, else of `key_`.
+  std::string_view Key() {
+    const char* start = ++p_;
+    while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
+           static_cast<unsigned char>(*p_) < 0x80)
+      ++p_;
+    if (p_ != end_ && *p_ == '"') return std::string_view(start, static_cast<size_t>(p_++ - start));
+    p_ = start - 1;
+    key_.clear();
+    StringInto(key_);
+    return key_;
+  }
+
+  // The string at p_ (its opening quote), unescaped and checked, appended to `out`.
+  void StringInto(std::string& out) {
+    ++p_;
+    while (true) {
+      const char* run = p_;
+      while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
+             static_cast<unsigned char>(*p_) < 0x80)
+        ++p_;
+      out.append(run, static_cast<size_t>(p_ - run));
+      if (p_ == end_) Invalid("a string is not closed");
+      const unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        ++p_;
+        return;
+      }
+      if (c < 0x20) Invalid("a string holds a control character");
+      if (c == '\\') {
+        Escape(out);
+        continue;
+      }
+      const char* from = p_;
+      Utf8Sequence();
+      out.append(from, static_cast<size_t>(p_ - from));
+    }
+  }
+
+  // One UTF-8 sequence of two to four bytes at p_, checked as RFC 3629 has it.
+  void Utf8Sequence() {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(p_[i]); };
+    const unsigned char b0 = byte(0);
+    const size_t left = static_cast<size_t>(end_ - p_);
+    auto tail = [&](size_t i) { return i < left && (byte(i) & 0xC0) == 0x80; };
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      if (!tail(1)) Invalid("the text is not UTF-8");
+      p_ += 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      if (!tail(1) || !tail(2) || (b0 == 0xE0 && byte(1) < 0xA0) || (b0 == 0xED && byte(1) > 0x9F))
+        Invalid("the text is not UTF-8");
+      p_ += 3;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      if (!tail(1) || !tail(2) || !tail(3) || (b0 == 0xF0 && byte(1) < 0x90) ||
+          (b0 == 0xF4 && byte(1) > 0x8F))
+        Invalid("the text is not UTF-8");
+      p_ += 4;
+    } else {
+      Invalid("the text is not UTF-8");
+    }
+  }
+
+  uint32_t Hex4() {
+    if (end_ - p_ < 4) Invalid("an escape is malformed");
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char h = *p_++;
+      const int d = h >= '0' && h <= '9'   ? h - '0'
+                    : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                    : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                           : -1;
+      if (d < 0) Invalid("an escape is malformed");
+      v = v * 16 + static_cast<uint32_t>(d);
+    }
+    return v;
+  }
+
+  void Escape(std::string& out) {
+    ++p_;
+    if (p_ == end_) Invalid("a string is not closed");
+    const char e = *p_++;
+    switch (e) {
+      case '"':
+        out += '"';
+        return;
+      case '\\':
+        out += '\\';
+        return;
+      case '/':
+        out += '/';
+        return;
+      case 'b':
+        out += '\b';
+        return;
+      case 'f':
+        out += '\f';
+        return;
+      case 'n':
+        out += '\n';
+        return;
+      case 'r':
+        out += '\r';
+        return;
+      case 't':
+        out += '\t';
+        return;
+      case 'u':
+        break;
+      default:
+        Invalid("an escape is malformed");
+    }
+    uint32_t code = Hex4();
+    if (code >= 0xDC00 && code <= 0xDFFF) Invalid("an escape is malformed");
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') Invalid("an escape is malformed");
+      p_ += 2;
+      const uint32_t low = Hex4();
+      if (low < 0xDC00 || low > 0xDFFF) Invalid("an escape is malformed");
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    text::AppendUtf8(out, code);
+  }
+
+  // Steps over any value, checking it.
+  void SkipValue() {
+    const char c = Peek();
+    switch (c) {
+      case '{':
+        Members("a value", [&](std::string_view) { SkipValue(); });
+        return;
+      case '[':
+        Sequence(']', [&] { SkipValue(); });
+        return;
+      case '"':
+        skipped_.clear();
+        StringInto(skipped_);
+        return;
+      case 't':
+        Literal("true");
+        return;
+      case 'f':
+        Literal("false");
+        return;
+      case 'n':
+        Literal("null");
+        return;
+      default:
+        if (c == '-' || (c >= '0' && c <= '9')) {
+          Number();
+          return;
+        }
+        Invalid("the structure is improper");
+    }
+  }
+  std::string skipped_;
+};
+
 Picture Named(Picture p, const std::string& name) {
   p.name = name;
   return p;
@@ -313,9 +820,21 @@ std::string Converter::ToJson(const T& data) {
 
 template <class T>
 T Converter::FromJson(std::string_view json) {
+  if constexpr (std::is_same_v<T, Crossword>) {
+    if (json.size() > kMaxJsonBytes)
+      Bad("invalid JSON: larger than " + std::to_string(kMaxJsonBytes) + " bytes");
+    return DirectReader(json).Document();
+  } else {
+    Element root = Parse(json);
+    if (!root.is_object()) Bad("JSON text is not an object");
+    return Decode(root, nrbf::Tag<T>{});
+  }
+}
+
+Crossword Converter::CrosswordFromTree(std::string_view json) {
   Element root = Parse(json);
   if (!root.is_object()) Bad("JSON text is not an object");
-  return Decode(root, nrbf::Tag<T>{});
+  return Decode(root, nrbf::Tag<Crossword>{});
 }
 
 template <class T>

@@ -30,6 +30,8 @@ nrbf::ReadLimits StreamLimits(nrbf::Tag<T>) {
   return {};
 }
 
+struct Crossword;
+
 struct Converter {
   // All the pictures of one crossword decode to at most this many pixels together (the board shows a
   // few pictures of 512 × 512); pictures past it become pictures without pixels.
@@ -82,6 +84,9 @@ struct Converter {
   static std::string ToJson(const T& data);
   template <class T>
   static T FromJson(std::string_view json);
+  // A crossword's JSON through the parsed tree, as every other record is read: the same answers as
+  // FromJson<Crossword>, which reads the text straight into the record (the tests hold them together).
+  static Crossword CrosswordFromTree(std::string_view json);
   template <class T>
   static std::vector<T> FromJson(const std::vector<std::string>& json) {
     std::vector<T> out;

@@ -1,5 +1,6 @@
 #include "model/cross_file.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -127,9 +128,22 @@ Cross ReadCross(const nrbf::Graph& graph, bool takeBytes, const SharedBytes* fil
   const nrbf::Value* textValue = root.Member("text");
   if (!textValue) throw StreamError("crossword file has no text member");
   if (const ArrayObject* text = nrbf::Deref<ArrayObject>(graph, *textValue, "crossword text")) {
+    // From the caller's temporary graph the text is moved, not copied; a string the list names twice
+    // is taken once and copied from there.
+    std::vector<std::pair<const nrbf::StringObject*, size_t>> taken;
     for (size_t i = 0; i < text->items.size(); ++i) {
       const auto* s = nrbf::Deref<nrbf::StringObject>(graph, text->items[i], "crossword text element");
-      cross.text.push_back(s ? s->value : std::string());
+      const auto was = std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first == s; });
+      if (!s) {
+        cross.text.emplace_back();
+      } else if (was != taken.end()) {
+        cross.text.push_back(cross.text[was->second]);
+      } else if (takeBytes) {
+        taken.emplace_back(s, cross.text.size());
+        cross.text.push_back(std::move(const_cast<nrbf::StringObject*>(s)->value));
+      } else {
+        cross.text.push_back(s->value);
+      }
     }
   }
 

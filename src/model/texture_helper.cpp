@@ -4,6 +4,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__clang__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -100,32 +103,91 @@ __m128 Pixel(const uint8_t* p) {
 __m128 LerpPs(__m128 a, __m128 b, __m128 t) {
   return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t));
 }
-bool BilinearRowSse2(const ScaleState& s, const std::vector<Column>& columns, int y, float fy) {
-  int yFloor = static_cast<int>(std::floor(fy));
-  const uint8_t* row0 =
-      s.texColors + static_cast<size_t>(std::min(yFloor, s.h - 1)) * static_cast<size_t>(s.w) * 4;
-  const uint8_t* row1 =
-      s.texColors + static_cast<size_t>(std::min(yFloor + 1, s.h - 1)) * static_cast<size_t>(s.w) * 4;
-  const __m128 ty = _mm_set1_ps(fy - static_cast<float>(yFloor));
+struct Rows {
+  const uint8_t* row0;
+  const uint8_t* row1;
+  float ty;
+  uint8_t* out;
+};
+
+Rows RowsOf(const ScaleState& s, int y, float fy) {
+  const int yFloor = static_cast<int>(std::floor(fy));
+  return {s.texColors + static_cast<size_t>(std::min(yFloor, s.h - 1)) * static_cast<size_t>(s.w) * 4,
+          s.texColors + static_cast<size_t>(std::min(yFloor + 1, s.h - 1)) * static_cast<size_t>(s.w) * 4,
+          fy - static_cast<float>(yFloor), s.out + static_cast<size_t>(y) * static_cast<size_t>(s.w2) * 4};
+}
+
+// The new columns from `x` to the end of the row.
+void BilinearRowSse2(const ScaleState& s, const std::vector<Column>& columns, const Rows& r, int x) {
+  const __m128 ty = _mm_set1_ps(r.ty);
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), scale = _mm_set1_ps(255.0f);
   const __m128 round = _mm_set1_ps(12582912.0f);
-  uint8_t* out = s.out + static_cast<size_t>(y) * static_cast<size_t>(s.w2) * 4;
-  for (int x = 0; x < s.w2; ++x) {
+  for (; x < s.w2; ++x) {
     const Column& c = columns[static_cast<size_t>(x)];
     const __m128 tx = _mm_set1_ps(c.tx);
     const size_t i0 = static_cast<size_t>(c.x0) * 4, i1 = static_cast<size_t>(c.x1) * 4;
-    __m128 top = LerpPs(Pixel(row0 + i0), Pixel(row0 + i1), tx);
-    __m128 bottom = LerpPs(Pixel(row1 + i0), Pixel(row1 + i1), tx);
+    __m128 top = LerpPs(Pixel(r.row0 + i0), Pixel(r.row0 + i1), tx);
+    __m128 bottom = LerpPs(Pixel(r.row1 + i0), Pixel(r.row1 + i1), tx);
     __m128 v = _mm_min_ps(_mm_max_ps(LerpPs(top, bottom, ty), zero), one);
     v = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(v, scale), round), round);
     __m128i bytes = _mm_cvttps_epi32(v);
     bytes = _mm_packs_epi32(bytes, bytes);
     bytes = _mm_packus_epi16(bytes, bytes);
     const int32_t packed = _mm_cvtsi128_si32(bytes);
-    std::memcpy(out + static_cast<size_t>(x) * 4, &packed, 4);
+    std::memcpy(r.out + static_cast<size_t>(x) * 4, &packed, 4);
   }
-  return true;
 }
+
+#if defined(__x86_64__) && defined(__clang__)
+// Two new pixels a step, eight channels side by side, with the same float operations per channel as
+// the SSE2 code (no fused multiply-add: not enabled), so the same bytes. A new pixel's two source
+// columns are neighbours everywhere but at the right edge: one eight-byte read gives both. Returns the
+// first column left for the SSE2 code.
+// The left and right source pixels of two new pixels at byte offsets a and b, as 0..1 floats.
+__attribute__((target("avx2"))) inline void PairAvx2(const uint8_t* row, size_t a, size_t b, __m256 k,
+                                                     __m256& left, __m256& right) {
+  int64_t va, vb;
+  std::memcpy(&va, row + a, 8);
+  std::memcpy(&vb, row + b, 8);
+  // [a0 a1 b0 b1] → [a0 b0 a1 b1]: the left pixels, then the right ones
+  const __m128i both = _mm_shuffle_epi32(_mm_set_epi64x(vb, va), _MM_SHUFFLE(3, 1, 2, 0));
+  left = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(both)), k);
+  right = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(both, 8))), k);
+}
+__attribute__((target("avx2"))) inline __m256 LerpAvx2(__m256 a, __m256 b, __m256 t) {
+  return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), t));
+}
+__attribute__((target("avx2"))) int BilinearRowAvx2(const ScaleState& s, const std::vector<Column>& columns,
+                                                    const Rows& r) {
+  const __m256 ty = _mm256_set1_ps(r.ty), k = _mm256_set1_ps(1.0f / 255.0f);
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(255.0f);
+  const __m256 round = _mm256_set1_ps(12582912.0f);
+  int x = 0;
+  for (; x + 2 <= s.w2; x += 2) {
+    const Column& a = columns[static_cast<size_t>(x)];
+    const Column& b = columns[static_cast<size_t>(x) + 1];
+    if (a.x1 != a.x0 + 1 || b.x1 != b.x0 + 1) break;
+    const size_t ia = static_cast<size_t>(a.x0) * 4, ib = static_cast<size_t>(b.x0) * 4;
+    const __m256 tx = _mm256_set_m128(_mm_set1_ps(b.tx), _mm_set1_ps(a.tx));
+    __m256 l0, r0, l1, r1;
+    PairAvx2(r.row0, ia, ib, k, l0, r0);
+    PairAvx2(r.row1, ia, ib, k, l1, r1);
+    __m256 v = LerpAvx2(LerpAvx2(l0, r0, tx), LerpAvx2(l1, r1, tx), ty);
+    v = _mm256_min_ps(_mm256_max_ps(v, zero), one);
+    v = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(v, scale), round), round);
+    const __m256i ints = _mm256_cvttps_epi32(v);
+    __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(ints), _mm256_extracti128_si256(ints, 1));
+    const __m128i bytes = _mm_packus_epi16(words, words);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(r.out + static_cast<size_t>(x) * 4), bytes);
+  }
+  return x;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 #endif
 
 void BilinearScale(ScaleState& s, ThreadData band) {
@@ -139,7 +201,15 @@ void BilinearScale(ScaleState& s, ThreadData band) {
   for (int y = band.start; y < band.end; ++y) {
     float fy = s.ratioY * static_cast<float>(y);
 #if defined(__SSE2__)
-    if (BilinearRowSse2(s, columns, y, fy)) continue;
+    {
+      const Rows rows = RowsOf(s, y, fy);
+      int x = 0;
+#if defined(__x86_64__) && defined(__clang__)
+      if (HasAvx2()) x = BilinearRowAvx2(s, columns, rows);
+#endif
+      BilinearRowSse2(s, columns, rows, x);
+      continue;
+    }
 #endif
     int yFloor = static_cast<int>(std::floor(fy));
     // A source one pixel high or wide has no neighbour to read: clamp instead of reading past it.

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <random>
+
 #include "model/crossword.h"
 #include "model/pack.h"
 #include "model/stream_names.h"
 #include "platform/formats/png.h"
+#include "platform/services/files.h"
 
 namespace strilka {
 namespace {
@@ -44,6 +49,136 @@ TEST(ConverterJson, ReadingIsLenientAboutMissingMembersAndStrictAboutWrongOnes) 
   };
   for (const char* text : bad)
     EXPECT_THROW(Converter::FromJson<Crossword>(text), ConvertError) << text;
+}
+
+// The crossword's JSON is read straight into the record; every other record goes through the parsed
+// tree. Both must give the same crossword, or both refuse the text: on texts at the edges of JSON and
+// of the members' ranges, and on the samples' own texts damaged byte by byte.
+TEST(ConverterJson, TheDirectReaderAnswersAsTheTree) {
+  auto agree = [](std::string_view text) {
+    std::optional<Crossword> direct, tree;
+    try {
+      direct = Converter::FromJson<Crossword>(text);
+    } catch (const ConvertError&) {
+    }
+    try {
+      tree = Converter::CrosswordFromTree(text);
+    } catch (const ConvertError&) {
+    }
+    return direct == tree;
+  };
+  std::vector<std::string> texts = {
+      "",
+      " ",
+      "{}",
+      " {} ",
+      "{}x",
+      "{} {}",
+      "[]",
+      "5",
+      "\"x\"",
+      "null",
+      "nul",
+      "{\"a\":1,}",
+      "{,}",
+      "{\"a\" 1}",
+      "{\"a\":[1,]}",
+      "{\"a\":[1 2]}",
+      "{\"a\":tru}",
+      "{\"a\":[true,false,null]}",
+      "\xef\xbb\xbf{}",
+      std::string("{}\0", 3),
+      "{\"name\":\"a\\u00e9\\n\\\"\"}",
+      "{\"name\":\"\\ud83d\\ude00\"}",
+      "{\"name\":\"\\ud800\"}",
+      "{\"name\":\"\\udc00\"}",
+      "{\"name\":\"\\ud800x\"}",
+      "{\"name\":\"\\x\"}",
+      "{\"name\":\"\\u00g0\"}",
+      "{\"name\":\"\x01\"}",
+      "{\"name\":\"\xed\xa0\x80\"}",
+      "{\"name\":\"\xc0\x80\"}",
+      "{\"name\":\"\xf4\x90\x80\x80\"}",
+      "{\"name\":\"\xe2\x82\"}",
+      "{\"name\":\"кіт\"}",
+      "{\"n\\u0061me\":\"a\"}",
+      "{\"name\":null}",
+      "{\"name\":\"a\",\"name\":\"b\"}",
+      "{\"size\":{\"x\":-0,\"y\":-2147483648}}",
+      "{\"size\":{\"x\":2147483647}}",
+      "{\"size\":{\"x\":2147483648}}",
+      "{\"size\":{\"x\":-2147483649}}",
+      "{\"size\":{\"x\":01}}",
+      "{\"size\":{\"x\":1.}}",
+      "{\"size\":{\"x\":1.0}}",
+      "{\"size\":{\"x\":-}}",
+      "{\"size\":{\"x\":1e2}}",
+      "{\"size\":{\"x\":1E+2}}",
+      "{\"size\":{\"x\":\"1\"}}",
+      "{\"size\":{\"x\":[1]}}",
+      "{\"size\":[]}",
+      "{\"size\":null}",
+      "{\"z\":18446744073709551615}",
+      "{\"z\":18446744073709551616}",
+      "{\"z\":-9223372036854775808}",
+      "{\"z\":-9223372036854775809}",
+      "{\"z\":1e400}",
+      "{\"z\":-1e400}",
+      "{\"z\":1e-400}",
+      "{\"z\":0.0000001e-400}",
+      "{\"z\":123456789e300}",
+      "{\"z\":0.001e309}",
+      "{\"words\":[{\"letters\":[{\"value\":65535}]}]}",
+      "{\"words\":[{\"letters\":[{\"value\":65536}]}]}",
+      "{\"words\":[{\"letters\":[{\"value\":-1}]}]}",
+      "{\"words\":[{\"letters\":[{\"value\":-0}]}]}",
+      "{\"words\":[{\"question\":{\"type\":7}}]}",
+      "{\"words\":[{\"question\":{\"type\":-1}}]}",
+      "{\"words\":[5]}",
+      "{\"words\":{}}",
+      "{\"words\":null}",
+      "{\"words\":[null]}",
+      "{\"words\":[{\"question\":null,\"letters\":null}]}",
+  };
+  for (int depth : {62, 63, 64, 65}) {
+    texts.push_back("{\"z\":" + std::string(static_cast<size_t>(depth - 1), '[') +
+                    std::string(static_cast<size_t>(depth - 1), ']') + "}");
+  }
+  for (const auto& e : std::filesystem::directory_iterator(STRILKA_FIXTURES_DIR)) {
+    if (e.path().extension() != ".bytes") continue;
+    try {
+      Cross cross = Converter::CrossFromBytes(files::ReadBytes(e.path()));
+      if (!cross.text.empty()) texts.push_back(cross.text[0]);
+    } catch (const ConvertError&) {
+    }
+  }
+  ASSERT_GT(texts.size(), 80u) << "no crossword samples at " << STRILKA_FIXTURES_DIR;
+  for (const std::string& text : texts)
+    EXPECT_TRUE(agree(text)) << text;
+  // One sample damaged: a byte changed, put in or taken out, or the text cut, at random places.
+  const std::string sample = texts.back();
+  std::mt19937 random(5);
+  const char bytes[] = "{}[]\",:.-+eE0123456789 \\un\x80\xd0\xff";
+  for (int i = 0; i < 3000; ++i) {
+    std::string damaged = sample;
+    const size_t at = random() % damaged.size();
+    const char b = bytes[random() % (sizeof bytes - 1)];
+    switch (random() % 4) {
+      case 0:
+        damaged[at] = b;
+        break;
+      case 1:
+        damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(at), b);
+        break;
+      case 2:
+        damaged.erase(at, 1);
+        break;
+      default:
+        damaged.resize(at);
+        break;
+    }
+    EXPECT_TRUE(agree(damaged)) << damaged;
+  }
 }
 
 TEST(ConverterJson, WrappedArrays) {
@@ -162,6 +297,27 @@ TEST(ConverterBytes, CrossRecordRoundTripAndWrongRoot) {
     EXPECT_STREQ(e.what(), "the root object is of class Res.Data+Other, expected Res.Data+Cross");
   }
   EXPECT_THROW(Converter::FromBytesAsync<Cross>(std::vector<uint8_t>{0, 1}).get(), ConvertError);
+
+  // A text list naming one string twice: the file read whole takes that string once, and keeps both.
+  nrbf::GraphBuilder twice;
+  auto crossInfo = std::make_shared<nrbf::ClassInfo>(
+      nrbf::ClassInfo{kCrossClass,
+                      "Lib",
+                      {nrbf::Member("version", nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Int32),
+                       nrbf::Member("text", nrbf::BinaryType::StringArray),
+                       nrbf::Member("data", nrbf::BinaryType::ObjectArray)}});
+  nrbf::ArrayObject text;
+  text.elementType = nrbf::BinaryType::String;
+  const nrbf::Ref json = twice.String(Converter::ToJson(Sample()));
+  text.items = {json, json};
+  nrbf::ArrayObject data;
+  data.elementType = nrbf::BinaryType::Object;
+  const nrbf::Ref textRef = twice.Array(std::move(text));
+  const nrbf::Ref dataRef = twice.Array(std::move(data));
+  const auto file = nrbf::Write(
+      std::move(twice).Finish(twice.Class(crossInfo, {nrbf::Primitive::Int32(1), textRef, dataRef})));
+  const Cross read = Converter::CrossFromBytes(SharedBytes(std::vector<uint8_t>(file)));
+  EXPECT_EQ(read.text, (std::vector<std::string>{Converter::ToJson(Sample()), Converter::ToJson(Sample())}));
 }
 
 }  // namespace

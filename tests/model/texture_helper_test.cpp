@@ -82,7 +82,11 @@ std::vector<uint8_t> PlainBilinear(const Picture& p, int w2, int h2) {
 }
 
 TEST(TextureHelper, BilinearGivesExactlyThePlainRulesBytes) {
-  const std::pair<int, int> sizes[][2] = {{{37, 29}, {17, 13}}, {{200, 150}, {51, 77}}, {{9, 9}, {40, 3}}};
+  const std::pair<int, int> sizes[][2] = {{{37, 29}, {17, 13}},
+                                          {{200, 150}, {51, 77}},
+                                          {{9, 9}, {40, 3}},
+                                          {{1, 7}, {6, 4}},
+                                          {{301, 20}, {128, 9}}};
   uint32_t seed = 3;
   for (const auto& [from, to] : sizes) {
     Picture p{"noise", static_cast<uint32_t>(from.first), static_cast<uint32_t>(from.second),

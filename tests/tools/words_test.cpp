@@ -10,6 +10,7 @@
 #include "platform/services/files.h"
 #include "support/test_support.h"
 #include "tools/generator/word_find.h"
+#include "tools/generator/word_index.h"
 #include "tools/generator/word_processing.h"
 
 namespace strilka::Generator {
@@ -109,6 +110,15 @@ TEST_F(Lists, DamagedFilesLoadTheirGoodLinesAndSayHowManyWereSkipped) {
   EXPECT_EQ(Select(u"к.т"), Words{"кіт"});
   EXPECT_EQ(Select(u"л.с"), Words{"ліс"});
   EXPECT_EQ(Select(u"с.р").size(), 300000u);
+}
+
+// The shipped index is the one made from the shipped lists: one left behind by a change to a list makes
+// every `words find` read the lists again.
+TEST(WordIndex, TheProjectsIndexMatchesItsLists) {
+  for (Language language : {Language::UA, Language::EN, Language::RU})
+    EXPECT_NE(WordIndex::Open(STRILKA_WORDS_DIR, language), nullptr)
+        << LanguageName(language) << ": run `strilka-tools words index --lang " << LanguageName(language)
+        << "` (make wordlists writes it)";
 }
 
 // The index gives the scan's words in the scan's order, over the project's own list.

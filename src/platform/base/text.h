@@ -29,5 +29,7 @@ std::string_view FirstCodePoints(std::string_view utf8, size_t count);
 size_t CodePointCount(std::string_view utf8);
 // Where the first byte that is not part of well-formed UTF-8 stands (overlong forms included), or npos.
 size_t FirstInvalidUtf8(std::string_view s);
+// One code point appended as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace strilka::text

@@ -209,14 +209,9 @@ int RunWords(const std::string& name, const Args& a, std::ostream& out, std::ost
     }
     const std::string folder = a.Value("--lists").value_or(STRILKA_WORDS_DIR);
     if (name == "find" && filter.wasUsed.y >= 100) {
-      const auto index = WordIndex::Open(folder, language);
-      const auto words =
-          index ? index->Select(text::Utf8ToUtf16(a.Positionals()[0]), filter.type) : std::nullopt;
-      if (words) {
-        for (const std::string& w : index->warnings())
-          err << "warning: " << w << "\n";
-        for (const std::u16string& w : *words)
-          out << text::Utf16ToUtf8(w) << "\n";
+      if (auto printed = WordIndex::Find(folder, language, a.Positionals()[0], filter.type)) {
+        err << printed->err;
+        out << printed->out;
         return 0;
       }
     }

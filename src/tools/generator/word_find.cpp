@@ -77,10 +77,6 @@ const Buckets& WordFind::WData::GetWords(WordFilterType type) const {
   }
 }
 
-std::string WordFind::FileName(Language language, std::string_view kind) {
-  return "WordFinder/words_" + std::string(LanguageName(language)) + "_" + std::string(kind) + ".txt";
-}
-
 void WordFind::Awake() {
   if (loadOnAwake) RefreshWordData();
 }

@@ -81,7 +81,10 @@ class WordFind {
   int UsedTimes(std::u16string_view word, const WordFilter& filter) const;
   std::pair<bool, const WData*> TryGetWData(Language language) const;
 
-  static std::string FileName(Language language, std::string_view kind);  // "WordFinder/words_UA_base.txt"
+  // "WordFinder/words_UA_base.txt"
+  static std::string FileName(Language language, std::string_view kind) {
+    return "WordFinder/words_" + std::string(LanguageName(language)) + "_" + std::string(kind) + ".txt";
+  }
 
  private:
   WData empty_;

@@ -34,6 +34,14 @@ class WordIndex {
   // The lists' warnings when the index was made (damaged lines), as loading them gives them.
   const std::vector<std::string>& warnings() const { return warnings_; }
 
+  // What `words find` prints, from the index alone: the words one a line and the warnings' lines. None
+  // when the index is missing, made from other lists or damaged: then the lists answer.
+  struct Printed {
+    std::string out, err;
+  };
+  static std::optional<Printed> Find(const std::string& folder, Language language, std::string_view pattern,
+                                     WordFilterType type);
+
  private:
   WordIndex() = default;
   struct Bucket {
