@@ -1,7 +1,8 @@
 // Downloads from nginx on the loopback with 8 transfers in flight: our file store (in this process, the
 // way the game fetches crosswords) against curl as a process fetching the same list (`curl --parallel
 // --parallel-max 8`, one process reusing its connections), in turn (A B / B A) after a warm-up of each.
-// Two sets: every crossword file of the catalogue (1–25 KB) and 200 synthetic files of 2–300 KB. Run by
+// Two sets of 200 downloads: the catalogue's crossword files (1–25 KB, the list gone round as often as it
+// takes) and 200 synthetic files of 2–300 KB. Run by
 // scripts/run-bench, which starts nginx over a bucket folder that this program fills first.
 // usage: download_bench [--rounds N]   (other flags are ignored)
 
@@ -17,6 +18,7 @@ namespace strilka {
 namespace {
 
 constexpr unsigned kInFlight = 8;
+constexpr size_t kDownloads = 200;
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -34,16 +36,18 @@ std::vector<std::string> FillBucket(const std::filesystem::path& bucket, bool ca
       std::filesystem::copy_file(file, bucket / name, std::filesystem::copy_options::overwrite_existing);
       names.push_back(name);
     }
+    for (size_t i = 0; !names.empty() && names.size() < kDownloads; ++i)
+      names.push_back(names[i]);
     return names;
   }
   std::filesystem::create_directories(bucket / "synthetic");
   uint32_t seed = 12345;
-  for (int i = 0; i < 200; ++i) {
+  for (size_t i = 0; i < kDownloads; ++i) {
     seed = seed * 1664525u + 1013904223u;
     const size_t size = 2048 + seed % (300 * 1024);
     std::string data(size, '\0');
     for (size_t k = 0; k < size; ++k)
-      data[k] = static_cast<char>((k * 131 + static_cast<size_t>(i)) ^ (k >> 9));
+      data[k] = static_cast<char>((k * 131 + i) ^ (k >> 9));
     names.push_back("synthetic/UA_Easy_" + std::to_string(i) + ".bytes");
     std::ofstream(bucket / names.back(), std::ios::binary) << data;
   }
@@ -118,9 +122,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     // The goal is ours within 1.2× of curl's time: a ratio of at least 1 / 1.2.
-    bench::Row(
-        std::to_string(names.size()) + (catalogue ? " catalogue files (1–25 KB)" : " files of 2–300 KB"),
-        p.ours * 1e3, p.reference * 1e3, "ms", p.ratio, "≥ 0.83× (within 1.2×)");
+    bench::Row(std::to_string(names.size()) +
+                   (catalogue ? " of the catalogue's files (1–25 KB)" : " files of 2–300 KB"),
+               p.ours * 1e3, p.reference * 1e3, "ms", p.ratio, "≥ 0.83× (within 1.2×)");
   }
   std::filesystem::remove_all(out);
   return 0;

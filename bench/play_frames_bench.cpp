@@ -1,9 +1,10 @@
-// A whole Extra crossword played from a script by the game itself, headless at 1080 × 1920 with the
-// software renderer filling the pixels: every clue tapped, its missing letters typed, to the win. The
+// A whole Extra crossword played from a script by the game itself, headless at 1080 × 1920 (or --size) with
+// the software renderer filling the pixels: every clue tapped, its missing letters typed, to the win. The
 // game writes each frame's time (`--report-frames`); printed are the median, the 95th and 99th
 // percentiles and the worst, against the 16.7 ms of a 60 Hz frame (goals: none over 16.7 ms, the 99th
 // percentile under 8 ms), and how much of the screen the frames drew.
-// usage: play_frames_bench [--crossword UA_Extra_0] [--frames KEEP.txt]   (other flags are ignored)
+// usage: play_frames_bench [--crossword UA_Extra_0] [--size 1080x1920] [--frames KEEP.txt]
+//        (other flags are ignored)
 
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,14 @@ double Percentile(const std::vector<double>& sorted, double p) {
 int main(int argc, char** argv) {
   using namespace strilka;
   const std::string name = Flag(argc, argv, "--crossword", "UA_Extra_0");
+  const std::string size = Flag(argc, argv, "--size", "1080x1920");
+  int width = 0, height = 0;
+  if (std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2 || width < 64 || height < 64 || width > 8192 ||
+      height > 8192) {
+    std::fprintf(stderr, "play_frames_bench: --size takes WIDTHxHEIGHT such as 1080x1920\n");
+    return 2;
+  }
+  const double area = static_cast<double>(width) * height;
   const std::optional<CrossId> id = CrossIdFromFileName(name);
   if (!id) {
     std::fprintf(stderr, "play_frames_bench: --crossword takes a name such as UA_Extra_0\n");
@@ -73,7 +82,7 @@ int main(int argc, char** argv) {
   files::WriteAtomic(dir / "play.txt", Script(crossword));
   const std::string frames = (dir / "frames.txt").string();
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY LANG=en_US.UTF-8 " +
-                              std::string(STRILKA_GAME) + " --headless --size 1080x1920 --play " + name +
+                              std::string(STRILKA_GAME) + " --headless --size " + size + " --play " + name +
                               " --script " + (dir / "play.txt").string() + " --data-dir " +
                               (dir / "data").string() + " --report-frames " + frames + " > " +
                               (dir / "log.txt").string() + " 2>&1";
@@ -92,8 +101,8 @@ int main(int argc, char** argv) {
       all.push_back(ms);
       if (play.empty() && screen != "Playground") continue;
       play.push_back(ms);
-      drawnShare += w * h / (1080.0 * 1920.0);
-      whole += w * h >= 1080.0 * 1920.0;
+      drawnShare += w * h / area;
+      whole += w * h >= area;
       none += w * h <= 0;
     }
   }
@@ -106,9 +115,9 @@ int main(int argc, char** argv) {
     std::filesystem::copy_file(frames, keep, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove_all(dir);
   std::printf(
-      "reference: the 16.7 ms of a 60 Hz frame; %s (%zu words) played to the win at 1080 × 1920, "
+      "reference: the 16.7 ms of a 60 Hz frame; %s (%zu words) played to the win at %d × %d, "
       "software renderer: %zu frames from the play screen on, %zu with the start-up\n",
-      name.c_str(), crossword.words.size(), play.size(), all.size());
+      name.c_str(), crossword.words.size(), width, height, play.size(), all.size());
   std::printf("the play screen's frames drew %.1f %% of the screen on average: %zu whole, %zu nothing\n\n",
               drawnShare * 100 / static_cast<double>(play.size()), whole, none);
   bench::Header();

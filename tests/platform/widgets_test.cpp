@@ -2,6 +2,7 @@
 
 #include "platform/ui/widgets.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -338,6 +339,105 @@ TEST(Drawing, FillsBlendAsTheRendererDoesInsideTheClipAndAWholeWindowFillStandsF
   painter.End();
   EXPECT_EQ(at(shot, 30, 20), (std::array<int, 4>{0, 255, 0, 255}));
   EXPECT_EQ(at(shot, 2, 2), (std::array<int, 4>{0, over(255, 0, 128), over(0, 255, 128), 255}));
+}
+
+// The painter copies tinted sprites onto its surface itself and skips copies of which nothing shows:
+// every pixel comes out as the renderer's own copy gives it, over a translucent background, tinted or
+// not, scaled or not, with clear and opaque texels, the tint's alpha from none to all, a copy cut by
+// the clip and one wholly outside it.
+TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
+  constexpr int kW = 64, kH = 48, kTex = 24;
+  std::vector<uint8_t> sprite(kTex * kTex * 4), under(kW * kH * 4);
+  uint32_t seed = 7;
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+  for (size_t i = 0; i < sprite.size(); i += 4) {
+    for (size_t k = 0; k < 3; ++k)
+      sprite[i + k] = static_cast<uint8_t>(next());
+    const uint32_t a = next();
+    sprite[i + 3] = static_cast<uint8_t>(a < 64 ? 0 : a > 192 ? 255 : a);
+  }
+  for (auto& b : under)
+    b = static_cast<uint8_t>(next());
+  struct Case {
+    const char* what;
+    SDL_Rect src;
+    SDL_FRect dst;
+    SDL_Color tint;
+    bool clipped = false;
+  };
+  const Case cases[] = {
+      {"scaled up, tinted", {0, 0, 24, 24}, {3.6f, 2, 41.5f, 38}, {200, 120, 40, 255}},
+      {"scaled down, translucent tint", {2, 3, 20, 19}, {5.2f, 6, 13.3f, 10}, {255, 255, 255, 97}},
+      {"scaled, untinted", {0, 0, 24, 24}, {1, 1, 50, 30}, {255, 255, 255, 255}},
+      {"one row of the sprite", {0, 11, 24, 1}, {0, 20, 64, 1}, {10, 250, 130, 200}},
+      {"unscaled, tinted", {4, 4, 16, 16}, {30, 10, 16, 16}, {90, 180, 255, 255}},
+      {"unscaled, untinted", {0, 0, 24, 24}, {7, 7, 24, 24}, {255, 255, 255, 255}},
+      {"a tint without alpha", {0, 0, 24, 24}, {2, 2, 24, 24}, {255, 0, 0, 0}},
+      {"cut by the clip", {0, 0, 24, 24}, {20, 10, 40, 35}, {255, 128, 64, 180}, true},
+      {"unscaled, outside the clip", {0, 0, 24, 24}, {41, 2, 24, 24}, {255, 128, 64, 180}, true},
+      {"scaled, outside the clip", {0, 0, 24, 24}, {3, 31, 30, 12}, {255, 128, 64, 180}, true},
+      {"a scaled tint without alpha", {0, 0, 24, 24}, {2, 2, 30, 30}, {255, 0, 0, 0}},
+  };
+  // Fractions of a pixel across (the painter rounds a copy's rows to whole pixels, as its bands need).
+  const SDL_Rect clip{0, 0, 40, 30};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The renderer's own copy, on a surface of its own.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    // Textures as the painter makes them offscreen: in the surface's own layout, sampled linearly.
+    auto make = [&](int w, int h, const std::vector<uint8_t>& rgba) {
+      SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+      std::vector<uint8_t> argb(rgba.size());
+      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
+                        argb.data(), w * 4);
+      SDL_UpdateTexture(t, nullptr, argb.data(), w * 4);
+      SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+      return t;
+    };
+    SDL_Texture* texture = make(kTex, kTex, sprite);
+    SDL_Texture* below = make(kW, kH, under);
+    SDL_RenderCopy(renderer, below, nullptr, nullptr);
+    if (c.clipped) SDL_RenderSetClipRect(renderer, &clip);
+    SDL_SetTextureColorMod(texture, c.tint.r, c.tint.g, c.tint.b);
+    SDL_SetTextureAlphaMod(texture, c.tint.a);
+    SDL_RenderCopyF(renderer, texture, &c.src, &c.dst);
+    SDL_RenderFlush(renderer);
+    std::vector<uint8_t> expected(kW * kH * 4);
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, expected.data(), kW * 4);
+    SDL_DestroyTexture(texture);
+    SDL_DestroyTexture(below);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+
+    // The painter's, over the same translucent background, the copy as a quad of one colour.
+    SdlPainter painter(kW, kH);
+    const TextureId background = painter.CreateTexture(kW, kH, under.data());
+    const TextureId tex = painter.CreateTexture(kTex, kTex, sprite.data());
+    painter.Begin({0, 0, 0, 0});
+    painter.PushClip({0, 0, kW, kH});
+    const std::vector<int> quad{0, 1, 2, 0, 2, 3};
+    auto copy = [&](TextureId id, SDL_FRect to, Rect uv, Rgba tint) {
+      painter.DrawTriangles(id,
+                            {{{to.x, to.y}, tint, {uv.x, uv.y}},
+                             {{to.x + to.w, to.y}, tint, {uv.x + uv.width, uv.y}},
+                             {{to.x + to.w, to.y + to.h}, tint, {uv.x + uv.width, uv.y + uv.height}},
+                             {{to.x, to.y + to.h}, tint, {uv.x, uv.y + uv.height}}},
+                            quad);
+    };
+    copy(background, {0, 0, kW, kH}, {0, 0, 1, 1}, {1, 1, 1, 1});
+    if (c.clipped) painter.PushClip({0, 0, 40, 30});
+    copy(tex, c.dst,
+         {c.src.x / float{kTex}, c.src.y / float{kTex}, c.src.w / float{kTex}, c.src.h / float{kTex}},
+         {c.tint.r / 255.0f, c.tint.g / 255.0f, c.tint.b / 255.0f, c.tint.a / 255.0f});
+    png::Image shot = painter.Screenshot();
+    painter.End();
+    size_t differ = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+      differ += shot.rgba[i] != expected[i];
+    EXPECT_EQ(differ, 0u);
+  }
 }
 
 TEST(Drawing, ASpriteUnderAGradientIsDrawnWhole) {

@@ -1,6 +1,8 @@
 #pragma once
 
 // The cloud file store and the connection probe over libcurl: file://, http:// and https:// buckets.
+// The store runs every download of its own on one thread and one multi handle, whose connection cache
+// keeps the bucket's connections open from one file to the next.
 
 #include <atomic>
 #include <cstdint>
@@ -11,14 +13,12 @@
 
 namespace strilka {
 
-class WorkerPool;
-
 struct TransferLimits {
   long connectSeconds = 10;   // to reach the server
   long lowSpeedSeconds = 20;  // a transfer below one byte a second this long is given up
   long totalSeconds = 120;    // and any transfer after this long: a trickle never stays below the former
   long maxRedirects = 5;
-  unsigned parallel = 8;  // transfers at once
+  unsigned parallel = 8;  // transfers at once, and connections kept open for the next
   // A file larger than this is refused: from its announced length before any of it is written, else
   // once that many bytes have arrived. Each store sets the bound of what it fetches.
   uint64_t maxBytes = 64ull << 20;
@@ -28,8 +28,9 @@ class CurlFileStore : public FileStore {
  public:
   // `bucket`: "file:///…/content", "http://host/bucket" or "https://…" (a trailing '/' is optional).
   explicit CurlFileStore(std::string bucket, TransferLimits limits = {});
-  // Transfers still running are given up (their `done` says so) rather than waited for.
+  // Transfers still running or waiting are given up (their `done` says so) rather than waited for.
   ~CurlFileStore() override;
+  // `progress` and `done` are called on the store's transfer thread; `done` may start another download.
   void Download(const std::string& path, const std::string& target,
                 std::function<void(uint64_t received, uint64_t total)> progress,
                 std::function<void(const DownloadEnd&)> done) override;
@@ -38,12 +39,9 @@ class CurlFileStore : public FileStore {
   std::string Url(const std::string& path) const;
 
  private:
-  DownloadEnd Transfer(const std::string& url, const std::string& target,
-                       const std::function<void(uint64_t, uint64_t)>& progress) const;
+  struct Engine;
   std::string bucket_;
-  TransferLimits limits_;
-  std::atomic<bool> stopping_{false};
-  std::unique_ptr<WorkerPool> workers_;
+  std::unique_ptr<Engine> engine_;
 };
 
 // Posts a JSON text to an http(s) address and waits for the answer (at most `seconds`, and given up as

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,8 @@ void SdlPainter::ResizeOffscreen(int width, int height) {
   for (auto& [id, t] : textures_)
     SDL_DestroyTexture(t);
   textures_.clear();
+  pixels_.clear();
+  ForgetStretched(0);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
   surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -53,6 +56,7 @@ void SdlPainter::ResizeOffscreen(int width, int height) {
 }
 
 SdlPainter::~SdlPainter() {
+  ForgetStretched(0);
   for (auto& [id, t] : textures_)
     SDL_DestroyTexture(t);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -145,6 +149,11 @@ TextureId SdlPainter::CreateTexture(uint32_t width, uint32_t height, const uint8
     SDL_ConvertPixels(static_cast<int>(width), static_cast<int>(height), SDL_PIXELFORMAT_RGBA32, rgba,
                       static_cast<int>(width * 4), format, converted.data(), static_cast<int>(width * 4));
     SDL_UpdateTexture(t, nullptr, converted.data(), static_cast<int>(width * 4));
+    Pixels& kept = pixels_[next_];
+    kept.w = static_cast<int>(width);
+    kept.h = static_cast<int>(height);
+    kept.argb.resize(size_t{width} * height);
+    std::memcpy(kept.argb.data(), converted.data(), converted.size());
   }
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   return Keep(t);
@@ -162,6 +171,8 @@ void SdlPainter::DestroyTexture(TextureId id) {
   if (it == textures_.end()) return;
   SDL_DestroyTexture(it->second);
   textures_.erase(it);
+  pixels_.erase(id);
+  ForgetStretched(id);
 }
 
 Vec2 SdlPainter::TextureSize(TextureId id) const {
@@ -233,19 +244,26 @@ void FillSpan(Uint8* p, int count, SDL_Color c) {
 
 }  // namespace
 
+PixelRect SdlPainter::ClipArea() const {
+  SDL_Rect bounds{0, 0, surface_->w, surface_->h};
+  if (!clips_.empty()) {
+    const Rect& c = clips_.back();
+    const SDL_Rect clip{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(c.y)),
+                        static_cast<int>(std::ceil(c.width)), static_cast<int>(std::ceil(c.height))};
+    if (!SDL_IntersectRect(&bounds, &clip, &bounds)) return {};
+  }
+  return {bounds.x, bounds.y, bounds.w, bounds.h};
+}
+
 bool SdlPainter::FillOffscreen(float x, float y, float w, float h, const Rgba& from, const Rgba& to,
                                Shading shading) {
   if (!surface_ || target_ != 0 || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
   // The rectangle as the renderer rounds it: each of its numbers truncated, at least one pixel wide.
   SDL_Rect r{static_cast<int>(x), static_cast<int>(y), std::max(static_cast<int>(w), 1),
              std::max(static_cast<int>(h), 1)};
-  SDL_Rect bounds{0, 0, surface_->w, surface_->h};
-  if (!clips_.empty()) {
-    const Rect& c = clips_.back();
-    SDL_Rect clip{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(c.y)),
-                  static_cast<int>(std::ceil(c.width)), static_cast<int>(std::ceil(c.height))};
-    if (!SDL_IntersectRect(&bounds, &clip, &bounds)) return true;
-  }
+  const PixelRect open = ClipArea();
+  if (open.w <= 0) return true;
+  const SDL_Rect bounds{open.x, open.y, open.w, open.h};
   SDL_Rect area;
   if (!SDL_IntersectRect(&r, &bounds, &area)) return true;
   // What the renderer has queued goes first.
@@ -271,6 +289,150 @@ bool SdlPainter::FillOffscreen(float x, float y, float w, float h, const Rgba& f
   }
   for (int line = area.y; line < area.y + area.h; ++line)
     FillSpan(row(line), area.w, shading == Shading::TopToBottom ? at(line, y, h) : first);
+  return true;
+}
+
+namespace {
+
+// The renderer's copy of one texel over one pixel: modulated by the tint, premultiplied by its alpha,
+// then over the pixel, every product of two bytes divided by 255 and truncated.
+inline uint32_t CopyTexel(uint32_t s, uint32_t d, const unsigned mod[4]) {
+  auto div255 = [](unsigned x) { return (x + 1 + (x >> 8)) >> 8; };
+  unsigned c[4];
+  for (int k = 0; k < 4; ++k)
+    c[k] = div255(((s >> (8 * k)) & 255u) * mod[k]);
+  const unsigned a = c[3], inv = 255u - a;
+  uint32_t out = 0;
+  for (int k = 0; k < 4; ++k) {
+    const unsigned premultiplied = k == 3 ? a : div255(c[k] * a);
+    out |= (premultiplied + div255(inv * ((d >> (8 * k)) & 255u))) << (8 * k);
+  }
+  return out;
+}
+
+#if defined(__SSE2__)
+// Two pixels at a time, in 16-bit lanes; the same arithmetic as CopyTexel.
+inline __m128i Div255(__m128i x) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+inline __m128i CopyTexels2(__m128i s, __m128i d, __m128i mod, __m128i alphaOne, __m128i ones) {
+  s = Div255(_mm_mullo_epi16(s, mod));
+  // Each pixel's alpha in its four lanes, 255 in the alpha lane itself (alpha is not premultiplied).
+  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128i premulBy = _mm_or_si128(_mm_andnot_si128(alphaOne, a), _mm_and_si128(alphaOne, ones));
+  s = Div255(_mm_mullo_epi16(s, premulBy));
+  const __m128i inv = _mm_sub_epi16(ones, a);
+  return _mm_add_epi16(s, Div255(_mm_mullo_epi16(d, inv)));
+}
+#endif
+
+}  // namespace
+
+// At most this many bytes of stretched sprites are kept; past it they are made again as they are drawn.
+constexpr size_t kStretchedBytes = 48u << 20;
+
+const SDL_Surface* SdlPainter::Stretched(TextureId id, const Pixels& texture, const PixelRect& src, int w,
+                                         int h) {
+  const StretchKey key{id, src.x, src.y, src.w, src.h, w, h};
+  if (auto it = stretched_.find(key); it != stretched_.end()) return it->second;
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  if (bytes > kStretchedBytes / 4) return nullptr;
+  if (stretchedBytes_ + bytes > kStretchedBytes) ForgetStretched(0);
+  SDL_Surface* from =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(texture.argb.data()), texture.w, texture.h, 32,
+                                         texture.w * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  const SDL_Rect part{src.x, src.y, src.w, src.h};
+  const bool ok = from && to && SDL_SoftStretchLinear(from, &part, to, nullptr) == 0;
+  if (from) SDL_FreeSurface(from);
+  if (!ok) {
+    if (to) SDL_FreeSurface(to);
+    return nullptr;
+  }
+  SDL_SetSurfaceBlendMode(to, SDL_BLENDMODE_BLEND);
+  stretched_[key] = to;
+  stretchedBytes_ += bytes;
+  return to;
+}
+
+// Those of one texture, or all of them (0).
+void SdlPainter::ForgetStretched(TextureId id) {
+  for (auto it = stretched_.begin(); it != stretched_.end();) {
+    if (id != 0 && it->first.texture != id) {
+      ++it;
+      continue;
+    }
+    stretchedBytes_ -= static_cast<size_t>(it->second->w) * static_cast<size_t>(it->second->h) * 4;
+    SDL_FreeSurface(it->second);
+    it = stretched_.erase(it);
+  }
+}
+
+bool SdlPainter::CopyOffscreen(TextureId id, const Pixels& texture, const PixelRect& src, float x, float y,
+                               float w, float h, Tint k) {
+  if (!surface_ || target_ != 0 || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  if (src.w <= 0 || src.h <= 0 || src.x < 0 || src.y < 0 || src.x + src.w > texture.w ||
+      src.y + src.h > texture.h)
+    return false;
+  // The rectangle as the renderer takes it: each of its numbers truncated.
+  const SDL_Rect r{static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
+  if (r.w <= 0 || r.h <= 0) return false;
+  const PixelRect open = ClipArea();
+  if (open.w <= 0) return true;
+  const SDL_Rect bounds{open.x, open.y, open.w, open.h};
+  SDL_Rect area;
+  // Nothing of it shows: outside the clip (a region's frame skips most of the screen), or no alpha.
+  if (!SDL_IntersectRect(&r, &bounds, &area) || k.a == 0) return true;
+  // One cut by the clip stays the renderer's (it moves its samples then), and so does an unscaled plain
+  // copy, which has a fast blend there.
+  const bool plain = k.r == 255 && k.g == 255 && k.b == 255 && k.a == 255;
+  const bool scaled = r.w != src.w || r.h != src.h;
+  if ((!scaled && plain) || area.w != r.w || area.h != r.h) return false;
+  // Scaled, the renderer stretches the sprite linearly to the size drawn, then copies that unscaled.
+  const SDL_Surface* stretched = scaled ? Stretched(id, texture, src, r.w, r.h) : nullptr;
+  if (scaled && !stretched) return false;
+  SDL_RenderFlush(renderer_);
+  if (plain) {
+    // The renderer's own blend of a plain copy, outside of its clip (the copy lies inside the current one).
+    SDL_Rect kept, to = r;
+    SDL_GetClipRect(surface_, &kept);
+    SDL_SetClipRect(surface_, nullptr);
+    SDL_BlitSurface(const_cast<SDL_Surface*>(stretched), nullptr, surface_, &to);
+    SDL_SetClipRect(surface_, &kept);
+    return true;
+  }
+  const uint32_t* pixels = stretched ? static_cast<const uint32_t*>(stretched->pixels) : texture.argb.data();
+  const size_t pitch = stretched ? static_cast<size_t>(stretched->pitch) / 4 : static_cast<size_t>(texture.w);
+  const int fromX = stretched ? 0 : src.x, fromY = stretched ? 0 : src.y;
+
+  const unsigned mod[4] = {k.b, k.g, k.r, k.a};
+#if defined(__SSE2__)
+  const __m128i vmod = _mm_setr_epi16(k.b, k.g, k.r, k.a, k.b, k.g, k.r, k.a);
+  const __m128i alphaOne = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1), ones = _mm_set1_epi16(255);
+  const __m128i zero = _mm_setzero_si128();
+#endif
+  for (int j = 0; j < r.h; ++j) {
+    const uint32_t* from = pixels + static_cast<size_t>(fromY + j) * pitch + fromX;
+    auto* to = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
+                                           static_cast<ptrdiff_t>(r.y + j) * surface_->pitch) +
+               r.x;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= r.w; i += 4) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      // Fully clear texels leave the pixels as they are: most of a glyph's box.
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero)) == 0xffff) continue;
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+      const __m128i lo =
+          CopyTexels2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), vmod, alphaOne, ones);
+      const __m128i hi =
+          CopyTexels2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), vmod, alphaOne, ones);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < r.w; ++i)
+      to[i] = CopyTexel(from[i], to[i], mod);
+  }
   return true;
 }
 
@@ -372,11 +534,16 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
         float d0, d1;
       };
       std::optional<Band> run;
+      const auto kept = pixels_.find(texture);
       auto copy = [&](const Band& b) {
         const SDL_Rect part = rows ? SDL_Rect{src.x, src.y + b.s0, src.w, b.s1 - b.s0}
                                    : SDL_Rect{src.x + b.s0, src.y, b.s1 - b.s0, src.h};
         const SDL_FRect to =
             rows ? SDL_FRect{dst.x, b.d0, dst.w, b.d1 - b.d0} : SDL_FRect{b.d0, dst.y, b.d1 - b.d0, dst.h};
+        if (kept != pixels_.end() &&
+            CopyOffscreen(texture, kept->second, PixelRect{part.x, part.y, part.w, part.h}, to.x, to.y, to.w,
+                          to.h, Tint{b.k.r, b.k.g, b.k.b, b.k.a}))
+          return;
         SDL_SetTextureColorMod(found->second, b.k.r, b.k.g, b.k.b);
         SDL_SetTextureAlphaMod(found->second, b.k.a);
         SDL_RenderCopyF(renderer_, found->second, &part, &to);

@@ -59,10 +59,37 @@ class SdlPainter : public Painter {
   // A rectangle filled (or blended) straight into the offscreen surface; false where that cannot be
   // done (a window, or while drawing into a texture).
   enum class Shading { Flat, TopToBottom, SideToSide };
+  // The part of the offscreen surface the current clip leaves, as the renderer rounds it (empty: none).
+  PixelRect ClipArea() const;
   bool FillOffscreen(float x, float y, float w, float h, const Rgba& from, const Rgba& to, Shading shading);
   bool FillOffscreen(float x, float y, float w, float h, const Rgba& color) {
     return FillOffscreen(x, y, w, h, color, color, Shading::Flat);
   }
+  // A texture copied onto the offscreen surface here, with the renderer's own arithmetic (its linear
+  // stretch, colour and alpha modulation, blending over), and a copy of which nothing shows skipped:
+  // the renderer stretches into a new surface at every copy and blends it through its generic per-pixel
+  // code, which costs most of a frame. Here a stretched sprite is kept for the next frames. False where
+  // the renderer must do it (an unscaled plain copy, one crossing the clip, a render target).
+  struct Pixels {
+    int w = 0, h = 0;
+    std::vector<uint32_t> argb;
+  };
+  struct Tint {
+    uint8_t r, g, b, a;
+  };
+  bool CopyOffscreen(TextureId id, const Pixels& texture, const PixelRect& src, float x, float y, float w,
+                     float h, Tint k);
+  std::map<TextureId, Pixels> pixels_;  // offscreen, each static texture's pixels as the surface holds them
+  // Stretched copies of textures: by texture, source rectangle and size drawn.
+  struct StretchKey {
+    TextureId texture;
+    int x, y, w, h, toW, toH;
+    auto operator<=>(const StretchKey&) const = default;
+  };
+  const SDL_Surface* Stretched(TextureId id, const Pixels& texture, const PixelRect& src, int w, int h);
+  void ForgetStretched(TextureId id);
+  std::map<StretchKey, SDL_Surface*> stretched_;
+  size_t stretchedBytes_ = 0;
   TextureId target_ = 0;
   // The frame's clear waits for the first drawing: a fill over the whole window replaces it.
   void ClearNow();
