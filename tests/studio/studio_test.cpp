@@ -117,6 +117,9 @@ TEST(Studio, TheWorkbenchSavesTextAndPictureCluesWithCreditsAndOpensThemAgain) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/mine.bytes"),
             nlohmann::json::parse(testing::ReadFile(kFixtures + "/bench_cross_expected.json")));
+  // Print wrote the page and the solution page beside the crossword.
+  auto info = testing::RunCommand("pdfinfo " + Quote(tmp / "data/Content/Crosswords/mine.pdf"));
+  EXPECT_NE(info.out.find("Pages:           2\n"), std::string::npos) << info.out << info.err;
   CompareShot(tmp / "bench_clue.png", "bench_clue");
   CompareShot(tmp / "bench_reopened.png", "bench_reopened");
 }

@@ -10,6 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/widgets.h"
+#include "runtime/containers.h"
 #include "studio/clue_cell.h"
 #include "studio/generator/gen_board.h"
 #include "studio/generator/gen_cross.h"
@@ -113,7 +114,7 @@ void GenPanel::Awake() {
   crossName_ = &Field(controls, "CrossName", {20, 326}, {380, 44}, "Crossword name", 20);
   crossFile_ =
       &Field(controls, "CrossFile", {20, 378}, {380, 44}, "File name, or a path to a .bytes file", 20);
-  ButtonNode(controls, "OpenCross", {20, 430}, {180, 44}, "Open", [this] {
+  ButtonNode(controls, "OpenCross", {20, 430}, {120, 44}, "Open", [this] {
     cross_->LoadPath = crossFile_->text();
     if (cross_->Load()) {
       crossName_->SetText(cross_->CrossName);
@@ -122,10 +123,16 @@ void GenPanel::Awake() {
       Feedback("Opened [" + cross_->CrossName + "]", false);
     }
   });
-  ButtonNode(controls, "SaveCross", {220, 430}, {180, 44}, "Save", [this] {
+  ButtonNode(controls, "SaveCross", {150, 430}, {120, 44}, "Save", [this] {
     cross_->SavePath = crossFile_->text();
     cross_->CrossName = crossName_->text();
     cross_->Save();
+  });
+  // The page and its solution page, beside the file Save writes.
+  ButtonNode(controls, "PrintCross", {280, 430}, {120, 44}, "Print", [this] {
+    cross_->SavePath = crossFile_->text();
+    cross_->CrossName = crossName_->text();
+    cross_->Print(Source::Assets() + "/fonts");
   });
   Label(controls, "PatternLabel", {20, 490}, {380, 30}, "Pattern", 22);
   patternName_ = &Field(controls, "PatternName", {20, 524}, {380, 44}, "Pattern name", 20);
