@@ -140,6 +140,17 @@ TEST(Studio, TheWordInspectorFillsTheChosenSlotFromTheWordLists) {
   CompareShot(tmp / "bench_look.png", "bench_look");
 }
 
+// The check panel follows the board: each problem a line, and a tap on one chooses its slot.
+TEST(Studio, TheCheckPanelShowsTheBoardsProblemsAndChoosesTheirSlots) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "data/Content/WordFinder");
+  files::WriteAtomic(tmp / "data/Content/WordFinder/words_UA_base.txt", "кіно\nкава\n");
+  files::WriteAtomic(tmp / "data/Content/WordFinder/words_UA_noun.txt", "кіно\nкава\n");
+  auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/bench_check.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  CompareShot(tmp / "bench_check.png", "bench_check");
+}
+
 // An author's mistakes and second thoughts, each a script on the real program.
 TEST(Studio, SavesAskBeforeOverwritingRefuseABrokenCrosswordAndKeysUndoAndCancel) {
   struct Case {

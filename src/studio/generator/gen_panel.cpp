@@ -13,6 +13,7 @@
 #include "runtime/containers.h"
 #include "studio/clue_cell.h"
 #include "studio/generator/gen_board.h"
+#include "studio/generator/gen_check.h"
 #include "studio/generator/gen_cross.h"
 #include "studio/generator/gen_look.h"
 #include "studio/generator/gen_patterns.h"
@@ -166,6 +167,7 @@ void GenPanel::Awake() {
   help.wrap = true;
   help.alignment = TextAlign::TopLeft;
   questionNode_ = &Box(n, "Question", {1100, 552}, {480, 440});
+  checkNode_ = &Box(n, "Check", {1100, 552}, {480, 440});
   patterns_->LoadFile();
   BuildBoard();
   ShowPatterns();
@@ -301,6 +303,49 @@ void GenPanel::Redraw() {
   if (clues != cluesShown_) {
     cluesShown_ = clues;
     RebuildClues();
+  }
+  // The check follows every change of letters, clues, areas and name, in the question inspector's place
+  // while no slot is chosen.
+  const std::string check = rows + clues + "\x1d" + crossName_->text() + std::to_string(listsReady_);
+  if (check != checkShown_) {
+    checkShown_ = check;
+    RebuildCheck();
+  }
+  checkNode_->SetActive(!board_->selectedWord());
+}
+
+void GenPanel::RebuildCheck() {
+  using namespace studio;
+  Clear(*checkNode_);
+  Panel(*checkNode_, "Panel", {0, 0}, {480, 440}, {0.15f, 0.17f, 0.22f, 1});
+  checkLines_.clear();
+  std::string title = "Check: waiting for the word lists";
+  if (listsReady_) {
+    checkLines_ = CheckBoard(*board_, crossName_->text(), *find_);
+    title = checkLines_.empty() ? "Check: no problems"
+                                : "Check: " + std::to_string(checkLines_.size()) +
+                                      (checkLines_.size() == 1 ? " problem" : " problems");
+  }
+  Label(*checkNode_, "Title", {12, 6}, {456, 34}, title, 22).alignment = TextAlign::Left;
+  float y = 46;
+  for (size_t i = 0; i < checkLines_.size() && y <= 440 - 40; ++i, y += 40) {
+    const CheckLine& line = checkLines_[i];
+    // A line about a slot chooses it: its clue and word inspectors open on it.
+    Node& row = ButtonNode(
+        *checkNode_, "Problem" + std::to_string(i + 1), {12, y}, {456, 36}, line.text,
+        [this, slot = line.slot] {
+          if (slot >= 0 && static_cast<size_t>(slot) < board_->Words().size())
+            board_->WordClick(board_->Words()[static_cast<size_t>(slot)].get());
+        },
+        15);
+    // A long line shrinks to its row rather than running out of it.
+    if (Text* t = row.Child("Label")->GetComponent<Text>()) {
+      t->alignment = TextAlign::Left;
+      t->wrap = true;
+      t->autoSize = true;
+      t->autoSizeMin = 8;
+      t->autoSizeMax = 15;
+    }
   }
 }
 

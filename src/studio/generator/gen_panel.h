@@ -25,6 +25,7 @@ class PatternManager;
 class CrossLook;
 class WordFind;
 class WordLook;
+struct CheckLine;
 
 class GenPanel : public Component {
  public:
@@ -75,6 +76,8 @@ class GenPanel : public Component {
   void RebuildClues();
   // The word inspector of the chosen slot, in place of the slot rows: pattern, filters, candidates.
   void RebuildLook();
+  // The check panel: the board's problems, each choosing its slot when tapped.
+  void RebuildCheck();
   void StartLoading();
   void Feedback(const std::string& text, bool error);
   Rgba ColorOf(const std::string& id) const;
@@ -90,6 +93,9 @@ class GenPanel : public Component {
   std::string lookShown_;
   size_t lookOffset_ = 0;
   Node* questionNode_ = nullptr;
+  Node* checkNode_ = nullptr;
+  std::string checkShown_;
+  std::vector<CheckLine> checkLines_;
   Node* cluesNode_ = nullptr;
   std::string cluesShown_;
   std::vector<strilka::Word> clueWords_;  // what the clue cells point at
