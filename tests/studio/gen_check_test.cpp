@@ -16,7 +16,6 @@
 namespace strilka::Generator {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::Slot;
 
 // The Normal board with two across slots, their clues on their left, and the Ukrainian nouns of a
@@ -28,11 +27,9 @@ struct GenCheck : ::testing::Test {
   GenWord *a = nullptr, *b = nullptr;
 
   void SetUp() override {
-    fs::create_directories(tmp.path() / "WordFinder");
-    std::ofstream(tmp.path() / "WordFinder/words_UA_base.txt") << "кіно\nкора\nсало\n";
-    std::ofstream(tmp.path() / "WordFinder/words_UA_noun.txt") << "кіно\nкора\nсало\n";
-    find.folder = tmp.path().string();
-    find.Load(Language::UA);
+    testing::LoadLists(
+        find, tmp.path(), Language::UA,
+        {{"words_UA_base.txt", "кіно\nкора\nсало\n"}, {"words_UA_noun.txt", "кіно\nкора\nсало\n"}});
     board.Init(GenStage::Normal, {10, 13});
     a = Slot(board, {1, 1}, {4, 1}, {0, 1}, {0, 1});
     b = Slot(board, {1, 3}, {4, 3}, {0, 3}, {0, 3});

@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "platform/formats/png.h"
@@ -140,15 +141,28 @@ TEST(Studio, TheWordInspectorFillsTheChosenSlotFromTheWordLists) {
   CompareShot(tmp / "bench_look.png", "bench_look");
 }
 
-// The check panel follows the board: each problem a line, and a tap on one chooses its slot.
-TEST(Studio, TheCheckPanelShowsTheBoardsProblemsAndChoosesTheirSlots) {
-  TempDir tmp;
-  std::filesystem::create_directories(tmp / "data/Content/WordFinder");
-  files::WriteAtomic(tmp / "data/Content/WordFinder/words_UA_base.txt", "кіно\nкава\n");
-  files::WriteAtomic(tmp / "data/Content/WordFinder/words_UA_noun.txt", "кіно\nкава\n");
-  auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/bench_check.txt"));
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  CompareShot(tmp / "bench_check.png", "bench_check");
+// The workbench's panels on scripted boards with small Ukrainian word lists: the check panel follows the
+// board, each problem a line whose tap chooses its slot; Fill writes words around the author's letter
+// off the main thread, and Undo takes them back. The scripts' own `expect` lines check the rest.
+TEST(Studio, TheCheckPanelAndFillOnScriptedBoards) {
+  struct Case {
+    const char* script;
+    std::map<std::string, std::string> lists;  // file name in WordFinder/ → its words
+  };
+  const Case cases[] = {
+      {"bench_check", {{"words_UA_base.txt", "кіно\nкава\n"}, {"words_UA_noun.txt", "кіно\nкава\n"}}},
+      {"bench_fill", {{"words_UA_base.txt", "кіно\nкава\nарка\nсало\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TempDir tmp;
+    std::filesystem::create_directories(tmp / "data/Content/WordFinder");
+    for (const auto& [name, words] : c.lists)
+      files::WriteAtomic(tmp / ("data/Content/WordFinder/" + name), words);
+    auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/" + c.script + ".txt"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    CompareShot(tmp / (std::string(c.script) + ".png"), c.script);
+  }
 }
 
 // An author's mistakes and second thoughts, each a script on the real program.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "model/res_helper.h"
 #include "platform/base/log.h"
@@ -15,6 +16,7 @@
 #include "studio/generator/gen_board.h"
 #include "studio/generator/gen_check.h"
 #include "studio/generator/gen_cross.h"
+#include "studio/generator/gen_fill.h"
 #include "studio/generator/gen_look.h"
 #include "studio/generator/gen_patterns.h"
 #include "studio/studio_ui.h"
@@ -55,9 +57,11 @@ GenPanel::GenPanel()
       patterns_(std::make_unique<PatternManager>(*board_)),
       cross_(std::make_unique<CrossLook>(*board_)),
       find_(std::make_unique<WordFind>()),
-      look_(std::make_unique<WordLook>()) {}
+      look_(std::make_unique<WordLook>()),
+      fill_(std::make_unique<BoardFill>()) {}
 
 GenPanel::~GenPanel() {
+  fill_.reset();  // cancelled and waited for: it reads the word lists
   if (loading_.valid()) loading_.wait();
   look_->Wait();
 }
@@ -101,14 +105,44 @@ void GenPanel::Awake() {
     ButtonNode(
         controls, stages[i], {20.f + 96.f * static_cast<float>(i), 104}, {88, 44}, stages[i],
         [this, i] { SetStage(i); }, 18);
-  ButtonNode(controls, "Clear", {20, 160}, {180, 48}, "Clear", [this] {
-    board_->WordClearAll();
-    board_->ResetFill();
-    board_->RefreshCells();
-  });
-  ButtonNode(controls, "Exit", {220, 160}, {180, 48}, "Exit", [this] {
-    if (onBack) onBack();
-  });
+  ButtonNode(
+      controls, "Clear", {20, 160}, {88, 48}, "Clear",
+      [this] {
+        board_->WordClearAll();
+        board_->ResetFill();
+        board_->RefreshCells();
+      },
+      18);
+  // Fill: every open slot from the word lists of the word inspector's filter, off the main thread; the
+  // same button cancels a running fill, and "Undo" takes the fill back.
+  Node& fillButton = ButtonNode(
+      controls, "Fill", {116, 160}, {88, 48}, "Fill",
+      [this] {
+        if (fill_->state() == BoardFill::State::Running) {
+          fill_->Cancel();
+        } else if (!listsReady_) {
+          Feedback("[Fill] the word lists are still loading", true);
+        } else if (!fill_->Start(*board_, *find_, look_->filter)) {
+          Feedback("[Fill] no open slot with a clue area to fill", true);
+        }
+      },
+      18);
+  fillText_ = fillButton.Child("Label")->GetComponent<Text>();
+  ButtonNode(
+      controls, "UndoFill", {212, 160}, {88, 48}, "Undo",
+      [this] {
+        if (fill_->Undo(*board_))
+          Feedback("[Fill] undone", false);
+        else
+          Feedback("[Fill] nothing to undo", true);
+      },
+      18);
+  ButtonNode(
+      controls, "Exit", {308, 160}, {92, 48}, "Exit",
+      [this] {
+        if (onBack) onBack();
+      },
+      18);
   feedback_ = &Label(controls, "Feedback", {20, 216}, {380, 70}, "", 18);
   feedback_->wrap = true;
   Label(controls, "CrossLabel", {20, 292}, {380, 30}, "Crossword", 22);
@@ -244,6 +278,8 @@ void GenPanel::WaitForSearch() {
   StartLoading();
   if (loading_.valid()) loading_.wait();
   Update();
+  fill_->Wait();
+  Update();
   look_->Wait();
   Update();
 }
@@ -257,7 +293,25 @@ void GenPanel::Update() {
     look_->SetWord(board_->selectedWord());
   }
   look_->Poll();
+  PollFill();
   Redraw();
+}
+
+void GenPanel::PollFill() {
+  const BoardFill::State before = fill_->state();
+  const BoardFill::State now = fill_->Poll(*board_);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", fill_->Seconds());
+  if (now == BoardFill::State::Running) {
+    Feedback("[Fill] filling: " + std::string(seconds) + ", " + std::to_string(fill_->Attempts()) +
+                 " attempts; the button cancels",
+             false);
+  } else if (before == BoardFill::State::Running) {
+    if (now == BoardFill::State::Filled) Feedback("[Fill] filled in " + std::string(seconds), false);
+    if (now == BoardFill::State::NotFound) Feedback("[Fill] no fill found in " + std::string(seconds), true);
+    if (now == BoardFill::State::Cancelled) Feedback("[Fill] cancelled", false);
+  }
+  if (fillText_) fillText_->SetText(now == BoardFill::State::Running ? "Cancel" : "Fill");
 }
 
 void GenPanel::Redraw() {

@@ -26,6 +26,7 @@ class CrossLook;
 class WordFind;
 class WordLook;
 struct CheckLine;
+class BoardFill;
 
 class GenPanel : public Component {
  public:
@@ -58,7 +59,8 @@ class GenPanel : public Component {
   PatternManager& patterns() { return *patterns_; }
   CrossLook& crossLook() { return *cross_; }
   WordLook& wordLook() { return *look_; }
-  // Waits for the word lists and the running search, then shows the result (script steps).
+  // Waits for the word lists, the running search and the running fill, then shows the result (script
+  // steps).
   void WaitForSearch();
   // A new empty board of a stage's size.
   void SetStage(int stage);
@@ -78,6 +80,8 @@ class GenPanel : public Component {
   void RebuildLook();
   // The check panel: the board's problems, each choosing its slot when tapped.
   void RebuildCheck();
+  // The running fill's progress, and its result onto the board once it ends.
+  void PollFill();
   void StartLoading();
   void Feedback(const std::string& text, bool error);
   Rgba ColorOf(const std::string& id) const;
@@ -94,6 +98,8 @@ class GenPanel : public Component {
   size_t lookOffset_ = 0;
   Node* questionNode_ = nullptr;
   Node* checkNode_ = nullptr;
+  std::unique_ptr<BoardFill> fill_;
+  Text* fillText_ = nullptr;
   std::string checkShown_;
   std::vector<CheckLine> checkLines_;
   Node* cluesNode_ = nullptr;
