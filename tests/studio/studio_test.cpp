@@ -143,8 +143,9 @@ TEST(Studio, TheWordInspectorFillsTheChosenSlotFromTheWordLists) {
 
 // The workbench's panels on scripted boards with small Ukrainian word lists: the check panel follows the
 // board, each problem a line whose tap chooses its slot; Fill writes words around the author's letter
-// off the main thread, and Undo takes them back. The scripts' own `expect` lines check the rest.
-TEST(Studio, TheCheckPanelAndFillOnScriptedBoards) {
+// off the main thread, and Undo takes them back; Layout lays a generated layout of the stage. The
+// scripts' own `expect` lines check the rest.
+TEST(Studio, TheCheckPanelFillAndLayoutOnScriptedBoards) {
   struct Case {
     const char* script;
     std::map<std::string, std::string> lists;  // file name in WordFinder/ → its words
@@ -152,6 +153,7 @@ TEST(Studio, TheCheckPanelAndFillOnScriptedBoards) {
   const Case cases[] = {
       {"bench_check", {{"words_UA_base.txt", "кіно\nкава\n"}, {"words_UA_noun.txt", "кіно\nкава\n"}}},
       {"bench_fill", {{"words_UA_base.txt", "кіно\nкава\nарка\nсало\n"}}},
+      {"bench_layout", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

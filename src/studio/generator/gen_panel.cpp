@@ -20,6 +20,9 @@
 #include "studio/generator/gen_look.h"
 #include "studio/generator/gen_patterns.h"
 #include "studio/studio_ui.h"
+#include "tools/generator/crossword_maker.h"
+#include "tools/generator/layout.h"
+#include "tools/generator/pattern.h"
 #include "tools/generator/word_find.h"
 
 namespace strilka::Generator {
@@ -61,6 +64,7 @@ GenPanel::GenPanel()
       fill_(std::make_unique<BoardFill>()) {}
 
 GenPanel::~GenPanel() {
+  if (layout_.valid()) layout_.wait();
   fill_.reset();  // cancelled and waited for: it reads the word lists
   if (loading_.valid()) loading_.wait();
   look_->Wait();
@@ -193,7 +197,19 @@ void GenPanel::Awake() {
   overrideText_->SetText("Keep");
   patternList_ = &Box(controls, "Patterns", {20, 628}, {380, 156});
   // Drops the chosen slot: the next drag makes a new slot again.
-  ButtonNode(controls, "Back", {20, 792}, {380, 44}, "Back", [this] { board_->ClickBack(); });
+  ButtonNode(controls, "Back", {20, 792}, {185, 44}, "Back", [this] { board_->ClickBack(); });
+  // A generated layout of the stage's board to start from, made off the main thread (an Extra board
+  // takes a while); each tap a new seed. It replaces the board's slots, as "Lay" does.
+  ButtonNode(controls, "MakeLayout", {215, 792}, {185, 44}, "Layout", [this] {
+    if (layout_.valid()) return;
+    const Vec2i size = board_->boardSize();
+    const GenStage stage = board_->stage();
+    const LayoutRules rules =
+        stage == GenStage::Custom ? LayoutRules{} : LayoutRulesFor(static_cast<Stage>(stage));
+    const uint64_t seed = ++layoutSeed_;
+    layout_ = std::async(std::launch::async, [size, seed, rules] { return MakeLayout(size, seed, rules); });
+    Feedback("[Layout] making a layout", false);
+  });
   Text& help = Label(controls, "Help", {20, 844}, {380, 150},
                      "Drag a slot's cells across or down; tap its row, then drag its clue area over free "
                      "cells and write its clue below the rows. Back drops the chosen slot.",
@@ -278,6 +294,8 @@ void GenPanel::WaitForSearch() {
   StartLoading();
   if (loading_.valid()) loading_.wait();
   Update();
+  if (layout_.valid()) layout_.wait();
+  Update();
   fill_->Wait();
   Update();
   look_->Wait();
@@ -294,6 +312,14 @@ void GenPanel::Update() {
   }
   look_->Poll();
   PollFill();
+  if (layout_.valid() && layout_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    const std::optional<Layout> made = layout_.get();
+    if (!made) {
+      Feedback("[Layout] no layout found; tap again for another seed", true);
+    } else if (board_->SetPattern(PatternOf(*made, ""))) {
+      Feedback("[Layout] " + std::to_string(made->slots.size()) + " slots laid", false);
+    }
+  }
   Redraw();
 }
 

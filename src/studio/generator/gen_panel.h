@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/node.h"
+#include "tools/generator/layout.h"
 
 namespace strilka {
 struct Word;
@@ -59,7 +60,7 @@ class GenPanel : public Component {
   PatternManager& patterns() { return *patterns_; }
   CrossLook& crossLook() { return *cross_; }
   WordLook& wordLook() { return *look_; }
-  // Waits for the word lists, the running search and the running fill, then shows the result (script
+  // Waits for the word lists, the running search, fill and layout, then shows the result (script
   // steps).
   void WaitForSearch();
   // A new empty board of a stage's size.
@@ -99,6 +100,8 @@ class GenPanel : public Component {
   Node* questionNode_ = nullptr;
   Node* checkNode_ = nullptr;
   std::unique_ptr<BoardFill> fill_;
+  std::future<std::optional<Layout>> layout_;
+  uint64_t layoutSeed_ = 0;
   Text* fillText_ = nullptr;
   std::string checkShown_;
   std::vector<CheckLine> checkLines_;
