@@ -268,7 +268,10 @@ void GenPanel::BuildBoard() {
       cellLetters_.push_back(letter);
     }
   const size_t bs = StageSlot(board_->stage());
-  back_->GetComponent<Image>()->color = bs < background.size() ? background[bs] : Rgba{0, 0, 0, 1};
+  // The stage's picture "bs_<stage>", tinted by the stage's `bs` colour (the colour alone without it).
+  Image* back = back_->GetComponent<Image>();
+  back->sprite = std::string("bs_") + GenStageName(board_->stage());
+  back->color = bs < background.size() ? background[bs] : Rgba{0, 0, 0, 1};
   stageText_->SetText(std::string(GenStageName(board_->stage())) + ", " + std::to_string(size.x) + " × " +
                       std::to_string(size.y));
   rowsShown_ = cluesShown_ = "\x01";
