@@ -115,6 +115,11 @@ const ContainerLocalization& Source::Localization() {
   return Load<LocalizedText>("ContainerRSDLocalization");
 }
 
+std::string Source::Assets() {
+  std::lock_guard lock(sourceMutex);
+  return assetsFolder;
+}
+
 std::string Source::File(const std::string& resource) {
   std::lock_guard lock(sourceMutex);
   return FileOf(resource);

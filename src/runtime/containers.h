@@ -95,6 +95,7 @@ using ContainerLocalization = SourceContainer<std::string, LocalizedText>;
 // damaged file is logged and gives an empty container (every lookup then gets the default).
 struct Source {
   static void SetAssets(std::string folder);
+  static std::string Assets();
   static const ContainerGradient& Gradients();         // "ContainerGradient"
   static const ContainerColor& Colors();               // "ContainerColor"
   static const ContainerSprite& Icons();               // "ContainerSprite_Icons"

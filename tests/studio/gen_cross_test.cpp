@@ -117,6 +117,11 @@ TEST_F(GenCrossFiles, ACrosswordSavedFromTheBoardOpensBackAsTheSameSlotsLettersA
             Question({1, 2}, {1, 2}, Question::Type::Image, b->qInfo.Content()));
   ASSERT_EQ(file.pictures.size(), 1u);
   EXPECT_EQ(file.pictures[0].name, "cat");
+  // Printed beside it: the page and the solution page, the picture on each.
+  ASSERT_TRUE(look.Print(std::string(STRILKA_ASSETS_DIR) + "/fonts")) << ::testing::PrintToString(errors);
+  EXPECT_EQ(infos.back(), "[CrossLook] Printed [Мій кросворд] to [" + File("mine.pdf") + "]");
+  auto info = strilka::testing::RunCommand("pdfinfo " + strilka::testing::Quote(File("mine.pdf")));
+  EXPECT_NE(info.out.find("Pages:           2\n"), std::string::npos) << info.out << info.err;
 
   const std::string clue = b->qInfo.Content();
   board.Init(GenStage::Easy, {9, 12});
@@ -173,6 +178,12 @@ TEST_F(GenCrossFiles, SavesThatCannotBeMadeWriteNothingAndOpenCellsAreReported) 
     EXPECT_EQ(look.Save(), c.written);
     EXPECT_EQ(errors, c.errors);
     EXPECT_EQ(fs::exists(dir / "x.bytes"), c.written);
+    // Print refuses what Save refuses, for the same reasons.
+    errors.clear();
+    fs::remove(dir / "x.pdf");
+    EXPECT_EQ(look.Print(std::string(STRILKA_ASSETS_DIR) + "/fonts"), c.written);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(fs::exists(dir / "x.pdf"), c.written);
   }
 }
 

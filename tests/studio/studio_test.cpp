@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "platform/formats/png.h"
@@ -125,6 +126,9 @@ TEST(Studio, TheWorkbenchSavesTextAndPictureCluesWithCreditsAndOpensThemAgain) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/mine.bytes"),
             nlohmann::json::parse(testing::ReadFile(kFixtures + "/bench_cross_expected.json")));
+  // Print wrote the page and the solution page beside the crossword.
+  auto info = testing::RunCommand("pdfinfo " + Quote(tmp / "data/Content/Crosswords/mine.pdf"));
+  EXPECT_NE(info.out.find("Pages:           2\n"), std::string::npos) << info.out << info.err;
   CompareShot(tmp / "bench_clue.png", "bench_clue");
   CompareShot(tmp / "bench_reopened.png", "bench_reopened");
 }
@@ -143,6 +147,32 @@ TEST(Studio, TheWordInspectorFillsTheChosenSlotFromTheWordLists) {
   EXPECT_EQ(letters, u"КОРА");
   EXPECT_EQ(saved["crossword"]["words"][0]["question"]["content"], "Кора дерева");
   CompareShot(tmp / "bench_look.png", "bench_look");
+}
+
+// The workbench's panels on scripted boards with small Ukrainian word lists: the check panel follows the
+// board, each problem a line whose tap chooses its slot; Fill writes words around the author's letter
+// off the main thread, and Undo takes them back; Layout lays a generated layout of the stage. The
+// scripts' own `expect` lines check the rest.
+TEST(Studio, TheCheckPanelFillAndLayoutOnScriptedBoards) {
+  struct Case {
+    const char* script;
+    std::map<std::string, std::string> lists;  // file name in WordFinder/ → its words
+  };
+  const Case cases[] = {
+      {"bench_check", {{"words_UA_base.txt", "кіно\nкава\n"}, {"words_UA_noun.txt", "кіно\nкава\n"}}},
+      {"bench_fill", {{"words_UA_base.txt", "кіно\nкава\nарка\nсало\n"}}},
+      {"bench_layout", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TempDir tmp;
+    std::filesystem::create_directories(tmp / "data/Content/WordFinder");
+    for (const auto& [name, words] : c.lists)
+      files::WriteAtomic(tmp / ("data/Content/WordFinder/" + name), words);
+    auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/" + c.script + ".txt"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    CompareShot(tmp / (std::string(c.script) + ".png"), c.script);
+  }
 }
 
 // An author's mistakes and second thoughts, each a script on the real program.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "model/converter.h"
@@ -230,6 +231,67 @@ TEST(ToolsBoard, CrosswordsBeyondTheBoardAreRefused) {
   }
 }
 
+// The printed page read back by poppler: its pages, its text and the pictures embedded in it.
+TEST(ToolsCrossword, PdfPrintsThePageAndTheSolution) {
+  TempDir tmp;
+  testing::WriteFile(tmp / "c.json", kJson);
+  WritePng(tmp / "cat.png", 6, 4);
+  ASSERT_EQ(Tools("crossword pack --json " + Quote(tmp / "c.json") +
+                  " --picture cat=" + Quote(tmp / "cat.png") + " -o " + Quote(tmp / "UA_Easy_0.bytes"))
+                .exitCode,
+            0);
+  struct Case {
+    std::string file, flags;
+    int pages, images;
+    std::vector<std::string> text;  // on the first page
+  };
+  const std::vector<Case> cases = {
+      {kFixtures + "/UA_Normal_1.bytes", "", 1, 2, {"UA_Normal_1"}},
+      {kFixtures + "/UA_Normal_1.bytes", "--solution", 2, 4, {"UA_Normal_1"}},
+      // The picture clue's picture is embedded, once per page, and its credits printed under the grid.
+      {tmp / "UA_Easy_0.bytes", "--solution", 2, 2, {"UA_Easy_0", "cat:", "Кіт"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.flags);
+    const std::string pdf = tmp / "out.pdf";
+    auto r = Tools("crossword pdf " + Quote(c.file) + " -o " + Quote(pdf) + " " + c.flags);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto info = testing::RunCommand("pdfinfo " + Quote(pdf));
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("Pages:           " + std::to_string(c.pages) + "\n"), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("595.276 x 841.89 pts (A4)"), std::string::npos) << info.out;
+    auto images = testing::RunCommand("pdfimages -list " + Quote(pdf));
+    ASSERT_EQ(images.exitCode, 0) << images.err;
+    int shown = 0;  // rows of type "image" (their alpha masks are rows of their own)
+    std::istringstream rows(images.out);
+    for (std::string row; std::getline(rows, row);) {
+      std::istringstream cells(row);
+      std::string page, num, type;
+      shown += (cells >> page >> num >> type) && type == "image";
+    }
+    EXPECT_EQ(shown, c.images) << images.out;
+    auto text = testing::RunCommand("pdftotext -f 1 -l 1 " + Quote(pdf) + " -");
+    for (const std::string& t : c.text)
+      EXPECT_NE(text.out.find(t), std::string::npos) << t << " in " << text.out;
+  }
+}
+
+TEST(ToolsCrossword, PdfOfADamagedFileIsAnError) {
+  TempDir tmp;
+  const std::string whole = testing::ReadFile(kFixtures + "/UA_Normal_1.bytes");
+  testing::WriteFile(tmp / "cut.bytes", whole.substr(0, whole.size() / 2));
+  testing::WriteFile(tmp / "noise.bytes", std::string(300, '\x7f'));
+  for (const char* name : {"cut.bytes", "noise.bytes", "missing.bytes"}) {
+    SCOPED_TRACE(name);
+    auto r = Tools("crossword pdf " + Quote(tmp / name) + " -o " + Quote(tmp / "out.pdf"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(tmp / "out.pdf"));
+  }
+}
+
 TEST(ToolsPlayerData, ShowLoadAndCloud) {
   TempDir tmp;
   std::filesystem::create_directories(tmp.path() / "data/Content");
@@ -322,7 +384,8 @@ TEST(ToolsImage, ScaleKeepsTheAspectRatio) {
 
 TEST(Tools, HelpEverywhere) {
   for (const char* args : {"--help", "crossword --help", "crossword inspect --help", "crossword pack --help",
-                           "crossword render --help", "crossword describe --help", "image scale --help"}) {
+                           "crossword render --help", "crossword describe --help", "crossword pdf --help",
+                           "image scale --help"}) {
     auto r = Tools(args);
     EXPECT_EQ(r.exitCode, 0) << args;
     EXPECT_NE(r.out.find("usage: strilka-tools"), std::string::npos) << args;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <map>
 
 #include "model/text_helper.h"
 #include "platform/base/text.h"
 #include "studio/generator/gen_board.h"
 #include "studio/maker/maker_files.h"
+#include "tools/print/crossword_pdf.h"
 
 namespace strilka::Generator {
 
@@ -175,36 +177,62 @@ bool CrossLook::Load() {
   return true;
 }
 
-bool CrossLook::Save() {
+std::optional<Crossword> CrossLook::Build(std::vector<Picture>& pictures, std::string& path) const {
   if (Blank(SavePath)) {
     Error("[CrossLook] Wrong Save Path!");
-    return false;
+    return std::nullopt;
   }
   if (Blank(CrossName)) {
     Error("[CrossLook] Wrong Cross Name!");
-    return false;
+    return std::nullopt;
   }
   std::vector<Word> words;
-  std::vector<Picture> pictures;
   if (!GetCrossWords(manager_, words, pictures, onError)) {
     Error("[CrossLook] Unable create Words!");
-    return false;
+    return std::nullopt;
   }
-  const std::string path = PathOf(SavePath);
+  path = PathOf(SavePath);
   if (path.empty()) {
     Error("[CrossLook] Wrong Save Path!");
-    return false;
+    return std::nullopt;
   }
-  Crossword cross(CrossName, manager_.boardSize(), std::move(words));
+  return Crossword(CrossName, manager_.boardSize(), std::move(words));
+}
+
+bool CrossLook::Save() {
+  std::vector<Picture> pictures;
+  std::string path;
+  std::optional<Crossword> cross = Build(pictures, path);
+  if (!cross) return false;
   try {
     // The maker's checks: clashing letters, overlapping clue areas, a file that would not read back.
-    maker::SaveFile(path, cross, pictures);
+    maker::SaveFile(path, *cross, pictures);
   } catch (const std::exception& e) {
     Error(std::string("[CrossLook] ") + e.what());
     return false;
   }
-  currentCross = std::move(cross);
+  currentCross = std::move(*cross);
   Tell(onInfo, "[CrossLook] Saved [" + CrossName + "] to [" + SavePath + "]");
+  return true;
+}
+
+bool CrossLook::Print(const std::string& fonts) {
+  std::vector<Picture> pictures;
+  std::string path;
+  std::optional<Crossword> cross = Build(pictures, path);
+  if (!cross) return false;
+  const std::string pdf = std::filesystem::path(path).replace_extension(".pdf").string();
+  std::map<std::string, Picture> named;
+  for (Picture& p : pictures)
+    named.emplace(p.name, std::move(p));
+  try {
+    WriteCrosswordPdf(*cross, named, {fonts + "/DejaVuSans.ttf", fonts + "/DejaVuSans-Bold.ttf"}, true, pdf);
+  } catch (const std::exception& e) {
+    Error(std::string("[CrossLook] ") + e.what());
+    return false;
+  }
+  Tell(onInfo, "[CrossLook] Printed [" + CrossName + "] to [" +
+                   std::filesystem::path(SavePath).replace_extension(".pdf").string() + "]");
   return true;
 }
 

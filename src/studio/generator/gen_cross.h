@@ -49,8 +49,13 @@ class CrossLook {
   bool Load();
   // Written whole or not at all, beside its target and renamed into place.
   bool Save();
+  // The board printed beside the file Save writes, as the same name with ".pdf": the page and the
+  // solution page. `fonts`: the folder of the game's fonts.
+  bool Print(const std::string& fonts);
 
  private:
+  // The board as the crossword Save and Print write, with the path they write it to.
+  std::optional<Crossword> Build(std::vector<Picture>& pictures, std::string& path) const;
   void Error(const std::string& message) const;
   GenManager& manager_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "model/res_helper.h"
 #include "platform/base/log.h"
@@ -10,12 +11,18 @@
 #include "platform/core/engine.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/widgets.h"
+#include "runtime/containers.h"
 #include "studio/clue_cell.h"
 #include "studio/generator/gen_board.h"
+#include "studio/generator/gen_check.h"
 #include "studio/generator/gen_cross.h"
+#include "studio/generator/gen_fill.h"
 #include "studio/generator/gen_look.h"
 #include "studio/generator/gen_patterns.h"
 #include "studio/studio_ui.h"
+#include "tools/generator/crossword_maker.h"
+#include "tools/generator/layout.h"
+#include "tools/generator/pattern.h"
 #include "tools/generator/word_find.h"
 
 namespace strilka::Generator {
@@ -53,9 +60,12 @@ GenPanel::GenPanel()
       patterns_(std::make_unique<PatternManager>(*board_)),
       cross_(std::make_unique<CrossLook>(*board_)),
       find_(std::make_unique<WordFind>()),
-      look_(std::make_unique<WordLook>()) {}
+      look_(std::make_unique<WordLook>()),
+      fill_(std::make_unique<BoardFill>()) {}
 
 GenPanel::~GenPanel() {
+  if (layout_.valid()) layout_.wait();
+  fill_.reset();  // cancelled and waited for: it reads the word lists
   if (loading_.valid()) loading_.wait();
   look_->Wait();
 }
@@ -99,21 +109,51 @@ void GenPanel::Awake() {
     ButtonNode(
         controls, stages[i], {20.f + 96.f * static_cast<float>(i), 104}, {88, 44}, stages[i],
         [this, i] { SetStage(i); }, 18);
-  ButtonNode(controls, "Clear", {20, 160}, {180, 48}, "Clear", [this] {
-    board_->WordClearAll();
-    board_->ResetFill();
-    board_->RefreshCells();
-  });
-  ButtonNode(controls, "Exit", {220, 160}, {180, 48}, "Exit", [this] {
-    if (onBack) onBack();
-  });
+  ButtonNode(
+      controls, "Clear", {20, 160}, {88, 48}, "Clear",
+      [this] {
+        board_->WordClearAll();
+        board_->ResetFill();
+        board_->RefreshCells();
+      },
+      18);
+  // Fill: every open slot from the word lists of the word inspector's filter, off the main thread; the
+  // same button cancels a running fill, and "Undo" takes the fill back.
+  Node& fillButton = ButtonNode(
+      controls, "Fill", {116, 160}, {88, 48}, "Fill",
+      [this] {
+        if (fill_->state() == BoardFill::State::Running) {
+          fill_->Cancel();
+        } else if (!listsReady_) {
+          Feedback("[Fill] the word lists are still loading", true);
+        } else if (!fill_->Start(*board_, *find_, look_->filter)) {
+          Feedback("[Fill] no open slot with a clue area to fill", true);
+        }
+      },
+      18);
+  fillText_ = fillButton.Child("Label")->GetComponent<Text>();
+  ButtonNode(
+      controls, "UndoFill", {212, 160}, {88, 48}, "Undo",
+      [this] {
+        if (fill_->Undo(*board_))
+          Feedback("[Fill] undone", false);
+        else
+          Feedback("[Fill] nothing to undo", true);
+      },
+      18);
+  ButtonNode(
+      controls, "Exit", {308, 160}, {92, 48}, "Exit",
+      [this] {
+        if (onBack) onBack();
+      },
+      18);
   feedback_ = &Label(controls, "Feedback", {20, 216}, {380, 70}, "", 18);
   feedback_->wrap = true;
   Label(controls, "CrossLabel", {20, 292}, {380, 30}, "Crossword", 22);
   crossName_ = &Field(controls, "CrossName", {20, 326}, {380, 44}, "Crossword name", 20);
   crossFile_ =
       &Field(controls, "CrossFile", {20, 378}, {380, 44}, "File name, or a path to a .bytes file", 20);
-  ButtonNode(controls, "OpenCross", {20, 430}, {180, 44}, "Open", [this] {
+  ButtonNode(controls, "OpenCross", {20, 430}, {120, 44}, "Open", [this] {
     cross_->LoadPath = crossFile_->text();
     if (cross_->Load()) {
       crossName_->SetText(cross_->CrossName);
@@ -122,10 +162,16 @@ void GenPanel::Awake() {
       Feedback("Opened [" + cross_->CrossName + "]", false);
     }
   });
-  ButtonNode(controls, "SaveCross", {220, 430}, {180, 44}, "Save", [this] {
+  ButtonNode(controls, "SaveCross", {150, 430}, {120, 44}, "Save", [this] {
     cross_->SavePath = crossFile_->text();
     cross_->CrossName = crossName_->text();
     cross_->Save();
+  });
+  // The page and its solution page, beside the file Save writes.
+  ButtonNode(controls, "PrintCross", {280, 430}, {120, 44}, "Print", [this] {
+    cross_->SavePath = crossFile_->text();
+    cross_->CrossName = crossName_->text();
+    cross_->Print(Source::Assets() + "/fonts");
   });
   Label(controls, "PatternLabel", {20, 490}, {380, 30}, "Pattern", 22);
   patternName_ = &Field(controls, "PatternName", {20, 524}, {380, 44}, "Pattern name", 20);
@@ -151,7 +197,19 @@ void GenPanel::Awake() {
   overrideText_->SetText("Keep");
   patternList_ = &Box(controls, "Patterns", {20, 628}, {380, 156});
   // Drops the chosen slot: the next drag makes a new slot again.
-  ButtonNode(controls, "Back", {20, 792}, {380, 44}, "Back", [this] { board_->ClickBack(); });
+  ButtonNode(controls, "Back", {20, 792}, {185, 44}, "Back", [this] { board_->ClickBack(); });
+  // A generated layout of the stage's board to start from, made off the main thread (an Extra board
+  // takes a while); each tap a new seed. It replaces the board's slots, as "Lay" does.
+  ButtonNode(controls, "MakeLayout", {215, 792}, {185, 44}, "Layout", [this] {
+    if (layout_.valid()) return;
+    const Vec2i size = board_->boardSize();
+    const GenStage stage = board_->stage();
+    const LayoutRules rules =
+        stage == GenStage::Custom ? LayoutRules{} : LayoutRulesFor(static_cast<Stage>(stage));
+    const uint64_t seed = ++layoutSeed_;
+    layout_ = std::async(std::launch::async, [size, seed, rules] { return MakeLayout(size, seed, rules); });
+    Feedback("[Layout] making a layout", false);
+  });
   Text& help = Label(controls, "Help", {20, 844}, {380, 150},
                      "Drag a slot's cells across or down; tap its row, then drag its clue area over free "
                      "cells and write its clue below the rows. Back drops the chosen slot.",
@@ -159,6 +217,7 @@ void GenPanel::Awake() {
   help.wrap = true;
   help.alignment = TextAlign::TopLeft;
   questionNode_ = &Box(n, "Question", {1100, 552}, {480, 440});
+  checkNode_ = &Box(n, "Check", {1100, 552}, {480, 440});
   patterns_->LoadFile();
   BuildBoard();
   ShowPatterns();
@@ -209,7 +268,10 @@ void GenPanel::BuildBoard() {
       cellLetters_.push_back(letter);
     }
   const size_t bs = StageSlot(board_->stage());
-  back_->GetComponent<Image>()->color = bs < background.size() ? background[bs] : Rgba{0, 0, 0, 1};
+  // The stage's picture "bs_<stage>", tinted by the stage's `bs` colour (the colour alone without it).
+  Image* back = back_->GetComponent<Image>();
+  back->sprite = std::string("bs_") + GenStageName(board_->stage());
+  back->color = bs < background.size() ? background[bs] : Rgba{0, 0, 0, 1};
   stageText_->SetText(std::string(GenStageName(board_->stage())) + ", " + std::to_string(size.x) + " × " +
                       std::to_string(size.y));
   rowsShown_ = cluesShown_ = "\x01";
@@ -235,6 +297,10 @@ void GenPanel::WaitForSearch() {
   StartLoading();
   if (loading_.valid()) loading_.wait();
   Update();
+  if (layout_.valid()) layout_.wait();
+  Update();
+  fill_->Wait();
+  Update();
   look_->Wait();
   Update();
 }
@@ -248,7 +314,33 @@ void GenPanel::Update() {
     look_->SetWord(board_->selectedWord());
   }
   look_->Poll();
+  PollFill();
+  if (layout_.valid() && layout_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    const std::optional<Layout> made = layout_.get();
+    if (!made) {
+      Feedback("[Layout] no layout found; tap again for another seed", true);
+    } else if (board_->SetPattern(PatternOf(*made, ""))) {
+      Feedback("[Layout] " + std::to_string(made->slots.size()) + " slots laid", false);
+    }
+  }
   Redraw();
+}
+
+void GenPanel::PollFill() {
+  const BoardFill::State before = fill_->state();
+  const BoardFill::State now = fill_->Poll(*board_);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", fill_->Seconds());
+  if (now == BoardFill::State::Running) {
+    Feedback("[Fill] filling: " + std::string(seconds) + ", " + std::to_string(fill_->Attempts()) +
+                 " attempts; the button cancels",
+             false);
+  } else if (before == BoardFill::State::Running) {
+    if (now == BoardFill::State::Filled) Feedback("[Fill] filled in " + std::string(seconds), false);
+    if (now == BoardFill::State::NotFound) Feedback("[Fill] no fill found in " + std::string(seconds), true);
+    if (now == BoardFill::State::Cancelled) Feedback("[Fill] cancelled", false);
+  }
+  if (fillText_) fillText_->SetText(now == BoardFill::State::Running ? "Cancel" : "Fill");
 }
 
 void GenPanel::Redraw() {
@@ -294,6 +386,49 @@ void GenPanel::Redraw() {
   if (clues != cluesShown_) {
     cluesShown_ = clues;
     RebuildClues();
+  }
+  // The check follows every change of letters, clues, areas and name, in the question inspector's place
+  // while no slot is chosen.
+  const std::string check = rows + clues + "\x1d" + crossName_->text() + std::to_string(listsReady_);
+  if (check != checkShown_) {
+    checkShown_ = check;
+    RebuildCheck();
+  }
+  checkNode_->SetActive(!board_->selectedWord());
+}
+
+void GenPanel::RebuildCheck() {
+  using namespace studio;
+  Clear(*checkNode_);
+  Panel(*checkNode_, "Panel", {0, 0}, {480, 440}, {0.15f, 0.17f, 0.22f, 1});
+  checkLines_.clear();
+  std::string title = "Check: waiting for the word lists";
+  if (listsReady_) {
+    checkLines_ = CheckBoard(*board_, crossName_->text(), *find_);
+    title = checkLines_.empty() ? "Check: no problems"
+                                : "Check: " + std::to_string(checkLines_.size()) +
+                                      (checkLines_.size() == 1 ? " problem" : " problems");
+  }
+  Label(*checkNode_, "Title", {12, 6}, {456, 34}, title, 22).alignment = TextAlign::Left;
+  float y = 46;
+  for (size_t i = 0; i < checkLines_.size() && y <= 440 - 40; ++i, y += 40) {
+    const CheckLine& line = checkLines_[i];
+    // A line about a slot chooses it: its clue and word inspectors open on it.
+    Node& row = ButtonNode(
+        *checkNode_, "Problem" + std::to_string(i + 1), {12, y}, {456, 36}, line.text,
+        [this, slot = line.slot] {
+          if (slot >= 0 && static_cast<size_t>(slot) < board_->Words().size())
+            board_->WordClick(board_->Words()[static_cast<size_t>(slot)].get());
+        },
+        15);
+    // A long line shrinks to its row rather than running out of it.
+    if (Text* t = row.Child("Label")->GetComponent<Text>()) {
+      t->alignment = TextAlign::Left;
+      t->wrap = true;
+      t->autoSize = true;
+      t->autoSizeMin = 8;
+      t->autoSizeMax = 15;
+    }
   }
 }
 

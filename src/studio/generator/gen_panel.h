@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/node.h"
+#include "tools/generator/layout.h"
 
 namespace strilka {
 struct Word;
@@ -25,6 +26,8 @@ class PatternManager;
 class CrossLook;
 class WordFind;
 class WordLook;
+struct CheckLine;
+class BoardFill;
 
 class GenPanel : public Component {
  public:
@@ -57,7 +60,8 @@ class GenPanel : public Component {
   PatternManager& patterns() { return *patterns_; }
   CrossLook& crossLook() { return *cross_; }
   WordLook& wordLook() { return *look_; }
-  // Waits for the word lists and the running search, then shows the result (script steps).
+  // Waits for the word lists, the running search, fill and layout, then shows the result (script
+  // steps).
   void WaitForSearch();
   // A new empty board of a stage's size.
   void SetStage(int stage);
@@ -75,6 +79,10 @@ class GenPanel : public Component {
   void RebuildClues();
   // The word inspector of the chosen slot, in place of the slot rows: pattern, filters, candidates.
   void RebuildLook();
+  // The check panel: the board's problems, each choosing its slot when tapped.
+  void RebuildCheck();
+  // The running fill's progress, and its result onto the board once it ends.
+  void PollFill();
   void StartLoading();
   void Feedback(const std::string& text, bool error);
   Rgba ColorOf(const std::string& id) const;
@@ -90,6 +98,13 @@ class GenPanel : public Component {
   std::string lookShown_;
   size_t lookOffset_ = 0;
   Node* questionNode_ = nullptr;
+  Node* checkNode_ = nullptr;
+  std::unique_ptr<BoardFill> fill_;
+  std::future<std::optional<Layout>> layout_;
+  uint64_t layoutSeed_ = 0;
+  Text* fillText_ = nullptr;
+  std::string checkShown_;
+  std::vector<CheckLine> checkLines_;
   Node* cluesNode_ = nullptr;
   std::string cluesShown_;
   std::vector<strilka::Word> clueWords_;  // what the clue cells point at

@@ -33,6 +33,8 @@ constexpr const char* kMainHelp =
     "                                    draw the board as the play screen shows it\n"
     "  crossword describe FILE.bytes [--cell C] [--spacing S]\n"
     "                                    print the board's cells and clue arrows as JSON\n"
+    "  crossword pdf FILE.bytes -o OUT.pdf [--solution]\n"
+    "                                    print the crossword on an A4 page (and its solution)\n"
     "  userdata show FILE.bytes          print a user data file's records as JSON\n"
     "  userdata load --data-dir DIR      load a data folder as the game does and print it\n"
     "  cloud show DIR                    print the merged cloud variables of a sync folder\n"
@@ -97,6 +99,11 @@ std::vector<Command> Commands() {
        {"--cell", "--spacing"},
        {},
        [](const Args& a, std::ostream& out, std::ostream&) { return CrosswordDescribe(a, out); }},
+      {{"crossword", "pdf"},
+       kCrosswordPdfHelp,
+       {"-o"},
+       {"--solution"},
+       [](const Args& a, std::ostream&, std::ostream&) { return CrosswordPdf(a); }},
       {{"userdata", "show"},
        kUserDataShowHelp,
        {},

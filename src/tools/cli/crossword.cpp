@@ -14,6 +14,7 @@
 #include "tools/cli/args.h"
 #include "tools/cli/board_view.h"
 #include "tools/cli/image.h"
+#include "tools/print/crossword_pdf.h"
 
 namespace strilka::cli {
 
@@ -49,6 +50,12 @@ const char* const kCrosswordDescribeHelp =
     "also give \"fontSize\" (one size for one-cell clues, one for larger ones), \"fits\" (false: too long "
     "for\n"
     "its cell even at the smallest readable size, hyphenated) and \"text\" (its lines as shown).\n";
+
+const char* const kCrosswordPdfHelp =
+    "usage: strilka-tools crossword pdf FILE.bytes -o OUT.pdf [--solution]\n"
+    "\n"
+    "Prints the crossword on an A4 page: its name, the grid drawn as vectors with the clues, their arrows\n"
+    "and pictures, and the pictures' credits; with --solution a second page with every answer filled in.\n";
 
 using Json = nlohmann::ordered_json;
 
@@ -280,6 +287,22 @@ int CrosswordDescribe(const Args& args, std::ostream& out) {
     throw Failure(e.what());
   }
   out << result.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+  return 0;
+}
+
+int CrosswordPdf(const Args& args) {
+  args.ExpectPositionals(1, "strilka-tools crossword pdf FILE.bytes -o OUT.pdf [--solution]");
+  std::string out = args.Required("-o");
+  Crossword crossword;
+  std::map<std::string, Picture> pictures;
+  LoadCrosswordFile(args.Positionals()[0], crossword, pictures);
+  const std::string fonts = std::string(STRILKA_ASSETS_DIR) + "/fonts/";
+  try {
+    WriteCrosswordPdf(crossword, pictures, {fonts + "DejaVuSans.ttf", fonts + "DejaVuSans-Bold.ttf"},
+                      args.Flag("--solution"), out);
+  } catch (const std::exception& e) {
+    throw Failure(e.what());
+  }
   return 0;
 }
 

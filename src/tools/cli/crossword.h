@@ -16,5 +16,7 @@ extern const char* const kCrosswordRenderHelp;
 int CrosswordRender(const Args& args, std::ostream& err);
 extern const char* const kCrosswordDescribeHelp;
 int CrosswordDescribe(const Args& args, std::ostream& out);
+extern const char* const kCrosswordPdfHelp;
+int CrosswordPdf(const Args& args);
 
 }  // namespace strilka::cli

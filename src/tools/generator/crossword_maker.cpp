@@ -215,7 +215,8 @@ std::string CheckCrossword(const Crossword& crossword, const WordFind& words, co
       continue;
     }
     if (!clues.Has(lower)) problems << shown << " has no clue in the lexicon\n";
-    if (ClueHoldsAnswer(lower, text::Utf8ToUtf16(w.question.content)))
+    // An empty clue is named above; it gives nothing away.
+    if (!w.question.content.empty() && ClueHoldsAnswer(lower, text::Utf8ToUtf16(w.question.content)))
       problems << "the clue \"" << w.question.content << "\" gives " << shown << " away\n";
   }
   problems << CheckLayout(layout, rules ? *rules : id ? LayoutRulesFor(id->Stage) : LayoutRules{});
