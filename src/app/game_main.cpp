@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/engine_setup.h"
 #include "app/program_options.h"
 #include "content/cached_data.h"
 #include "content/remote_config.h"
@@ -25,7 +26,6 @@
 #include "model/text_helper.h"
 #include "platform/core/driver.h"
 #include "platform/core/engine.h"
-#include "platform/core/file_sprites.h"
 #include "platform/core/scene_file.h"
 #include "platform/formats/png.h"
 #include "platform/net/curl_store.h"
@@ -33,7 +33,6 @@
 #include "platform/sdl/sdl_app.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_device.h"
-#include "platform/sdl/ttf_fonts.h"
 #include "platform/services/analytics.h"
 #include "platform/services/audio.h"
 #include "platform/services/build_settings.h"
@@ -166,12 +165,9 @@ int Run(const Options& o) {
   } catch (const std::exception& e) {
     Log::W(std::string("no window icon: ") + e.what());
   }
-  TtfFonts fonts(o.assets + "/fonts/DejaVuSans.ttf", o.assets + "/fonts/DejaVuSans-Bold.ttf");
-  FileSprites sprites(std::vector<std::string>{o.assets + "/sprites", o.art});
-  ManualClock manual;
-  SystemClock real;
-  Engine engine(o.headless ? static_cast<Clock&>(manual) : static_cast<Clock&>(real), app->painter(), fonts);
-  engine.SetSprites(&sprites);
+  strilka::app::EngineSetup setup(o.assets, o.art, o.headless, app->painter());
+  Engine& engine = setup.engine;
+  ManualClock& manual = setup.manual;
   RegisterAllComponents();
   // Styling and texts come from the same assets as the scenes, wherever the game was started from.
   Source::SetAssets(o.assets);
@@ -446,7 +442,7 @@ int Run(const Options& o) {
   if (o.headless) {
     driver.Advance(o.runFor.value_or(o.script ? 0.0 : 1.0));
   } else {
-    strilka::app::WindowLoop(*app, engine, real, o.fps, o.runFor, [&] {
+    strilka::app::WindowLoop(*app, engine, setup.real, o.fps, o.runFor, [&] {
       if (play != Play::None && play != Play::Done) tryPlay();
       return !device.QuitRequested();
     });

@@ -8,14 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/engine_setup.h"
 #include "app/program_options.h"
 #include "model/loader.h"
 #include "platform/core/driver.h"
 #include "platform/core/engine.h"
-#include "platform/core/file_sprites.h"
 #include "platform/core/scene_file.h"
 #include "platform/sdl/sdl_app.h"
-#include "platform/sdl/ttf_fonts.h"
 #include "platform/services/files.h"
 #include "platform/services/preferences.h"
 #include "runtime/containers.h"
@@ -85,12 +84,9 @@ int Run(const Options& o) {
   std::unique_ptr<SdlApp> app =
       strilka::app::OpenWindow<SdlApp>("strilka-studio", o.headless, o.width, o.height, "Strilka Studio");
   if (!app) return 2;
-  TtfFonts fonts(o.assets + "/fonts/DejaVuSans.ttf", o.assets + "/fonts/DejaVuSans-Bold.ttf");
-  FileSprites sprites(std::vector<std::string>{o.assets + "/sprites", o.art});
-  ManualClock manual;
-  SystemClock real;
-  Engine engine(o.headless ? static_cast<Clock&>(manual) : static_cast<Clock&>(real), app->painter(), fonts);
-  engine.SetSprites(&sprites);
+  strilka::app::EngineSetup setup(o.assets, o.art, o.headless, app->painter());
+  Engine& engine = setup.engine;
+  ManualClock& manual = setup.manual;
   studio::RegisterStudioComponents();
   Source::SetAssets(o.assets);
   SceneLibrary library(o.assets, {"Studio"});
@@ -114,7 +110,7 @@ int Run(const Options& o) {
   if (o.headless) {
     driver.Advance(o.runFor.value_or(o.script ? 0.0 : 0.5));
   } else {
-    strilka::app::WindowLoop(*app, engine, real, o.fps, o.runFor, [] { return true; });
+    strilka::app::WindowLoop(*app, engine, setup.real, o.fps, o.runFor, [] { return true; });
   }
   if (o.screenshot) driver.Screenshot(*o.screenshot);
   return 0;
