@@ -44,4 +44,18 @@ Node* PlaceClueCell(Node& parent, const std::string& name, const Word& word, con
   return &n;
 }
 
+std::optional<bool> ClueFitsOnPhone(Node& clues, Hyphenator& hyphenator, Language language, Vec2i boardSize,
+                                    const std::string& content, Vec2i area, const PhoneBoard& phone) {
+  std::vector<CellQ*> cells;
+  clues.GetComponentsInChildren(cells);
+  Text* font = nullptr;
+  for (CellQ* cq : cells)
+    if (cq->textQuestion) font = cq->textQuestion;
+  if (!font) return std::nullopt;
+  // The cell the play screen gives this board on the phone.
+  const strilka::BoardGeometry g =
+      strilka::BoardGeometry::Fit(boardSize, phone.area, phone.spacing, phone.maxCell);
+  return strilka::Board::ClueFitsAt(*font, hyphenator, language, g, content, area);
+}
+
 }  // namespace strilka::studio

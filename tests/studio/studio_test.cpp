@@ -138,6 +138,9 @@ TEST(Studio, TheWordInspectorFillsTheChosenSlotFromTheWordLists) {
   TempDir tmp;
   std::filesystem::create_directories(tmp / "data/Content/WordFinder");
   files::WriteAtomic(tmp / "data/Content/WordFinder/words_UA_base.txt", "кіно\nкава\nкора\nкит\n");
+  // Its own clue lexicon: the shot shows the suggestions for the applied word.
+  std::filesystem::create_directories(tmp / "data/Content/Clues");
+  files::WriteAtomic(tmp / "data/Content/Clues/UA.tsv", "answer\tclue\tsource\nкора\tоболонка\tteam\n");
   auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/bench_look.txt"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const nlohmann::json saved = Inspect(tmp / "data/Content/Crosswords/look.bytes");
@@ -147,6 +150,31 @@ TEST(Studio, TheWordInspectorFillsTheChosenSlotFromTheWordLists) {
   EXPECT_EQ(letters, u"КОРА");
   EXPECT_EQ(saved["crossword"]["words"][0]["question"]["content"], "Кора дерева");
   CompareShot(tmp / "bench_look.png", "bench_look");
+}
+
+// The clue inspector offers the lexicon's clues for the chosen slot's complete answer: a tap writes the
+// team's short one, the long one is marked as too long for a one-cell area on a phone (the script's own
+// `expect` lines); an answer the lexicon lacks says so.
+TEST(Studio, TheClueInspectorSuggestsTheLexiconsCluesAndATapWritesOne) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "data/Content/Clues");
+  files::WriteAtomic(tmp / "data/Content/Clues/UA.tsv",
+                     "answer\tclue\tsource\n"
+                     "кора\tнайдовша зовнішня оболонка стовбура старого дерева\tmythes-uk\n"
+                     "кора\tшкура\tteam\nкава\tнапій\tteam\n");
+  auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/clue_hints.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json saved = Inspect(tmp / "data/Content/Crosswords/hints.bytes");
+  EXPECT_EQ(saved["crossword"]["words"][0]["question"]["content"], "шкура");
+  CompareShot(tmp / "clue_hints.png", "clue_hints");
+
+  files::WriteAtomic(tmp / "data/Content/Clues/UA.tsv", "answer\tclue\tsource\nкава\tнапій\tteam\n");
+  testing::WriteFile(tmp / "none.txt",
+                     "tap \"Generator\"\ndrag 1,1 4,1\ntap Canvas/Generator/Words/Word1/Pick\ndrag 0,1 0,1\n"
+                     "wait-search\ntap Canvas/Generator/Question/Answer\ntype КОРА\nkey enter\n"
+                     "expect \"No clue for КОРА in the UA lexicon\"\n");
+  auto none = Studio(tmp.path(), "--script none.txt");
+  EXPECT_EQ(none.exitCode, 0) << none.err;
 }
 
 // The workbench's panels on scripted boards with small Ukrainian word lists: the check panel follows the

@@ -269,6 +269,23 @@ TEST(Clues, AClueNeverHoldsItsAnswerOrItsStem) {
   }
 }
 
+// The team's own clues come first, then the shorter in letters (not bytes: Cyrillic is two a letter),
+// ties as the file lists them; the answer is found in any case.
+TEST(Clues, SuggestionsAreRankedTeamFirstThenShorter) {
+  testing::TempDir tmp;
+  testing::WriteFile(tmp / "UA.tsv",
+                     "answer\tclue\tsource\nкора\tоболонка стовбура\tmythes-uk\nкора\tшкірка\tteam\n"
+                     "кора\tbark cover\tteam\nкора\tлуб\tmythes-uk\nкора\tшкура\tteam\n");
+  ClueLexicon lexicon;
+  lexicon.Load(tmp / "UA.tsv");
+  std::vector<std::string> got;
+  for (const ClueEntry& e : RankedClues(lexicon, u"КОРА"))
+    got.push_back(e.text + "/" + e.source);
+  EXPECT_EQ(got, (std::vector<std::string>{"шкура/team", "шкірка/team", "bark cover/team", "луб/mythes-uk",
+                                           "оболонка стовбура/mythes-uk"}));
+  EXPECT_TRUE(RankedClues(lexicon, u"кава").empty());
+}
+
 // A crossword put together from a filled layout keeps every rule; each fault is named.
 TEST_F(Fill, AMadeCrosswordIsCheckedForEveryRule) {
   const auto layout = MakeLayout(Crossword::sizes[0], 3, LayoutRulesFor(Stage::Easy));

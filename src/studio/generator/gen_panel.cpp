@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
+#include "gameplay/hyphenation.h"
+#include "model/loader.h"
 #include "model/res_helper.h"
 #include "platform/base/log.h"
 #include "platform/base/text.h"
@@ -20,6 +23,7 @@
 #include "studio/generator/gen_look.h"
 #include "studio/generator/gen_patterns.h"
 #include "studio/studio_ui.h"
+#include "tools/generator/clues.h"
 #include "tools/generator/crossword_maker.h"
 #include "tools/generator/layout.h"
 #include "tools/generator/pattern.h"
@@ -61,6 +65,8 @@ GenPanel::GenPanel()
       cross_(std::make_unique<CrossLook>(*board_)),
       find_(std::make_unique<WordFind>()),
       look_(std::make_unique<WordLook>()),
+      lexicons_(3),
+      hyphenator_(std::make_unique<Hyphenator>()),
       fill_(std::make_unique<BoardFill>()) {}
 
 GenPanel::~GenPanel() {
@@ -287,9 +293,22 @@ void GenPanel::StartLoading() {
   if (loading_.valid() || listsReady_) return;
   // The lists are large: read off the main thread, the first time the workbench is shown.
   WordFind* find = find_.get();
-  loading_ = std::async(std::launch::async, [find] {
-    for (Language l : {Language::UA, Language::EN, Language::RU})
+  std::vector<ClueLexicon>* lexicons = &lexicons_;
+  loading_ = std::async(std::launch::async, [find, lexicons] {
+    for (Language l : {Language::UA, Language::EN, Language::RU}) {
       find->Load(l);
+      // The data folder's own lexicon when it has one, else the one the catalogue is made with.
+      const std::string name = std::string(LanguageName(l)) + ".tsv";
+      std::string path = Loader::ContentRoot() + "Clues/" + name;
+      if (!std::filesystem::exists(path))
+        path = std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + name;
+      ClueLexicon& lexicon = (*lexicons)[static_cast<size_t>(l) - 1];
+      try {
+        lexicon.Load(path);
+      } catch (const std::exception& e) {
+        Log::W(std::string("[Clues] ") + e.what());
+      }
+    }
   });
 }
 
@@ -395,6 +414,77 @@ void GenPanel::Redraw() {
     RebuildCheck();
   }
   checkNode_->SetActive(!board_->selectedWord());
+  if (const GenWord* w = board_->selectedWord(); w && hintsNode_) {
+    // Not while the author types a clue: only the answer, the clue area, the language and whether a clue
+    // cell is placed to measure with (its font is the measure) change the suggestions.
+    std::string hints = std::to_string(reinterpret_cast<uintptr_t>(w)) + "|" +
+                        text::Utf16ToUtf8(board_->WordText(*w)) + "|" +
+                        std::to_string(static_cast<int>(look_->filter.language)) +
+                        std::to_string(listsReady_) + std::to_string(clueWords_.empty()) + "|";
+    for (const Vec2i& p : w->CellsQPos)
+      hints += std::to_string(p.x) + "," + std::to_string(p.y) + ";";
+    if (hints != hintsShown_) {
+      hintsShown_ = hints;
+      RebuildHints();
+    }
+  }
+}
+
+void GenPanel::RebuildHints() {
+  using namespace studio;
+  Clear(*hintsNode_);
+  GenWord* w = board_->selectedWord();
+  if (!w) return;
+  auto line = [this](const std::string& text) {
+    Label(*hintsNode_, "Note", {12, 2}, {456, 30}, text, 17, {0.65f, 0.68f, 0.75f, 1}).alignment =
+        TextAlign::Left;
+  };
+  if (!listsReady_) return line("Clue suggestions: the lexicon is loading");
+  if (!board_->IsValueSetted(*w)) return line("Clue suggestions once the answer is complete");
+  const std::u16string answer = board_->WordText(*w);
+  const Language language = look_->filter.language;
+  const size_t slot = static_cast<size_t>(language) - 1;
+  const std::vector<ClueEntry> ranked =
+      slot < lexicons_.size() ? RankedClues(lexicons_[slot], answer) : std::vector<ClueEntry>{};
+  if (ranked.empty())
+    return line("No clue for " + text::Utf16ToUtf8(answer) + " in the " +
+                std::string(LanguageName(language)) + " lexicon");
+  line("Clue suggestions for " + text::Utf16ToUtf8(answer));
+  const std::optional<Vec2i> area =
+      w->HasQuestion() ? std::optional<Vec2i>(GetCrossQuestion(*w, nullptr).size) : std::nullopt;
+  constexpr size_t kRows = 5;
+  bool unfit = false;
+  for (size_t i = 0; i < kRows && i < ranked.size(); ++i) {
+    const ClueEntry& clue = ranked[i];
+    const float y = 36 + 44 * static_cast<float>(i);
+    // No area, or nothing placed to measure with yet: no mark.
+    const bool fits =
+        !area || ClueFitsOnPhone(*cluesNode_, *hyphenator_, language, board_->boardSize(), clue.text, *area)
+                     .value_or(true);
+    if (!fits) {
+      unfit = true;
+      Label(*hintsNode_, "Unfit" + std::to_string(i + 1), {12, y}, {24, 40}, "!", 24, kRed).bold = true;
+    }
+    Node& row = ButtonNode(
+        *hintsNode_, "Suggestion" + std::to_string(i + 1), {40, y}, {428, 40}, clue.text,
+        [this, w, text = clue.text] {
+          w->qInfo.isImage = false;
+          w->qInfo.text = text;
+          RebuildQuestion();
+        },
+        17);
+    Node* label = row.Child("Label");
+    label->rect.sizeDelta = {-16, 0};  // a margin, as a field's text has
+    if (Text* t = label->GetComponent<Text>()) {
+      t->alignment = TextAlign::Left;
+      t->autoSize = true;
+      t->autoSizeMin = 10;
+      t->autoSizeMax = 17;
+    }
+  }
+  if (unfit)
+    Label(*hintsNode_, "UnfitNote", {12, 260}, {456, 30}, "! does not fit its area at 540 × 960", 16, kRed)
+        .alignment = TextAlign::Left;
 }
 
 void GenPanel::RebuildCheck() {
@@ -456,6 +546,7 @@ void GenPanel::RebuildRows() {
 void GenPanel::RebuildQuestion() {
   using namespace studio;
   Clear(*questionNode_);
+  hintsNode_ = nullptr;
   GenWord* w = board_->selectedWord();
   questionShown_ = w;
   if (!w) return;
@@ -499,7 +590,11 @@ void GenPanel::RebuildQuestion() {
       w->qInfo.text = s;
     }
   });
-  if (!q.isImage) return;
+  if (!q.isImage) {
+    hintsNode_ = &Box(*questionNode_, "Hints", {0, 144}, {480, 296});
+    hintsShown_ = "\x01";
+    return;
+  }
   ButtonNode(
       *questionNode_, "Credits", {12, 144}, {456, 34}, q.isCC ? "Credits: on" : "Credits: off",
       [this, w] {

@@ -14,6 +14,7 @@
 #include "tools/generator/layout.h"
 
 namespace strilka {
+class Hyphenator;
 struct Word;
 class Text;
 class InputField;
@@ -28,6 +29,7 @@ class WordFind;
 class WordLook;
 struct CheckLine;
 class BoardFill;
+class ClueLexicon;
 
 class GenPanel : public Component {
  public:
@@ -75,6 +77,9 @@ class GenPanel : public Component {
   void ShowPatterns();
   // The question inspector: the chosen slot's clue, its picture and credits.
   void RebuildQuestion();
+  // Under the clue field: the clue lexicon's clues for the chosen slot's complete answer, ranked, each
+  // marked when it does not fit the slot's clue area on a 540 × 960 phone; a tap writes it as the clue.
+  void RebuildHints();
   // Each clue drawn with the play board's own clue cell.
   void RebuildClues();
   // The word inspector of the chosen slot, in place of the slot rows: pattern, filters, candidates.
@@ -98,6 +103,10 @@ class GenPanel : public Component {
   std::string lookShown_;
   size_t lookOffset_ = 0;
   Node* questionNode_ = nullptr;
+  Node* hintsNode_ = nullptr;
+  std::string hintsShown_;
+  std::vector<ClueLexicon> lexicons_;  // UA, EN, RU, read with the word lists
+  std::unique_ptr<Hyphenator> hyphenator_;
   Node* checkNode_ = nullptr;
   std::unique_ptr<BoardFill> fill_;
   std::future<std::optional<Layout>> layout_;

@@ -344,19 +344,14 @@ void MakerPanel::ShowToggled() {
 bool MakerPanel::FitsOnPhone(const std::string& content, Vec2i area) {
   auto [it, fresh] = fits_.try_emplace({content, {area.x, area.y}}, true);
   if (!fresh) return it->second;
-  std::vector<CellQ*> cells;
-  cluesNode_->GetComponentsInChildren(cells);
-  Text* font = nullptr;
-  for (CellQ* cq : cells)
-    if (cq->textQuestion) font = cq->textQuestion;
-  if (!font) {  // nothing to measure with yet: no mark
+  const std::optional<bool> fits =
+      studio::ClueFitsOnPhone(*cluesNode_, *hyphenator_, board.language, board.boardSize(), content, area,
+                              {phoneBoardArea, phoneSpacing, phoneMaxCell});
+  if (!fits) {  // nothing to measure with yet: no mark
     fits_.erase(it);
     return true;
   }
-  // The cell the play screen gives this board on the phone.
-  const strilka::BoardGeometry g =
-      strilka::BoardGeometry::Fit(board.boardSize(), phoneBoardArea, phoneSpacing, phoneMaxCell);
-  it->second = strilka::Board::ClueFitsAt(*font, *hyphenator_, board.language, g, content, area);
+  it->second = *fits;
   return it->second;
 }
 

@@ -121,4 +121,16 @@ const std::vector<ClueEntry>* ClueLexicon::Find(const std::u16string& answer) co
   return it == clues_.end() ? nullptr : &it->second;
 }
 
+std::vector<ClueEntry> RankedClues(const ClueLexicon& lexicon, const std::u16string& answer) {
+  const std::vector<ClueEntry>* found = lexicon.Find(answer);
+  if (!found) return {};
+  std::vector<ClueEntry> out = *found;
+  std::ranges::stable_sort(out, [](const ClueEntry& a, const ClueEntry& b) {
+    const bool teamA = a.source == "team", teamB = b.source == "team";
+    if (teamA != teamB) return teamA;
+    return text::Utf8ToUtf16(a.text).size() < text::Utf8ToUtf16(b.text).size();
+  });
+  return out;
+}
+
 }  // namespace strilka::Generator

@@ -27,6 +27,10 @@ class ClueLexicon {
   std::unordered_map<std::u16string, std::vector<ClueEntry>> clues_;
 };
 
+// The lexicon's clues for an answer (any case) in the order an author wants them offered: the team's own
+// first, then the shorter (in letters), then as the file lists them. Empty for an answer it lacks.
+std::vector<ClueEntry> RankedClues(const ClueLexicon& lexicon, const std::u16string& answer);
+
 // A picture clue: a drawing made for the project, the answer it shows and its file.
 struct PictureClue {
   std::string name;   // the picture's name in a crossword file
