@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "model/converter.h"
 #include "model/cross_id.h"
@@ -246,6 +249,120 @@ TEST_F(Fill, AnUnfillableLayoutIsReportedWithinItsLimit) {
   EXPECT_GE(stats.attempts, 1);
   options.filter.language = Language::NONE;
   EXPECT_FALSE(AutoFill(*layout, Words(), options));
+}
+
+// Small boards on a word list of the test's own: what the fill must find, and what it must report as
+// impossible without a search.
+struct SmallFill : ::testing::Test {
+  testing::TempDir tmp;
+  WordFind find;
+  void Words(const std::vector<std::string>& words) {
+    std::filesystem::create_directories(tmp.path() / "WordFinder");
+    std::string list;
+    for (const std::string& w : words)
+      list += w + "\n";
+    testing::WriteFile(tmp / "WordFinder/words_EN_noun.txt", list);
+    find.folder = tmp.path().string();
+    find.Load(Language::EN);
+  }
+  // Rows of letters as answers across, columns as answers down (a board all of letters).
+  static Layout Square(int size) {
+    Layout l;
+    l.size = {size, size};
+    l.clue.assign(static_cast<size_t>(size * size), 0);
+    for (int horizontal = 1; horizontal >= 0; --horizontal) {
+      for (int i = 0; i < size; ++i) {
+        Slot s;
+        s.horizontal = horizontal != 0;
+        for (int k = 0; k < size; ++k)
+          s.cells.push_back(horizontal ? Vec2i{k, i} : Vec2i{i, k});
+        l.slots.push_back(s);
+      }
+    }
+    return l;
+  }
+  // `count` answers of three letters that cross nothing.
+  static Layout Apart(int count) {
+    Layout l;
+    l.size = {3, count};
+    l.clue.assign(static_cast<size_t>(3 * count), 0);
+    for (int y = 0; y < count; ++y)
+      l.slots.push_back(Slot{{{0, y}, {1, y}, {2, y}}, {0, 0}, {1, 1}, true});
+    return l;
+  }
+  static FillOptions Options(int threads) {
+    FillOptions o;
+    o.filter = {Language::EN, WordFilterType::noun, {0, 100}};
+    o.threads = threads;
+    o.timeLimitSeconds = 600;
+    return o;
+  }
+};
+
+TEST_F(SmallFill, FindsTheFillThereIsKeepingTheLettersSetOrProvesThereIsNone) {
+  const std::vector<std::string> first = {"ab", "cd", "ac", "bd"}, second = {"xy", "zw", "xz", "yw"};
+  std::vector<std::string> both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    std::u16string letters;         // the board's letters set, row by row
+    std::set<std::string> answers;  // either way round (a square's transpose fills it too); empty: none
+  };
+  for (const Case& c : {
+           Case{"the one square", first, u"", {"ab", "cd", "ac", "bd"}},
+           Case{"a crossing without a word", {"ab", "cd", "ac"}, u"", {}},
+           Case{"no answer twice", {"aa"}, u"", {}},
+           Case{"a letter set picks the square", both, u"x...", {"xy", "zw", "xz", "yw"}},
+           Case{"another letter set, the other square", both, u"...d", {"ab", "cd", "ac", "bd"}},
+           Case{"a capital set is the same letter", both, u"X...", {"xy", "zw", "xz", "yw"}},
+           Case{"a letter set that no word has there", both, u".q..", {}},
+           Case{"letters set on a board of another size", both, u"x..", {}},
+       }) {
+    Words(c.words);
+    for (int threads : {1, 3}) {
+      FillOptions o = Options(threads);
+      o.letters = c.letters;
+      FillStats stats;
+      const auto answers = AutoFill(Square(2), find, o, &stats);
+      std::set<std::string> got;
+      for (const auto& a : answers.value_or(std::vector<std::u16string>{}))
+        got.insert(text::Utf16ToUtf8(a));
+      EXPECT_EQ(got, c.answers) << c.what << ", " << threads << " threads";
+      EXPECT_EQ(stats.proven, c.answers.empty()) << c.what;
+    }
+  }
+}
+
+// Fourteen answers from thirteen words: no fill, and no quick proof of it either (each order of the
+// words is tried), so only the limits end the search.
+TEST_F(SmallFill, ALongSearchEndsAtItsDeadlineOrWhenCancelled) {
+  std::vector<std::string> words;
+  for (char c = 'a'; c < 'a' + 13; ++c)
+    words.push_back(std::string("x") + c + "y");
+  Words(words);
+  for (int threads : {1, 3}) {
+    FillOptions o = Options(threads);
+    o.timeLimitSeconds = 0.2;
+    FillStats stats;
+    EXPECT_FALSE(AutoFill(Apart(14), find, o, &stats));
+    EXPECT_FALSE(stats.proven);
+
+    std::atomic<bool> cancel{false};
+    o = Options(threads);
+    o.cancel = &cancel;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      cancel = true;
+    });
+    EXPECT_FALSE(AutoFill(Apart(14), find, o, &stats));
+    stopper.join();
+    EXPECT_FALSE(stats.proven);
+    // Cancelled before it starts, a board it could fill is not filled.
+    EXPECT_FALSE(AutoFill(Apart(13), find, o));
+    cancel = false;
+    EXPECT_TRUE(AutoFill(Apart(13), find, o));
+  }
 }
 
 TEST(Clues, AClueNeverHoldsItsAnswerOrItsStem) {
