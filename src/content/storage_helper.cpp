@@ -20,6 +20,7 @@
 #include "platform/base/log.h"
 #include "platform/core/routine.h"
 #include "platform/services/file_store.h"
+#include "platform/services/files.h"
 #include "platform/services/tasks.h"
 #include "runtime/invoker.h"
 
@@ -221,7 +222,9 @@ void StorageHelper::RemoveStaleTemporaries() {
   // nobody's work in progress.
   constexpr auto kUntouched = std::chrono::hours(1);
   const auto now = std::filesystem::file_time_type::clock::now();
-  for (const std::string& folder : {Loader::ContentRoot(), PATH_PACK(), PATH_CROSS()}) {
+  // The remote configuration's download writes its part files beside its own documents.
+  const std::string config = files::DataFolder() + "/RemoteConfig";
+  for (const std::string& folder : {Loader::ContentRoot(), PATH_PACK(), PATH_CROSS(), config}) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
       std::error_code fileEc;

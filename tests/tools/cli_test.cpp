@@ -254,6 +254,15 @@ TEST(ToolsPlayerData, ShowLoadAndCloud) {
   EXPECT_EQ(j["solvedPerStage"]["UA"], nlohmann::ordered_json::parse("[6,0,0,0]"));
   EXPECT_EQ(j["solvedPerStage"]["EN"], nlohmann::ordered_json::parse("[0,4,0,0]"));
   EXPECT_EQ(std::string(j["nextBonusTime"]).size(), 19u);
+  {
+    // A game holding the folder: the load refuses rather than migrate under it.
+    std::string holder;
+    auto game = strilka::files::FolderLock::Take(tmp / "data", holder);
+    ASSERT_TRUE(game);
+    auto busy = Tools("userdata load --data-dir " + Quote(tmp / "data"));
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_NE(busy.err.find("is in use by process"), std::string::npos) << busy.err;
+  }
 
   auto bad = Tools("userdata show " + Quote(kFixtures + "/sun.png"));
   EXPECT_EQ(bad.exitCode, 1);

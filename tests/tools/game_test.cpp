@@ -94,6 +94,7 @@ TEST(Game, AStartRemovesTheTemporariesThatKilledDownloadsAndSavesLeft) {
   const std::string content = tmp / "data/Content";
   std::filesystem::create_directories(content + "/Crosswords");
   std::filesystem::create_directories(content + "/Packs");
+  std::filesystem::create_directories(tmp / "data/RemoteConfig");
   const pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ASSERT_GT(gone, 0);
@@ -113,6 +114,7 @@ TEST(Game, AStartRemovesTheTemporariesThatKilledDownloadsAndSavesLeft) {
       {"Crosswords/UA_Easy_4.bytes.partial", false, true},
       {"Crosswords/UA_Easy_5.bytes.part" + dead + "_", false, true},
       {"notes.part" + dead, false, true},
+      {"../RemoteConfig/fetched.json.part" + dead + "_1", false, false},
   };
   for (const Case& c : cases) {
     testing::WriteFile(content + "/" + c.file, "bytes");

@@ -104,6 +104,12 @@ int UserDataShow(const Args& args, std::ostream& out) {
 int UserDataLoad(const Args& args, std::ostream& out) {
   args.ExpectPositionals(0, "strilka-tools userdata load --data-dir DIR");
   files::SetDataFolder(args.Required("--data-dir"));
+  // Migrations write into the folder: a game playing on it would write its own copy over ours.
+  std::string holder;
+  files::FolderLock lock = files::FolderLock::Take(files::DataFolder(), holder);
+  if (!lock)
+    throw Failure("the data folder " + files::DataFolder() + " is in use by " + holder +
+                  "; close the game first");
   Preferences prefs(files::DataFolder() + "/preferences.json");
   Preferences::SetInstance(&prefs);
   UserData::Reset();
