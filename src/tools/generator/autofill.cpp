@@ -350,9 +350,11 @@ class Search {
     auto better = [&key](uint32_t a, uint32_t b) { return key[a] > key[b]; };
     std::sort(out.begin(), out.end(), better);
     const size_t head = std::min(out.size(), static_cast<size_t>(breadth_));
-    std::vector<std::pair<int, uint32_t>> ranked;
+    // The room a word leaves, past a little, counts for less than its weight.
+    const std::vector<double>& weight = b_.lengths[b_.slots[s].n].weight;
+    std::vector<std::pair<double, uint32_t>> ranked;
     for (size_t i = 0; i < head; ++i)
-      ranked.push_back({std::min(Room(s, out[i]), kRoomCap), out[i]});
+      ranked.push_back({std::min(Room(s, out[i]), kRoomCap) * weight[out[i]], out[i]});
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     for (size_t i = 0; i < head; ++i)
