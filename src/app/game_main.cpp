@@ -59,6 +59,7 @@
 #include "screens/navigation.h"
 #include "screens/playground.h"
 #include "screens/win_popup.h"
+#include "studio/settings/settings_editor.h"
 
 namespace {
 
@@ -192,6 +193,14 @@ int Run(const Options& o) {
   overlay.rect.anchorMax = {1, 1};
   overlay.rect.sizeDelta = {0, 0};
   SdlDevice device(&overlay.AddComponent<ToastOverlay>(), settings.Get("app.id"));
+  // The developer's live inspector (F12): the running scenes' tree and settings, edited in place.
+  if (settings.Get("developer") == "1") {
+    Node& live = overlay.AddChild("Inspector");
+    live.rect.anchorMin = {0, 0};
+    live.rect.anchorMax = {1, 1};
+    live.rect.sizeDelta = {0, 0};
+    live.AddComponent<inspector::LiveInspector>();
+  }
   // The ad network: simulated, answering like a real one; its ads show on an overlay above everything.
   Node& adsNode = overlay.AddChild("Ads");
   adsNode.rect.anchorMin = {0, 0};

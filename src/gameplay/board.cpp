@@ -367,16 +367,21 @@ bool Board::ClueFits(const std::string& content, Vec2i area, float margin) {
     }
   }
   if (!t) return false;
-  const float c = state.geometry.cell;
+  return ClueFitsAt(*t, hyphenator_, language_, state.geometry, content, area, margin);
+}
+
+bool Board::ClueFitsAt(Text& t, Hyphenator& hyphenator, Language language, const BoardGeometry& geometry,
+                       const std::string& content, Vec2i area, float margin) {
+  const float c = geometry.cell;
   const float pad = std::max(2.0f, std::round(0.06f * c));
-  const Vec2 size = state.geometry.AreaSize(area);
+  const Vec2 size = geometry.AreaSize(area);
   const Vec2 box{size.x - 2 * pad - margin, size.y - 2 * pad - margin};
-  auto measure = [&](const std::string& s) { return t->Width(s, kMinClueText); };
-  auto breaks = [this](std::string_view word) { return hyphenator_.BreakPoints(language_, word); };
-  const std::string saved = t->text();
-  t->SetText(BreakToWidth(ClueShown(content), box.x, measure, breaks));
-  const bool fits = t->FitsIn(kMinClueText, box);
-  t->SetText(saved);
+  auto measure = [&](const std::string& s) { return t.Width(s, kMinClueText); };
+  auto breaks = [&](std::string_view word) { return hyphenator.BreakPoints(language, word); };
+  const std::string saved = t.text();
+  t.SetText(BreakToWidth(ClueShown(content), box.x, measure, breaks));
+  const bool fits = t.FitsIn(kMinClueText, box);
+  t.SetText(saved);
   return fits;
 }
 

@@ -116,6 +116,10 @@ class Board : public Component {
   // hyphenated where it must be (the board must have been shown, for its cell size and fonts); `margin`
   // layout units narrower and lower, to hold on screens whose whole pixels round differently.
   bool ClueFits(const std::string& content, Vec2i area, float margin = 0);
+  // The same measure for a board of `geometry` in `language`, with `text` (any clue text of the play
+  // board's clue cell) for its font: what an author's tool asks of a board it does not show.
+  static bool ClueFitsAt(Text& text, Hyphenator& hyphenator, Language language, const BoardGeometry& geometry,
+                         const std::string& content, Vec2i area, float margin = 0);
   // The smallest clue text that stays readable, in layout units: 11 pixels on a 540 × 960 screen, where
   // a unit is half a pixel; the layout scales with the screen, so it stays as readable on every screen.
   static constexpr float kMinClueText = 22;

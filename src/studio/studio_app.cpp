@@ -209,6 +209,42 @@ Vec2i CellArg(const std::string& text) {
   return v;
 }
 
+// "scroll PATH N": N notches of the wheel over the node (down the list for N > 0); "pull PATH DY": a
+// drag from the node's centre by DY pixels (upwards for DY < 0), a frame each 10 pixels; "slide PATH DX"
+// the same across (a slider).
+bool ListStep(Driver& driver, const std::string& verb, const std::string& argument) {
+  const bool horizontal = verb == "slide";
+  const size_t space = argument.rfind(' ');
+  int amount = 0;
+  const std::string path = space == std::string::npos ? std::string() : argument.substr(0, space);
+  const std::string_view number =
+      space == std::string::npos ? "" : std::string_view(argument).substr(space + 1);
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), amount);
+  if (path.empty() || ec != std::errc() || end != number.data() + number.size() || amount < -10000 ||
+      amount > 10000)
+    throw std::runtime_error(verb + ": needs a node and a number, as " + verb + " Canvas/Maker/Words/List 3");
+  Node* node = driver.engine().Find(path);
+  if (!node || !node->ActiveInHierarchy()) throw std::runtime_error(verb + ": no node shown at " + path);
+  driver.engine().LayoutAll();
+  const Vec2 at = CentrePixels(*node);
+  if (verb == "scroll") {
+    driver.engine().input().MovePointer(at);
+    driver.engine().input().AddWheel(static_cast<float>(-amount));
+    driver.Frame();
+    return true;
+  }
+  const Vec2 by = horizontal ? Vec2{static_cast<float>(amount), 0} : Vec2{0, static_cast<float>(amount)};
+  std::vector<Vec2> points;
+  const int steps = std::max(2, std::abs(amount) / 10 + 1);
+  for (int i = 0; i <= steps; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(steps);
+    points.push_back({at.x + by.x * t, at.y + by.y * t});
+  }
+  driver.DragThrough(points);
+  driver.Advance(0.5);  // the list settles
+  return true;
+}
+
 }  // namespace
 
 bool StudioStep(Driver& driver, const std::string& verb, const std::string& argument) {
@@ -220,6 +256,7 @@ bool StudioStep(Driver& driver, const std::string& verb, const std::string& argu
     driver.Advance(0.05);
     return true;
   }
+  if (verb == "scroll" || verb == "pull" || verb == "slide") return ListStep(driver, verb, argument);
   if (verb != "drag") return false;
   const size_t space = argument.find(' ');
   if (space == std::string::npos) throw std::runtime_error("drag: needs two cells, as drag 0,0 3,0");

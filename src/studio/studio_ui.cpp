@@ -1,5 +1,6 @@
 #include "studio/studio_ui.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/engine.h"
@@ -75,6 +76,7 @@ InputField& Field(Node& parent, const std::string& name, Vec2 at, Vec2 size, con
   Text& t = line("Text", {1, 1, 1, 1});
   Text& p = line("Placeholder", {0.5f, 0.53f, 0.6f, 1});
   p.SetText(placeholder);
+  n.AddComponent<RectMask>();  // a long text stays inside its field
   InputField& f = n.AddComponent<InputField>();
   f.textComponent = &t;
   f.placeholder = &p;
@@ -103,6 +105,21 @@ Node& BoardCell(Node& parent, Vec2i id, float side, float spacing, Rgba color, T
   letter->color = {0.1f, 0.12f, 0.16f, 1};
   letter->wrap = false;
   return c;
+}
+
+Node& ScrollList(Node& parent, const std::string& name, Vec2 at, Vec2 size) {
+  Node& view = Panel(parent, name, at, size, {0, 0, 0, 0}, true);
+  view.AddComponent<RectMask>();
+  Node& rows = Box(view, "Rows", {0, 0}, {size.x, 0});
+  view.AddComponent<ScrollRect>().content = &rows;
+  return rows;
+}
+
+void SetRowsHeight(Node& rows, float height) {
+  rows.rect.sizeDelta.y = height;
+  // A shorter list than before keeps its end in view.
+  if (ScrollRect* scroll = rows.parent() ? rows.parent()->GetComponent<ScrollRect>() : nullptr)
+    rows.rect.anchoredPosition.y = std::clamp(rows.rect.anchoredPosition.y, 0.0f, scroll->MaxOffset());
 }
 
 Vec2 CentrePixels(const Node& node) {

@@ -33,6 +33,10 @@ InputField& Field(Node& parent, const std::string& name, Vec2 at, Vec2 size, con
 // A board cell at (id.x, id.y) of cells `side` units large with `spacing` between, taking the pointer,
 // with its letter label in `letter`.
 Node& BoardCell(Node& parent, Vec2i id, float side, float spacing, Rgba color, Text*& letter);
+// A vertically scrolled list at (x, y): a masked viewport `name` that takes the wheel and drags, and
+// its content "Rows" (returned) for the rows; SetRowsHeight tells it how tall they are.
+Node& ScrollList(Node& parent, const std::string& name, Vec2 at, Vec2 size);
+void SetRowsHeight(Node& rows, float height);
 // The window pixels of a node's centre.
 Vec2 CentrePixels(const Node& node);
 // Removes every child of a node (destroyed at the end of the frame).

@@ -45,6 +45,14 @@ nlohmann::json Inspect(const std::string& file) {
   return nlohmann::json::parse(r.out, nullptr, false);
 }
 
+// The loader's own first line for a spoilt scene or prefab written to `file` (left there).
+std::string LoaderLine(const std::string& file, const std::string& spoilt) {
+  testing::WriteFile(file, spoilt);
+  auto loader = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(file));
+  EXPECT_EQ(loader.exitCode, 1) << loader.err;
+  return loader.err.substr(0, loader.err.find('\n'));
+}
+
 void CompareShot(const std::string& got, const std::string& name) {
   const std::string reference = kFixtures + "/" + name + "_1600x1000.png";
   std::filesystem::copy_file(got,
@@ -147,8 +155,8 @@ TEST(Studio, SavesAskBeforeOverwritingRefuseABrokenCrosswordAndKeysUndoAndCancel
   const char* word =
       "tap \"Add word\"\ndrag 1,0 3,0\ntype к\nkey space\ntype і\nkey space\ntype т\nkey space\ndrag 0,0 "
       "0,0\n";
-  const std::string open = "tap Canvas/Maker/Controls/File\ntype other\nkey enter\n";
-  const std::string clue = "tap Canvas/Maker/Words/Word1/Clue\ntype Тварина\nkey enter\n";
+  const std::string open = "tap \"Pause\"\ntap Canvas/Maker/Pause/Sheet/File\ntype other\nkey enter\n";
+  const std::string clue = "tap Canvas/Maker/Words/List/Rows/Word1/Clue\ntype Тварина\nkey enter\n";
   const Case cases[] = {
       {"an existing file: the question, then Cancel keeps it",
        std::string("tap \"Crossword maker\"\ntap \"New\"\ntap \"Create\"\n") + word + clue + open +
@@ -224,22 +232,20 @@ TEST(Studio, TheInspectorRefusesAWrongValueWithTheLoadersMessageAndSavesACleanPr
         spoil(child);
   };
   spoil(bad);
-  testing::WriteFile(prefab, bad.dump());
-  auto loader = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(prefab));
-  ASSERT_EQ(loader.exitCode, 1);
-  const std::string message = loader.err.substr(0, loader.err.find('\n'));
-  ASSERT_NE(message.find("autoSizeMax"), std::string::npos) << loader.err;
+  const std::string message = LoaderLine(prefab, bad.dump());
+  ASSERT_NE(message.find("autoSizeMax"), std::string::npos) << message;
   testing::WriteFile(prefab, original);
-  testing::WriteFile(tmp / "flow.txt",
-                     "tap \"Settings inspector\"\ntap Canvas/Inspector/Path\ntype " + prefab +
-                         "\nkey enter\ntap \"Open\"\ntap Canvas/Inspector/Tree/CellQ>Text\n"
-                         "tap Canvas/Inspector/Fields/Text.autoSizeMax/Value\nkey backspace\nkey backspace\n"
-                         "type 2000\nkey enter\nexpect \"" +
-                         message +
-                         "\"\nexpect \"40\"\n"
-                         "tap Canvas/Inspector/Fields/Text.autoSizeMax/Value\nkey backspace\nkey backspace\n"
-                         "type 30\nkey enter\nexpect \"Set autoSizeMax\"\ntap \"Save\"\nexpect \"Saved " +
-                         prefab + "\"\n");
+  testing::WriteFile(
+      tmp / "flow.txt",
+      "tap \"Settings inspector\"\ntap Canvas/Inspector/Path\ntype " + prefab +
+          "\nkey enter\ntap \"Open\"\ntap Canvas/Inspector/Tree/Rows/CellQ>Text\n"
+          "tap Canvas/Inspector/Fields/Rows/Text.autoSizeMax/Value\nkey backspace\nkey backspace\n"
+          "type 2000\nkey enter\nexpect \"" +
+          message +
+          "\"\nexpect \"40\"\n"
+          "tap Canvas/Inspector/Fields/Rows/Text.autoSizeMax/Value\nkey backspace\nkey backspace\n"
+          "type 30\nkey enter\nexpect \"Set autoSizeMax\"\ntap \"Save\"\nexpect \"Saved " +
+          prefab + "\"\n");
   auto r = Studio(tmp.path(), "--script flow.txt");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   auto checked = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(prefab));
@@ -275,6 +281,210 @@ TEST(Studio, TheNewBoardsSizeStaysStrictlyBetweenTheMenusBounds) {
     EXPECT_EQ(beyond.exitCode, 1);
     EXPECT_NE(beyond.err.find(std::string("drag: no cell ") + cell), std::string::npos) << beyond.err;
   }
+}
+
+}  // namespace
+}  // namespace strilka
+
+namespace strilka {
+namespace {
+
+const char* const kMakeKit =
+    "tap \"Crossword maker\"\ntap \"New\"\ntap \"Create\"\ntap \"Add word\"\ndrag 1,0 3,0\ntype к\nkey "
+    "space\ntype і\nkey space\ntype т\nkey space\ndrag 0,0 0,0\n";
+
+std::array<int, 3> PixelAt(const png::Image& im, float x, float y) {
+  const size_t i = (static_cast<size_t>(y) * im.width + static_cast<size_t>(x)) * 4;
+  return {im.rgba[i], im.rgba[i + 1], im.rgba[i + 2]};
+}
+
+bool Near(std::array<int, 3> got, std::array<int, 3> want) {
+  for (size_t i = 0; i < 3; ++i)
+    if (std::abs(got[i] - want[i]) > 3) return false;
+  return true;
+}
+
+// An empty cell in the layout's colourNormal[0]; cells are 72 with 4 between, the board drawn from (440,
+// 20) at 0.64 of its own units times the zoom.
+const std::array<int, 3> kEmptyCell{51, 59, 77};
+Vec2 CellCentre(Vec2i cell, float zoom) {
+  const float k = 0.64f * zoom;
+  return {440 + (static_cast<float>(cell.x) * 76 + 36) * k, 20 + (static_cast<float>(cell.y) * 76 + 36) * k};
+}
+
+// The zoom starts where the slider's formula puts it (1 / (max − min), so min + 1 unless the largest
+// scale is smaller) and the slider's left end shrinks the board to the smallest scale.
+TEST(Studio, TheMakersZoomStartsAtTheFormulasScaleAndTheSliderShrinksTheBoard) {
+  struct Case {
+    const char* what;
+    std::string steps;
+    Vec2i corner;  // the board's last cell
+    float zoom;
+  };
+  const Case cases[] = {
+      {"6 x 6: 1.6", "", {5, 5}, 1.6f},
+      {"6 x 6, the slider at its left end: 0.6", "slide Canvas/Maker/Controls/Zoom -400\n", {5, 5}, 0.6f},
+      // 1000 / (76 × 15): the whole board fits its frame.
+      {"15 x 5: the largest scale", "", {14, 4}, 1000.0f / (76 * 15)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    std::string script = "tap \"Crossword maker\"\ntap \"New\"\n";
+    for (int i = 6; i <= c.corner.x; ++i)
+      script += "tap Canvas/Menu/New/WidthUp\n";
+    for (int i = 6; i > c.corner.y + 1; --i)
+      script += "tap Canvas/Menu/New/HeightDown\n";
+    script += "tap \"Create\"\n" + c.steps + "shot zoom.png\n";
+    testing::WriteFile(tmp / "flow.txt", script);
+    auto r = Studio(tmp.path(), "--script flow.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const png::Image shot = png::Decode(files::ReadBytes(tmp / "zoom.png"));
+    const Vec2 last = CellCentre(c.corner, c.zoom);
+    EXPECT_TRUE(Near(PixelAt(shot, last.x, last.y), kEmptyCell)) << "the last cell where the zoom puts it";
+    const Vec2 beyond = CellCentre({c.corner.x + 1, c.corner.y + 1}, c.zoom);
+    EXPECT_FALSE(Near(PixelAt(shot, beyond.x, beyond.y), kEmptyCell)) << "and nothing beyond it";
+  }
+}
+
+// A text clue measured as the play board measures it on a 540 × 960 phone: a long one in one cell is
+// marked, a short one is not.
+TEST(Studio, AClueThatDoesNotFitItsCellOnAPhoneIsMarked) {
+  struct Case {
+    const char* clue;
+    bool marked;
+  };
+  const Case cases[] = {{"Тварина", false}, {"Найдовша ріка Європи з усіма її притоками", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clue);
+    TempDir tmp;
+    testing::WriteFile(tmp / "flow.txt", std::string(kMakeKit) +
+                                             "tap Canvas/Maker/Words/List/Rows/Word1/Clue\ntype " + c.clue +
+                                             "\nkey enter\n" + (c.marked ? "expect" : "expect-not") +
+                                             " \"! does not fit at 540 × 960\"\nshot fit.png\n");
+    auto r = Studio(tmp.path(), "--script flow.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The mark on the clue cell's corner (0, 0) in red.
+    const png::Image shot = png::Decode(files::ReadBytes(tmp / "fit.png"));
+    EXPECT_EQ(Near(PixelAt(shot, 443, 23), {255, 0, 26}), c.marked);
+  }
+}
+
+// Pause shows the file panel with its feedback emptied, Continue and Escape go back to the board, Exit
+// leaves for the menu.
+TEST(Studio, TheMakersPausePanelSavesContinuesAndExits) {
+  TempDir tmp;
+  testing::WriteFile(tmp / "flow.txt",
+                     std::string(kMakeKit) +
+                         "expect-not \"Paused\"\ntap \"Pause\"\nexpect \"Paused\"\ntap \"Save\"\n"
+                         "expect \"Enter File Name!\"\ntap \"Continue\"\nexpect-not \"Paused\"\n"
+                         "key escape\nexpect \"Paused\"\nexpect-not \"Enter File Name!\"\nkey escape\n"
+                         "expect-not \"Paused\"\nexpect \"1 word\"\ntap \"Pause\"\ntap \"Exit\"\n"
+                         "expect-not \"Add word\"\nexpect \"Load\"\n");
+  auto r = Studio(tmp.path(), "--script flow.txt");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A tap in a word's clue field switches the word on (its letters in the write colour) and the field
+// keeps the focus for the clue typed next.
+TEST(Studio, AClueFieldTakingTheFocusSwitchesItsWordOn) {
+  TempDir tmp;
+  testing::WriteFile(tmp / "flow.txt", std::string(kMakeKit) +
+                                           "shot off.png\ntap Canvas/Maker/Words/List/Rows/Word1/Clue\n"
+                                           "shot on.png\ntype Тварина\nkey enter\nexpect \"Тварина\"\n");
+  auto r = Studio(tmp.path(), "--script flow.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Cell (1, 0), off its letter.
+  const float x = 440 + (76 + 6) * 1.024f, y = 20 + 6 * 1.024f;
+  EXPECT_TRUE(Near(PixelAt(png::Decode(files::ReadBytes(tmp / "off.png")), x, y), {237, 240, 247}));
+  EXPECT_TRUE(Near(PixelAt(png::Decode(files::ReadBytes(tmp / "on.png")), x, y), {250, 204, 77}));
+}
+
+// Twelve words are more than the word list shows, fourteen files more than the file list: the wheel and
+// a drag bring the last ones into reach.
+TEST(Studio, TheWordListAndTheFileListScrollByWheelAndDrag) {
+  TempDir tmp;
+  std::filesystem::create_directories(tmp / "data/Content/Crosswords");
+  std::vector<Word> words;
+  for (int y = 0; y < 12; ++y)
+    words.emplace_back(Question({0, y}, {1, 1}, Question::Type::Text, "Житло"),
+                       std::vector<Letter>{Letter({1, y}, u'Д'), Letter({2, y}, u'І'), Letter({3, y}, u'М')});
+  maker::SaveFile(tmp / "twelve.bytes", Crossword("Twelve", {6, 12}, words), {});
+  for (int i = 1; i <= 14; ++i) {
+    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    maker::SaveFile(tmp / ("data/Content/Crosswords/f" + n + ".bytes"),
+                    Crossword("Name" + n, {5, 5}, {words[0]}), {});
+  }
+  struct Case {
+    const char* what;
+    const char* open;
+    std::string script;
+    int exitCode;
+  };
+  const std::string remove = "tap Canvas/Maker/Words/List/Rows/Word12/Remove\n";
+  const std::string pick = "tap \"Crossword maker\"\ntap \"Load\"\n";
+  const Case cases[] = {
+      {"the last word out of reach", "--open twelve.bytes", remove + "expect \"12 words\"\n", 0},
+      {"the wheel", "--open twelve.bytes",
+       "scroll Canvas/Maker/Words/List 15\n" + remove + "expect \"11 words\"\n", 0},
+      {"a drag", "--open twelve.bytes",
+       "pull Canvas/Maker/Words/List -600\n" + remove + "expect \"11 words\"\n", 0},
+      {"the last file out of reach", "", pick + "tap \"f14\"\n", 1},
+      {"the last file by the wheel", "",
+       pick +
+           "scroll Canvas/Menu/Load/Files 10\ntap \"f14\"\ntap \"Edit\"\ntap \"Pause\"\nexpect \"Name14\"\n",
+       0},
+      {"the last file by a drag", "", pick + "pull Canvas/Menu/Load/Files -500\ntap \"f14\"\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::WriteFile(tmp / "flow.txt", c.script);
+    auto r = Studio(tmp.path(), std::string(c.open) + " --script flow.txt");
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  }
+}
+
+// A reference is chosen among the nodes the loader would take for it (a component reference only where
+// that kind is); a wrong path typed in is refused with the loader's own line.
+TEST(Studio, TheInspectorEditsReferencesAmongTheNodesOfTheirKind) {
+  TempDir tmp;
+  const std::string scene = tmp / "Studio.json";
+  const std::string original = testing::ReadFile(STRILKA_ASSETS_DIR "/scenes/Studio.json");
+  std::string spoilt = original;
+  spoilt.replace(spoilt.find("\"menu\": \"Menu\""), 14, "\"menu\": \"Maker\"");
+  const std::string message = LoaderLine(scene, spoilt);
+  ASSERT_NE(message.find("which has no maker.MakerMenu"), std::string::npos) << message;
+  testing::WriteFile(scene, original);
+  const std::string menu = "Canvas/Inspector/Fields/Rows/Studio.menu/";
+  const std::string open = "tap \"Settings inspector\"\ntap Canvas/Inspector/Path\ntype " + scene +
+                           "\nkey enter\ntap \"Open\"\ntap Canvas/Inspector/Tree/Rows/Canvas\n";
+  // Only the node with the menu's kind is offered for it.
+  testing::WriteFile(tmp / "other.txt",
+                     open + "tap " + menu + "Choose\ntap Canvas/Inspector/Fields/Rows/Choice:Maker\n");
+  auto other = Studio(tmp.path(), "--script other.txt");
+  EXPECT_EQ(other.exitCode, 1);
+  EXPECT_NE(other.err.find("no node Canvas/Inspector/Fields/Rows/Choice:Maker"), std::string::npos)
+      << other.err;
+  testing::WriteFile(tmp / "flow.txt",
+                     open + "tap " + menu +
+                         "Value\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
+                         "type Maker\nkey enter\nexpect \"" +
+                         message +
+                         "\"\nexpect \"Menu\"\n"
+                         "tap " +
+                         menu +
+                         "Choose\nshot choices.png\ntap Canvas/Inspector/Fields/Rows/Choice:Menu\n"
+                         "expect \"Set menu\"\n"
+                         "tap Canvas/Inspector/Fields/Rows/Studio.start/Choose\ntap "
+                         "Canvas/Inspector/Fields/Rows/Choice:Background\n"
+                         "expect \"Set start\"\ntap \"Save\"\n");
+  auto r = Studio(tmp.path(), "--script flow.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto checked = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " scene check " + Quote(scene));
+  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+  const std::string saved = testing::ReadFile(scene);
+  EXPECT_NE(saved.find("\"start\": \"Background\""), std::string::npos);
+  EXPECT_NE(saved.find("\"menu\": \"Menu\""), std::string::npos);
 }
 
 }  // namespace

@@ -652,3 +652,55 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace strilka
+
+namespace strilka {
+namespace {
+
+// The developer's inspector over the running game: F12 opens it on a phone's screen and a desktop's,
+// an edit shows in the game at once, a wrong value is refused with the loader's line; without the
+// developer setting F12 does nothing.
+TEST(Game, TheDevelopersLiveInspectorEditsTheRunningSceneBehindF12) {
+  const std::string tree = "Overlay/Inspector/Page/Tree/Rows/",
+                    fields = "Overlay/Inspector/Page/Fields/Rows/";
+  std::string open = "wait 2\nkey f12\nexpect \"Live inspector\"\n";
+  std::string path;
+  for (const char* part : {"Main", "Canvas", "Menu", "Main", "Titles", "EN", "C0", "Letter"}) {
+    path += (path.empty() ? "" : ">") + std::string(part);
+    open += "tap " + tree + path + "\n";
+  }
+  const std::string edit =
+      open + "tap " + fields + "Text.text/Value\nkey backspace\ntype Z\nkey enter\nexpect \"Set text\"\n" +
+      "tap " + fields + "Text.fontSize/Value\nkey backspace\nkey backspace\ntype 9999\nkey enter\n" +
+      "expect \"live: Main/Canvas/Menu/Main/Titles/EN/C0/Letter: fontSize of Text is 9999, outside "
+      "1..1000\"\n" +
+      "expect \"88\"\nshot SHOT\nkey f12\nexpect-not \"Live inspector\"\nexpect \"Z\"\n";
+  struct Case {
+    const char* what;
+    std::string options, script;
+  };
+  const Case cases[] = {
+      {"a phone", "--set developer=1 --size 1080x2340", edit},
+      {"a desktop", "--set developer=1 --size 1920x1080", edit},
+      {"not a developer's game", "", "wait 2\nkey f12\nexpect-not \"Live inspector\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    std::string script = c.script;
+    if (const size_t at = script.find("SHOT"); at != std::string::npos)
+      script.replace(at, 4, tmp / "inspector.png");
+    testing::WriteFile(tmp / "flow.txt", script);
+    auto r = Game("--headless " + c.options + " --script " + Quote(tmp / "flow.txt") + " --data-dir " +
+                  Quote(tmp / "data"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // Kept for a look.
+    if (std::filesystem::exists(tmp / "inspector.png"))
+      std::filesystem::copy_file(
+          tmp / "inspector.png",
+          std::filesystem::temp_directory_path() / ("strilka-live-" + std::string(c.what) + ".png"),
+          std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+}  // namespace
+}  // namespace strilka

@@ -167,7 +167,8 @@ bool KeyByName(const std::string& name, std::vector<Key>& modifiers, Key& key) {
                                                        {"right", Key::Right},
                                                        {"up", Key::Up},
                                                        {"down", Key::Down},
-                                                       {"z", Key::Z}};
+                                                       {"z", Key::Z},
+                                                       {"f12", Key::F12}};
   std::string rest = name;
   for (;;) {
     if (rest.rfind("ctrl+", 0) == 0) {
@@ -252,6 +253,11 @@ void Driver::RunLine(const std::string& raw) {
   } else if (verb == "expect") {
     if (!quoted) throw std::runtime_error("expect: needs a text in quotes, as expect \"OK\"");
     Expect(inQuotes);
+  } else if (verb == "expect-not") {
+    if (!quoted) throw std::runtime_error("expect-not: needs a text in quotes, as expect-not \"Error\"");
+    engine_.LayoutAll();
+    if (!LabelsReading(engine_, inQuotes).empty())
+      throw std::runtime_error("expect-not: \"" + inQuotes + "\" is shown");
   } else if (verb == "type") {
     Type(arg);
   } else if (verb == "key") {
@@ -261,7 +267,7 @@ void Driver::RunLine(const std::string& raw) {
       throw std::runtime_error(
           "key: \"" + arg +
           "\" is not a key (back, escape, space, enter, backspace, tab, left, right, up, "
-          "down, z, with ctrl+ or shift+)");
+          "down, z, f12, with ctrl+ or shift+)");
     if (modifiers.empty()) {
       PressKey(key);
     } else {

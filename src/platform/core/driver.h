@@ -19,6 +19,7 @@ class Driver {
   Driver(Engine& engine, ManualClock* clock, double frameSeconds = 1.0 / 60.0)
       : engine_(engine), clock_(clock), frameSeconds_(frameSeconds) {}
 
+  Engine& engine() { return engine_; }
   void Frame();
   void Advance(double seconds);
   // Taps the centre of the node at `path`; throws when it is missing or inactive.
@@ -35,8 +36,9 @@ class Driver {
   void DragThrough(const std::vector<Vec2>& pixels);
   void Swipe(const std::string& direction);
   void Screenshot(const std::string& file);
-  // One line of a script: tap PATH or tap "TEXT", expect "TEXT", type TEXT, key NAME (back or escape,
-  // space, enter, backspace, tab, left, right, up, down, with ctrl+ and shift+ as in ctrl+shift+z),
+  // One line of a script: tap PATH or tap "TEXT", expect "TEXT", expect-not "TEXT", type TEXT, key NAME
+  // (back or escape, space, enter, backspace, tab, left, right, up, down, z, f12, with ctrl+ and shift+
+  // as in ctrl+shift+z),
   // swipe DIR, wait SECONDS, shot FILE.png.
   void RunLine(const std::string& line);
   // The name of the screen shown now (the program's navigation answers; empty: no navigation).

@@ -32,6 +32,7 @@ void InputField::Focus(bool on) {
   if (focused_ == on) return;
   focused_ = on;
   if (!on) onEndEdit.Invoke(text_);
+  if (on) onSelect.Invoke();
 }
 
 void InputField::Show() {

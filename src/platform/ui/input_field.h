@@ -23,6 +23,7 @@ class InputField : public Component, public PointerHandler {
   bool interactable = true;
   Signal<const std::string&> onValueChanged;
   Signal<const std::string&> onEndEdit;
+  Event onSelect;  // the field took the focus
 
   const std::string& text() const { return text_; }
   void SetText(std::string text);

@@ -26,6 +26,8 @@ MakerMenu* menuInstance = nullptr;
 
 const Rgba kRed{1, 0, 0.1f, 1}, kCyan{0, 1, 1, 1};
 constexpr Vec2 kBoardAt{440, 20}, kBoardArea{640, 960};
+// The zoom's largest scale lets a whole board fit kFrame units; the frame spans the area's width.
+constexpr float kFrame = 1000;
 
 // A maker cell takes the pointer and tells the board.
 class CellInput : public Component, public PointerHandler {
@@ -70,31 +72,52 @@ void MakerPanel::Awake() {
   using namespace studio;
   Node& n = node();
   boardNode_ = &Box(n, "Board", kBoardAt, kBoardArea);
-  cellsNode_ = &Fill(*boardNode_, "Cells");
-  cluesNode_ = &Fill(*boardNode_, "Clues");
+  // The grid in the board's own units (a frame of kFrame, drawn across the area's width), scaled by the
+  // zoom about its upper-left corner.
+  gridNode_ = &Box(*boardNode_, "Grid", {0, 0}, {kFrame, kFrame});
+  cellsNode_ = &Fill(*gridNode_, "Cells");
+  cluesNode_ = &Fill(*gridNode_, "Clues");
   wordsNode_ = &Box(n, "Words", {1100, 20}, {480, 960});
+  wordRows_ = &ScrollList(*wordsNode_, "List", {0, 0}, {480, 960});
   controls_ = &Panel(n, "Controls", {0, 0}, {420, 1000}, {0.11f, 0.13f, 0.17f, 1});
   Label(*controls_, "Title", {20, 16}, {380, 44}, "Crossword maker", 30);
-  name_ = &Field(*controls_, "Name", {20, 76}, {380, 48}, "Crossword name");
-  file_ = &Field(*controls_, "File", {20, 136}, {380, 48}, "File name, or a path to a .bytes file");
-  ButtonNode(*controls_, "Save", {20, 196}, {180, 52}, "Save", [this] { Save(); });
-  ButtonNode(*controls_, "Exit", {220, 196}, {180, 52}, "Exit", [this] {
-    tempSave = false;
-    if (onExit) onExit();
-  });
-  feedback_ = &Label(*controls_, "Feedback", {20, 256}, {380, 70}, "", 20);
-  feedback_->wrap = true;
-  ButtonNode(*controls_, "AddWord", {20, 336}, {380, 56}, "Add word", [this] { board.AddWord(); });
-  ButtonNode(*controls_, "Undo", {20, 404}, {180, 48}, "Undo", [this] { board.Undo(); });
-  ButtonNode(*controls_, "Redo", {220, 404}, {180, 48}, "Redo", [this] { board.Redo(); });
-  count_ = &Label(*controls_, "Count", {20, 464}, {380, 40}, "0 words");
-  Text& help = Label(*controls_, "Help", {20, 520}, {380, 300},
+  ButtonNode(*controls_, "AddWord", {20, 76}, {380, 56}, "Add word", [this] { board.AddWord(); });
+  ButtonNode(*controls_, "Undo", {20, 144}, {180, 48}, "Undo", [this] { board.Undo(); });
+  ButtonNode(*controls_, "Redo", {220, 144}, {180, 48}, "Redo", [this] { board.Redo(); });
+  count_ = &Label(*controls_, "Count", {20, 204}, {380, 40}, "0 words");
+  Label(*controls_, "ZoomLabel", {20, 256}, {100, 36}, "Zoom", 20);
+  Node& track = Panel(*controls_, "Zoom", {120, 264}, {280, 20}, {0.2f, 0.23f, 0.3f, 1}, true);
+  Node& fill = Fill(track, "Fill");
+  fill.AddComponent<Image>().color = {0.27f, 0.36f, 0.55f, 1};
+  Node& handle = Box(track, "Handle", {0, 0}, {16, 32});
+  handle.rect.pivot = {0.5f, 0.5f};
+  handle.AddComponent<Image>().color = {0.92f, 0.93f, 0.95f, 1};
+  slider_ = &track.AddComponent<Slider>();
+  slider_->fillRect = &fill;
+  slider_->handleRect = &handle;
+  slider_->onValueChanged.Add([this](float v) { OnBoardSlider(v); });
+  ButtonNode(*controls_, "PauseButton", {20, 312}, {380, 56}, "Pause", [this] { Pause(); });
+  Text& help = Label(*controls_, "Help", {20, 392}, {380, 420},
                      "Add word, then drag the answer's cells, type each letter and confirm it with Space, "
-                     "then drag the clue's cells. Escape drops the word being made; Ctrl+Z and "
-                     "Ctrl+Shift+Z undo and redo the last word added or removed.",
+                     "then drag the clue's cells. Escape drops the word being made, and otherwise pauses "
+                     "(save, exit); Ctrl+Z and Ctrl+Shift+Z undo and redo the last word added or removed. "
+                     "A clue marked ! does not fit its cell on a 540 × 960 phone.",
                      18, {0.65f, 0.68f, 0.75f, 1});
   help.wrap = true;
   help.alignment = TextAlign::TopLeft;
+  // The pause panel: the file fields, saving, and the way back to the board or out to the menu.
+  pause_ = &Fill(n, "Pause");
+  pause_->AddComponent<Image>().color = {0, 0, 0, 0.6f};
+  Node& sheet = Panel(*pause_, "Sheet", {500, 250}, {600, 440}, {0.16f, 0.18f, 0.24f, 1}, true);
+  Label(sheet, "Title", {30, 20}, {540, 44}, "Paused", 30);
+  name_ = &Field(sheet, "Name", {30, 80}, {540, 48}, "Crossword name");
+  file_ = &Field(sheet, "File", {30, 140}, {540, 48}, "File name, or a path to a .bytes file");
+  ButtonNode(sheet, "Save", {30, 204}, {540, 52}, "Save", [this] { Save(); });
+  feedback_ = &Label(sheet, "Feedback", {30, 264}, {540, 70}, "", 20);
+  feedback_->wrap = true;
+  ButtonNode(sheet, "Continue", {30, 350}, {260, 60}, "Continue", [this] { Continue(); });
+  ButtonNode(sheet, "Exit", {310, 350}, {260, 60}, "Exit", [this] { Exit(); });
+  pause_->SetActive(false);
   question_ = &Fill(n, "Question");
   question_->AddComponent<Image>().color = {0, 0, 0, 0.6f};
   Node& box = Panel(*question_, "Box", {500, 380}, {600, 220}, {0.16f, 0.18f, 0.24f, 1}, true);
@@ -109,6 +132,7 @@ void MakerPanel::Awake() {
     Feedback("Not saved", kRed);
   });
   question_->SetActive(false);
+  hyphenator_ = std::make_unique<Hyphenator>();
   NewBoard({6, 6});
 }
 
@@ -123,6 +147,7 @@ void MakerPanel::NewBoard(Vec2i size) {
   if (name_) name_->SetText("");
   if (file_) file_->SetText("");
   Feedback("", kCyan);
+  pause_->SetActive(false);
   BuildBoard();
 }
 
@@ -133,11 +158,28 @@ void MakerPanel::Open(const ListedFile& file, const std::string& fileField) {
   name_->SetText(file.crossword.name);
   file_->SetText(fileField);
   Feedback("", kCyan);
+  pause_->SetActive(false);
   BuildBoard();
 }
 
 void MakerPanel::SetPreview(bool preview) {
   controls_->SetActive(!preview), wordsNode_->SetActive(!preview);
+  if (preview) pause_->SetActive(false);
+}
+
+void MakerPanel::Pause() {
+  pause_->SetActive(true);
+  Feedback("", kCyan);
+}
+
+void MakerPanel::Continue() {
+  pause_->SetActive(false);
+}
+
+void MakerPanel::Exit() {
+  tempSave = false;
+  pause_->SetActive(false);
+  if (onExit) onExit();
 }
 
 const std::string& MakerPanel::feedback() const {
@@ -154,14 +196,11 @@ void MakerPanel::BuildBoard() {
   cellNodes_.clear();
   cellLetters_.clear();
   const Vec2i size = board.boardSize();
-  // The cell side that lets the whole board fit its area, never larger than the layout's.
-  shown_ = std::min({cellSize, (kBoardArea.x + cellSpacing) / static_cast<float>(size.x) - cellSpacing,
-                     (kBoardArea.y + cellSpacing) / static_cast<float>(size.y) - cellSpacing});
-  shown_ = std::floor(shown_);
+  fits_.clear();
   for (int x = 0; x < size.x; ++x)
     for (int y = 0; y < size.y; ++y) {
       Text* letter = nullptr;
-      Node& c = studio::BoardCell(*cellsNode_, {x, y}, shown_, cellSpacing, colorNormal[0], letter);
+      Node& c = studio::BoardCell(*cellsNode_, {x, y}, cellSize, cellSpacing, colorNormal[0], letter);
       auto& in = c.AddComponent<CellInput>();
       in.board = &board;
       in.id = {x, y};
@@ -170,7 +209,29 @@ void MakerPanel::BuildBoard() {
     }
   wordsShown_.clear();
   cluesShown_.clear();
+  toggledShown_ = -1;
+  InitBoardSlider();
   Redraw();
+}
+
+void MakerPanel::InitBoardSlider() {
+  const Vec2i size = board.boardSize();
+  const float step = cellSize + cellSpacing;
+  minBoardScale = 0.6f;
+  maxBoardScale = std::min({3.0f, 1000 / (step * static_cast<float>(std::max(size.x, 1))),
+                            1000 / (step * static_cast<float>(std::max(size.y, 1)))});
+  slider_->SetValue(1 / (maxBoardScale - minBoardScale), false);
+  OnBoardSlider(slider_->value());
+}
+
+void MakerPanel::OnBoardSlider(float) {
+  const float s = boardScale() * kBoardArea.x / kFrame;
+  gridNode_->rect.localScale = {s, s, s};
+}
+
+float MakerPanel::boardScale() const {
+  const float t = std::clamp(slider_->NormalizedValue(), 0.0f, 1.0f);
+  return minBoardScale + (maxBoardScale - minBoardScale) * t;
 }
 
 Rgba MakerPanel::ColorOf(const Cell& c) const {
@@ -212,10 +273,12 @@ void MakerPanel::Redraw() {
     }
   count_->SetText(std::to_string(board.words().size()) + (board.words().size() == 1 ? " word" : " words"));
   const std::string words = Signature();
-  if (words != wordsShown_) {
+  const bool rowsNew = words != wordsShown_;
+  if (rowsNew) {
     wordsShown_ = words;
     RebuildWords();
   }
+  if (board.toggled() != toggledShown_) ShowToggled();
   std::string clues;
   for (const WordItem& w : board.words())
     clues += std::to_string(w.id) + TypeName(w.type) + w.question + "\x1f" + std::to_string(board.toggled());
@@ -224,6 +287,8 @@ void MakerPanel::Redraw() {
     cluesShown_ = clues;
     RebuildClues();
     if (!first) SaveTemp();
+  } else if (rowsNew) {
+    RebuildClues();  // the new rows' marks
   }
 }
 
@@ -234,24 +299,24 @@ std::string MakerPanel::Signature() const {
     s += std::to_string(w.id) + ":" + std::to_string(w.number) + TypeName(w.type);
     for (char16_t c : w.letters)
       s += text::Utf16ToUtf8(c);
-    s += w.id == board.toggled() ? "*" : "";
     s += ";";
   }
   return s;
 }
 
+// What a word item's row shows of its clue: a mark when a text clue would not fit on a phone.
+constexpr float kRow = 112, kRowStep = 120;
+const Rgba kRowOn{0.25f, 0.3f, 0.42f, 1}, kRowOff{0.15f, 0.17f, 0.22f, 1};
+
 void MakerPanel::RebuildWords() {
   using namespace studio;
-  Clear(*wordsNode_);
+  Clear(*wordRows_);
   float y = 0;
   for (const WordItem& w : board.words()) {
-    if (y > 960 - 88) break;  // the rows that fit; the others are on the board
     const int id = w.id;
-    const bool on = board.toggled() == id;
-    Node& row = Panel(*wordsNode_, "Word" + std::to_string(w.number), {0, y}, {480, 88},
-                      on ? Rgba{0.25f, 0.3f, 0.42f, 1} : Rgba{0.15f, 0.17f, 0.22f, 1});
+    Node& row = Panel(*wordRows_, "Word" + std::to_string(w.number), {0, y}, {480, kRow}, kRowOff);
     ButtonNode(row, "Pick", {8, 8}, {56, 72}, std::to_string(w.number),
-               [this, id, on] { board.Toggle(id, !on); });
+               [this, id] { board.Toggle(id, board.toggled() != id); });
     std::u16string letters(w.letters.begin(), w.letters.end());
     Label(row, "Letters", {74, 6}, {256, 36}, text::Utf16ToUtf8(letters), 22);
     ButtonNode(
@@ -259,9 +324,40 @@ void MakerPanel::RebuildWords() {
     InputField& clue = Field(row, "Clue", {74, 46}, {330, 36}, "Clue text or picture name", 18);
     clue.SetText(w.question);
     clue.onValueChanged.Add([this, id](const std::string& s) { board.SetQuestion(id, s); });
+    // Writing a clue is working on its word: the item is switched on, as a tap on its number does.
+    clue.onSelect.Add([this, id] { board.Toggle(id, true); });
     ButtonNode(row, "Remove", {412, 46}, {60, 36}, "×", [this, id] { board.RemoveWord(id); });
-    y += 96;
+    Label(row, "Fit", {74, 86}, {400, 22}, "", 16, kRed);
+    y += kRowStep;
   }
+  SetRowsHeight(*wordRows_, y);
+  toggledShown_ = -1;
+}
+
+void MakerPanel::ShowToggled() {
+  toggledShown_ = board.toggled();
+  for (const WordItem& w : board.words())
+    if (Node* row = wordRows_->Child("Word" + std::to_string(w.number)))
+      row->GetComponent<Image>()->color = w.id == toggledShown_ ? kRowOn : kRowOff;
+}
+
+bool MakerPanel::FitsOnPhone(const std::string& content, Vec2i area) {
+  auto [it, fresh] = fits_.try_emplace({content, {area.x, area.y}}, true);
+  if (!fresh) return it->second;
+  std::vector<CellQ*> cells;
+  cluesNode_->GetComponentsInChildren(cells);
+  Text* font = nullptr;
+  for (CellQ* cq : cells)
+    if (cq->textQuestion) font = cq->textQuestion;
+  if (!font) {  // nothing to measure with yet: no mark
+    fits_.erase(it);
+    return true;
+  }
+  // The cell the play screen gives this board on the phone.
+  const strilka::BoardGeometry g =
+      strilka::BoardGeometry::Fit(board.boardSize(), phoneBoardArea, phoneSpacing, phoneMaxCell);
+  it->second = strilka::Board::ClueFitsAt(*font, *hyphenator_, board.language, g, content, area);
+  return it->second;
 }
 
 const Picture* MakerPanel::PictureFor(const WordItem& w) {
@@ -300,14 +396,30 @@ void MakerPanel::RebuildClues() {
   clueWords_.reserve(board.words().size());
   for (const WordItem& w : board.words())
     clueWords_.emplace_back(w.GetQuestion(), w.GetLetters());
+  std::vector<std::pair<const WordItem*, Node*>> placed;
   for (size_t i = 0; i < board.words().size(); ++i) {
     const WordItem& w = board.words()[i];
     if (w.cellsForQuestion.empty()) continue;
-    Node* n =
-        studio::PlaceClueCell(*cluesNode_, "Q" + std::to_string(w.number), clueWords_[i],
-                              w.type == Question::Type::Image ? PictureFor(w) : nullptr, shown_, cellSpacing);
+    Node* n = studio::PlaceClueCell(*cluesNode_, "Q" + std::to_string(w.number), clueWords_[i],
+                                    w.type == Question::Type::Image ? PictureFor(w) : nullptr, cellSize,
+                                    cellSpacing);
     if (!n) return;
     if (board.toggled() == w.id) n->rect.localScale = {1.04f, 1.04f, 1};
+    placed.emplace_back(&w, n);
+  }
+  // The mark, once every clue cell is there to measure with.
+  for (auto [w, n] : placed) {
+    const bool fits = w->type != Question::Type::Text || Trimmed(w->question).empty() ||
+                      FitsOnPhone(w->question, w->contentSize);
+    if (Node* row = wordRows_->Child("Word" + std::to_string(w->number)))
+      row->Child("Fit")->GetComponent<Text>()->SetText(fits ? "" : "! does not fit at 540 × 960");
+    if (fits) continue;
+    Node& mark = studio::Panel(*n, "Unfit", {0, 0}, {cellSize * 0.32f, cellSize * 0.32f}, kRed);
+    Text& t = studio::Fill(mark, "Label").AddComponent<Text>();
+    t.fontSize = std::round(cellSize * 0.26f);
+    t.bold = true;
+    t.wrap = false;
+    t.SetText("!");
   }
 }
 
@@ -318,7 +430,12 @@ void MakerPanel::Update() {
     wordsNode_->GetComponentsInChildren(fields);
     return std::ranges::any_of(fields, [](InputField* f) { return f->focused(); });
   }();
-  if (controls_->activeSelf() && !question_->activeSelf()) {
+  if (controls_->activeSelf() && pause_->activeSelf() && !question_->activeSelf() && in.BackPressed() &&
+      !typing) {
+    Continue();
+  } else if (controls_->activeSelf() && !pause_->activeSelf() && !question_->activeSelf()) {
+    // Escape drops a word being made; on the idle board it pauses.
+    if (board.state() == MakerState::Idle && in.BackPressed() && !typing) Pause();
     FrameKeys keys;
     if (!typing) keys.typed = in.TypedText();
     keys.spaceDown = in.KeyPressed(Key::Space);
@@ -420,7 +537,7 @@ void MakerMenu::Awake() {
   ButtonNode(*newScreen_, "Create", {20, 180}, {380, 60}, "Create", [this] { Create(); });
   ButtonNode(*newScreen_, "Back", {20, 260}, {380, 60}, "Back", [this] { Back(); });
   loadScreen_ = &Box(n, "Load", {0, 80}, {420, 900});
-  list_ = &Box(*loadScreen_, "Files", {0, 0}, {420, 740});
+  list_ = &ScrollList(*loadScreen_, "Files", {0, 0}, {420, 740});
   edit_ = &ButtonNode(*loadScreen_, "Edit", {20, 760}, {180, 60}, "Edit", [this] { Edit(); });
   ButtonNode(*loadScreen_, "Back", {220, 760}, {180, 60}, "Back", [this] { Back(); });
 }
@@ -487,8 +604,9 @@ void MakerMenu::Load() {
   for (const std::string& s : skipped)
     Log::W("[Menu] [LoadFiles] : " + s);
   edit_->GetComponent<strilka::Button>()->interactable = !files_.empty();
+  studio::SetRowsHeight(*list_, 64.0f * static_cast<float>(files_.size()));
   if (files_.empty()) return;
-  for (size_t i = 0; i < files_.size() && i < 11; ++i) {
+  for (size_t i = 0; i < files_.size(); ++i) {
     const ListedFile& f = files_[i];
     Node& row =
         studio::ButtonNode(*list_, "File" + std::to_string(i + 1), {20, 64.0f * static_cast<float>(i)},
