@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 
@@ -447,21 +448,16 @@ TEST_F(Fill, AMadeCrosswordIsCheckedForEveryRule) {
 
 // Every crossword of the bundled bucket is a generated one that keeps every rule and passes every gate of
 // a shipped crossword (those that need the play board, the fit of its clues, bucket check adds):
-// layout, arrows, answers from the word list, each clued, the gates' words, roots and repeats.
+// layout, arrows, answers from the word list, each clued, the gates' words, roots and repeats; and the
+// stage list counts exactly the files there are.
 TEST(Catalogue, EveryShippedCrosswordKeepsTheRulesAndPassesTheGates) {
-  // Crosswords made before the gates and not yet made again (the fill does not yet get through the
-  // gates in reasonable time for every stage): bucket check names what they break; the test checks the
-  // others, and their repeats among themselves.
-  const std::set<std::string> kStillToRemake = {
-      "UA_Easy_2",   "UA_Easy_3",   "UA_Easy_4",   "UA_Easy_5",   "UA_Easy_6",   "UA_Easy_7",   "UA_Easy_8",
-      "UA_Easy_9",   "UA_Normal_1", "UA_Normal_2", "UA_Normal_3", "UA_Normal_4", "UA_Normal_5", "UA_Normal_6",
-      "UA_Normal_7", "UA_Normal_8", "UA_Normal_9", "UA_Hard_0",   "UA_Hard_1",   "UA_Hard_2",   "UA_Hard_3",
-      "UA_Hard_4",   "UA_Hard_5",   "UA_Hard_6",   "UA_Hard_7",   "UA_Hard_8",   "UA_Hard_9",   "UA_Extra_1",
-      "UA_Extra_2",  "UA_Extra_3",  "UA_Extra_4",  "UA_Extra_5",  "UA_Extra_6",  "UA_Extra_7",  "UA_Extra_8",
-      "UA_Extra_9",  "RU_Normal_1", "RU_Normal_2", "RU_Normal_3", "RU_Normal_4", "RU_Normal_5", "RU_Normal_6",
-      "RU_Normal_7", "RU_Normal_8", "RU_Normal_9", "RU_Hard_4",   "RU_Hard_5",   "RU_Hard_6",   "RU_Hard_7",
-      "RU_Hard_8",   "RU_Hard_9",   "RU_Extra_1",  "RU_Extra_2",  "RU_Extra_3",  "RU_Extra_4",  "RU_Extra_5",
-      "RU_Extra_6",  "RU_Extra_7",  "RU_Extra_8",  "RU_Extra_9"};
+  const auto info = nlohmann::json::parse(
+      testing::ReadFile(std::string(STRILKA_WORDS_DIR) + "/assets/init/Info_Init.json"));
+  int listed = 0;
+  for (const auto& language : info.at("array")) {
+    for (const auto& count : language.at("stageInfo"))
+      listed += count.get<int>();
+  }
   int checked = 0, pictures = 0;
   for (const char* lang : {"UA", "EN", "RU"}) {
     const Language language = *ParseLanguage(lang);
@@ -492,7 +488,6 @@ TEST(Catalogue, EveryShippedCrosswordKeepsTheRulesAndPassesTheGates) {
     for (const std::filesystem::path& path : paths) {
       const Cross cross = Converter::CrossFromBytes(files::ReadBytes(path));
       const Crossword crossword = CrosswordOf(cross);
-      if (kStillToRemake.count(path.stem().string())) continue;
       EXPECT_EQ(CheckCrossword(crossword, find, clues, nullptr, &gates), "") << path;
       others.Add(crossword);
       EXPECT_EQ(crossword.name, path.stem().string());
@@ -508,7 +503,8 @@ TEST(Catalogue, EveryShippedCrosswordKeepsTheRulesAndPassesTheGates) {
       ++checked;
     }
   }
-  EXPECT_EQ(checked + static_cast<int>(kStillToRemake.size()), 120) << "ten per stage and language";
+  EXPECT_EQ(checked, listed) << "the stage list counts the files";
+  EXPECT_GE(checked, 120);
   EXPECT_GT(pictures, 0) << "the team's drawings are in the catalogue";
 }
 
