@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "content/cached_data.h"
@@ -297,7 +298,16 @@ TEST_F(Remote, WithoutAnAddressTheDefaultsAreInForceAtOnce) {
   server.Serve(R"({"ad_deltaT_i": 5})");
   Start(false);
   Expect(kDefaults);
-  EXPECT_EQ(Sizes(Language::UA), (std::array<int32_t, 4>{10, 10, 10, 10}));
+  // The shipped stage list's counts.
+  std::array<int32_t, 4> shipped{};
+  const auto info = nlohmann::json::parse(infoInit);
+  for (const auto& language : info.at("array")) {
+    if (language.at("language") != static_cast<int>(Language::UA)) continue;
+    for (size_t i = 0; i < shipped.size(); ++i)
+      shipped[i] = language.at("stageInfo").at(i).get<int32_t>();
+  }
+  EXPECT_GT(shipped[0], 0);
+  EXPECT_EQ(Sizes(Language::UA), shipped);
   Settle();
   EXPECT_EQ(server.Requests(), 0);
   Expect(kDefaults);

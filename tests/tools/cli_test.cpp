@@ -549,7 +549,7 @@ std::vector<uint8_t> Zeros(uint32_t w, uint32_t h) {
 }
 
 TEST(ToolsBucket, TheBundledBucketIsSoundAndEveryKindOfMistakeIsNamed) {
-  auto bundled = Tools("bucket check --files-only");
+  auto bundled = Tools("bucket check");  // every gate on
   EXPECT_EQ(bundled.exitCode, 0) << bundled.err;
   EXPECT_NE(bundled.out.find("0 problems"), std::string::npos) << bundled.out;
 

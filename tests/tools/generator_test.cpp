@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 
 #include "model/converter.h"
 #include "model/cross_id.h"
@@ -248,6 +252,120 @@ TEST_F(Fill, AnUnfillableLayoutIsReportedWithinItsLimit) {
   EXPECT_FALSE(AutoFill(*layout, Words(), options));
 }
 
+// Small boards on a word list of the test's own: what the fill must find, and what it must report as
+// impossible without a search.
+struct SmallFill : ::testing::Test {
+  testing::TempDir tmp;
+  WordFind find;
+  void Words(const std::vector<std::string>& words) {
+    std::filesystem::create_directories(tmp.path() / "WordFinder");
+    std::string list;
+    for (const std::string& w : words)
+      list += w + "\n";
+    testing::WriteFile(tmp / "WordFinder/words_EN_noun.txt", list);
+    find.folder = tmp.path().string();
+    find.Load(Language::EN);
+  }
+  // Rows of letters as answers across, columns as answers down (a board all of letters).
+  static Layout Square(int size) {
+    Layout l;
+    l.size = {size, size};
+    l.clue.assign(static_cast<size_t>(size * size), 0);
+    for (int horizontal = 1; horizontal >= 0; --horizontal) {
+      for (int i = 0; i < size; ++i) {
+        Slot s;
+        s.horizontal = horizontal != 0;
+        for (int k = 0; k < size; ++k)
+          s.cells.push_back(horizontal ? Vec2i{k, i} : Vec2i{i, k});
+        l.slots.push_back(s);
+      }
+    }
+    return l;
+  }
+  // `count` answers of three letters that cross nothing.
+  static Layout Apart(int count) {
+    Layout l;
+    l.size = {3, count};
+    l.clue.assign(static_cast<size_t>(3 * count), 0);
+    for (int y = 0; y < count; ++y)
+      l.slots.push_back(Slot{{{0, y}, {1, y}, {2, y}}, {0, 0}, {1, 1}, true});
+    return l;
+  }
+  static FillOptions Options(int threads) {
+    FillOptions o;
+    o.filter = {Language::EN, WordFilterType::noun, {0, 100}};
+    o.threads = threads;
+    o.timeLimitSeconds = 600;
+    return o;
+  }
+};
+
+TEST_F(SmallFill, FindsTheFillThereIsKeepingTheLettersSetOrProvesThereIsNone) {
+  const std::vector<std::string> first = {"ab", "cd", "ac", "bd"}, second = {"xy", "zw", "xz", "yw"};
+  std::vector<std::string> both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    std::u16string letters;         // the board's letters set, row by row
+    std::set<std::string> answers;  // either way round (a square's transpose fills it too); empty: none
+  };
+  for (const Case& c : {
+           Case{"the one square", first, u"", {"ab", "cd", "ac", "bd"}},
+           Case{"a crossing without a word", {"ab", "cd", "ac"}, u"", {}},
+           Case{"no answer twice", {"aa"}, u"", {}},
+           Case{"a letter set picks the square", both, u"x...", {"xy", "zw", "xz", "yw"}},
+           Case{"another letter set, the other square", both, u"...d", {"ab", "cd", "ac", "bd"}},
+           Case{"a capital set is the same letter", both, u"X...", {"xy", "zw", "xz", "yw"}},
+           Case{"a letter set that no word has there", both, u".q..", {}},
+           Case{"letters set on a board of another size", both, u"x..", {}},
+       }) {
+    Words(c.words);
+    for (int threads : {1, 3}) {
+      FillOptions o = Options(threads);
+      o.letters = c.letters;
+      FillStats stats;
+      const auto answers = AutoFill(Square(2), find, o, &stats);
+      std::set<std::string> got;
+      for (const auto& a : answers.value_or(std::vector<std::u16string>{}))
+        got.insert(text::Utf16ToUtf8(a));
+      EXPECT_EQ(got, c.answers) << c.what << ", " << threads << " threads";
+      EXPECT_EQ(stats.proven, c.answers.empty()) << c.what;
+    }
+  }
+}
+
+// Fourteen answers from thirteen words: no fill, and no quick proof of it either (each order of the
+// words is tried), so only the limits end the search.
+TEST_F(SmallFill, ALongSearchEndsAtItsDeadlineOrWhenCancelled) {
+  std::vector<std::string> words;
+  for (char c = 'a'; c < 'a' + 13; ++c)
+    words.push_back(std::string("x") + c + "y");
+  Words(words);
+  for (int threads : {1, 3}) {
+    FillOptions o = Options(threads);
+    o.timeLimitSeconds = 0.2;
+    FillStats stats;
+    EXPECT_FALSE(AutoFill(Apart(14), find, o, &stats));
+    EXPECT_FALSE(stats.proven);
+
+    std::atomic<bool> cancel{false};
+    o = Options(threads);
+    o.cancel = &cancel;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      cancel = true;
+    });
+    EXPECT_FALSE(AutoFill(Apart(14), find, o, &stats));
+    stopper.join();
+    EXPECT_FALSE(stats.proven);
+    // Cancelled before it starts, a board it could fill is not filled.
+    EXPECT_FALSE(AutoFill(Apart(13), find, o));
+    cancel = false;
+    EXPECT_TRUE(AutoFill(Apart(13), find, o));
+  }
+}
+
 TEST(Clues, AClueNeverHoldsItsAnswerOrItsStem) {
   struct Case {
     std::u16string answer, clue;
@@ -347,24 +465,16 @@ TEST_F(Fill, AMadeCrosswordIsCheckedForEveryRule) {
 
 // Every crossword of the bundled bucket is a generated one that keeps every rule and passes every gate of
 // a shipped crossword (those that need the play board, the fit of its clues, bucket check adds):
-// layout, arrows, answers from the word list, each clued, the gates' words, roots and repeats.
+// layout, arrows, answers from the word list, each clued, the gates' words, roots and repeats; and the
+// stage list counts exactly the files there are.
 TEST(Catalogue, EveryShippedCrosswordKeepsTheRulesAndPassesTheGates) {
-  // Crosswords made before the gates and not yet made again (the fill does not yet get through the
-  // gates in reasonable time for every stage): bucket check names what they break; the test checks the
-  // others, and their repeats among themselves.
-  const std::set<std::string> kStillToRemake = {
-      "UA_Easy_2", "UA_Easy_3", "UA_Easy_4", "UA_Easy_5", "UA_Easy_6", "UA_Easy_7", "UA_Easy_8", "UA_Easy_9",
-      "UA_Normal_1", "UA_Normal_2", "UA_Normal_3", "UA_Normal_4", "UA_Normal_5", "UA_Normal_6", "UA_Normal_7",
-      "UA_Normal_8", "UA_Normal_9", "UA_Hard_0", "UA_Hard_1", "UA_Hard_2", "UA_Hard_3", "UA_Hard_4",
-      "UA_Hard_5", "UA_Hard_6", "UA_Hard_7", "UA_Hard_8", "UA_Hard_9", "UA_Extra_1", "UA_Extra_2",
-      "UA_Extra_3", "UA_Extra_4", "UA_Extra_5", "UA_Extra_6", "UA_Extra_7", "UA_Extra_8", "UA_Extra_9",
-      "RU_Normal_1", "RU_Normal_2", "RU_Normal_3", "RU_Normal_4", "RU_Normal_5", "RU_Normal_6", "RU_Normal_7",
-      "RU_Normal_8", "RU_Normal_9", "RU_Hard_4", "RU_Hard_5", "RU_Hard_6", "RU_Hard_7", "RU_Hard_8",
-      "RU_Hard_9", "RU_Extra_1", "RU_Extra_2", "RU_Extra_3", "RU_Extra_4", "RU_Extra_5", "RU_Extra_6",
-      "RU_Extra_7", "RU_Extra_8", "RU_Extra_9",
-      // Insults as clues or answers, refused since the blocklist took them in.
-      "RU_Easy_2", "RU_Easy_3", "RU_Easy_7", "RU_Easy_9", "RU_Hard_0", "RU_Hard_1", "EN_Hard_5", "EN_Extra_5",
-      "EN_Extra_6", "EN_Extra_9"};
+  const auto info = nlohmann::json::parse(
+      testing::ReadFile(std::string(STRILKA_WORDS_DIR) + "/assets/init/Info_Init.json"));
+  int listed = 0;
+  for (const auto& language : info.at("array")) {
+    for (const auto& count : language.at("stageInfo"))
+      listed += count.get<int>();
+  }
   int checked = 0, pictures = 0;
   for (const char* lang : {"UA", "EN", "RU"}) {
     const Language language = *ParseLanguage(lang);
@@ -395,7 +505,6 @@ TEST(Catalogue, EveryShippedCrosswordKeepsTheRulesAndPassesTheGates) {
     for (const std::filesystem::path& path : paths) {
       const Cross cross = Converter::CrossFromBytes(files::ReadBytes(path));
       const Crossword crossword = CrosswordOf(cross);
-      if (kStillToRemake.count(path.stem().string())) continue;
       EXPECT_EQ(CheckCrossword(crossword, find, clues, nullptr, &gates), "") << path;
       others.Add(crossword);
       EXPECT_EQ(crossword.name, path.stem().string());
@@ -411,7 +520,8 @@ TEST(Catalogue, EveryShippedCrosswordKeepsTheRulesAndPassesTheGates) {
       ++checked;
     }
   }
-  EXPECT_EQ(checked + static_cast<int>(kStillToRemake.size()), 120) << "ten per stage and language";
+  EXPECT_EQ(checked, listed) << "the stage list counts the files";
+  EXPECT_GE(checked, 120);
   EXPECT_GT(pictures, 0) << "the team's drawings are in the catalogue";
 }
 

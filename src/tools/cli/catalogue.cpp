@@ -24,13 +24,14 @@ using namespace Generator;
 
 const char* const kCatalogueHelp =
     "usage: strilka-tools catalogue build [--lang L]... [--stage STAGE]... [--count N] [--bucket DIR]\n"
-    "                                     [--info FILE] [--seconds S]\n"
+    "                                     [--info FILE] [--seconds S] [--rounds R]\n"
     "\n"
     "Fills the bucket (default: the bundled content/) up to N crosswords (default 10) per stage of each\n"
     "language (default UA, EN and RU) and stage (default all four): the missing numbers first, never over a\n"
     "file that is there. Every crossword passes the gates that bucket check applies; each prefers words\n"
     "the bucket's other crosswords did not use. A stage whose next crossword cannot be made is reported\n"
-    "and keeps what it has (each of its layouts gets S seconds to fill, default 2). The stage list (--info, "
+    "and keeps what it has (each of its layouts gets S seconds to fill, default 2; R rounds of 100 fresh\n"
+    "layouts, default 3). The stage list (--info, "
     "or for the bundled bucket assets/init/Info_Init.json)\n"
     "is written to match; the word lists' used lists only for the bundled bucket, which they describe.\n";
 
@@ -64,9 +65,14 @@ std::vector<std::string> LanguageFiles(const std::string& bucket, Language l) {
   return paths;
 }
 
+// Also for a folder not made yet (the bundled bucket emptied for a fresh build).
 bool SameFolder(const std::string& a, const std::string& b) {
   std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  const auto ca = std::filesystem::weakly_canonical(a, ec);
+  if (ec) return false;
+  const auto cb = std::filesystem::weakly_canonical(b, ec);
+  return !ec && ca == cb;
 }
 
 }  // namespace
@@ -84,6 +90,7 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
   if (stages.empty()) stages = {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Extra};
   const int count = ParseInt(a.Value("--count").value_or("10"), "--count", 1, 9999);
   const int secondsPerLayout = ParseInt(a.Value("--seconds").value_or("2"), "--seconds", 1, 600);
+  const int rounds = ParseInt(a.Value("--rounds").value_or("3"), "--rounds", 1, 99);
   const std::string bucket = a.Value("--bucket").value_or(STRILKA_CONTENT_DIR);
   // The repository's stage list and used lists describe the bundled bucket: another bucket's build
   // leaves them alone unless told where its stage list goes.
@@ -132,14 +139,14 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
         o.number = n;
         o.pictures = &pictures;
         o.gates = &gates;
-        // Many layouts tried briefly: a layout that does not fill soon seldom fills at all. A number
-        // that none of them fills gets fresh layouts twice more before the stage stops there.
+        // Many layouts tried: the fill proves most of those it cannot fill within a fraction of a second. A
+        // number that none of them fills gets fresh layouts in the next rounds before the stage stops there.
         o.secondsPerLayout = secondsPerLayout;
-        o.layouts = 30;
+        o.layouts = 100;
         Made made;
         int tried = 0;
         std::string broken;
-        for (int round = 0; round < 3 && !made.crossword; ++round) {
+        for (int round = 0; round < rounds && !made.crossword; ++round) {
           // Each language its own layouts.
           o.seed = static_cast<uint64_t>(n + 1 + 1000 * round + 100000 * static_cast<int>(l));
           Made next = MakeOne(o, find, clues, fitter);

@@ -169,13 +169,13 @@ std::vector<Command> Commands() {
   commands.push_back(
       {{"generate", "fill"},
        kGenerateFillHelp,
-       {"--lang", "--stage", "--seed", "--kind", "--lists"},
+       {"--lang", "--stage", "--seed", "--kind", "--lists", "--threads"},
        {},
        [](const Args& a, std::ostream& out, std::ostream& err) { return GenerateFill(a, out, err); }});
   commands.push_back(
       {{"catalogue", "build"},
        kCatalogueHelp,
-       {"--lang", "--stage", "--count", "--bucket", "--info", "--seconds"},
+       {"--lang", "--stage", "--count", "--bucket", "--info", "--seconds", "--rounds"},
        {},
        [](const Args& a, std::ostream& out, std::ostream& err) { return CatalogueBuild(a, out, err); }});
   // After the two above: "generate" alone is the whole crossword.

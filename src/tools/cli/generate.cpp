@@ -33,10 +33,11 @@ const char* const kGenerateLayoutHelp =
 
 const char* const kGenerateFillHelp =
     "usage: strilka-tools generate fill --lang UA|EN|RU --stage STAGE [--seed S] [--kind base|noun|most]\n"
-    "                                   [--lists DIR]\n"
+    "                                   [--lists DIR] [--threads N]\n"
     "\n"
     "Makes a layout of the stage's board and fills every answer from the word list (default: nouns), the\n"
-    "least used words first; prints the filled board and the answers.\n";
+    "least used words first; prints the filled board and the answers. --threads N: attempts side by side\n"
+    "(0: one per core; 1, the default, fills the same for a seed).\n";
 
 const char* const kGenerateHelp =
     "usage: strilka-tools generate --lang UA|EN|RU --stage STAGE --number N [--seed S] -o FILE.bytes\n"
@@ -123,13 +124,15 @@ int GenerateLayout(const Args& a, std::ostream& out) {
 }
 
 int GenerateFill(const Args& a, std::ostream& out, std::ostream& err) {
-  a.ExpectPositionals(0, "strilka-tools generate fill --lang L --stage STAGE [--seed S]");
+  a.ExpectPositionals(0, "strilka-tools generate fill --lang L --stage STAGE [--seed S] [--threads N]");
   const Stage stage = ParseStage(a);
   FillOptions options;
   options.filter.language = LanguageOption(a);
   options.filter.type = KindOption(a, "noun");
   const int seed = ParseInt(a.Value("--seed").value_or("1"), "--seed", 0, 1 << 30);
   options.seed = static_cast<uint64_t>(seed);
+  // Attempts side by side, the first fill found winning; 1 (the default) fills the same for a seed.
+  options.threads = ParseInt(a.Value("--threads").value_or("1"), "--threads", 0, 64);
   WordFind find;
   LoadLists(a, find, options.filter.language);
   const Vec2i size = Crossword::sizes[static_cast<size_t>(stage)];

@@ -40,6 +40,10 @@ LayoutRules LayoutRulesFor(Stage stage) {
   return rules;
 }
 
+uint64_t LayoutSeed(Language language, uint64_t seed) {
+  return seed * 4 + static_cast<uint64_t>(language);
+}
+
 std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& words, const ClueLexicon& clues,
                                        MakeReport* report) {
   const auto start = std::chrono::steady_clock::now();
@@ -76,6 +80,13 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
   fill.preferred = [&, easy = o.stage == Stage::Easy](const std::u16string& w) {
     return (easy && familiar.count(w) != 0) || (picture(w) && words.UsedTimes(w, fill.filter) == 0);
   };
+  // The team's own clues are the trusted ones: their answers weigh ten times the others in the fill.
+  auto team = [&](const std::u16string& w) {
+    const auto* options = clues.Find(w);
+    return options && std::any_of(options->begin(), options->end(),
+                                  [&](const ClueEntry& e) { return e.source == "team" && gateClue(w, e); });
+  };
+  fill.weight = [&](const std::u16string& w) { return team(w) ? 10.0 : 1.0; };
   fill.timeLimitSeconds = o.secondsPerLayout;
   // A picture keeps its proportions: it clues from a square area only (one cell, or two by two).
   auto square = [](Vec2i area) { return area.x == area.y; };
@@ -109,7 +120,7 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
     ++r.layoutsTried;
     const uint64_t seed = o.seed * 1000 + static_cast<uint64_t>(i);
     std::optional<Layout> made;
-    if (!o.layout) made = MakeLayout(size, seed, rules);
+    if (!o.layout) made = MakeLayout(size, LayoutSeed(o.language, seed), rules);
     const Layout* layout = o.layout ? o.layout : made ? &*made : nullptr;
     if (!layout || layout->size != size) continue;
     fill.seed = seed;
@@ -151,6 +162,12 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
         if (passes((*answers)[s], e) && !shown.count(LowerUtf8(e.text))) options.push_back(e);
       }
       if (options.empty()) break;
+      // A team clue that fits its area goes before any other.
+      std::vector<ClueEntry> trusted;
+      for (const ClueEntry& e : options) {
+        if (e.source == "team" && fitsTruly(e, slot.clueSize)) trusted.push_back(e);
+      }
+      if (!trusted.empty()) options = std::move(trusted);
       const ClueEntry* pick = &options[(seed + s) % options.size()];
       // A clue that fits its area (even where the fill let any clue do); in one cell, a few short lines,
       // the shortest longest word fits best.

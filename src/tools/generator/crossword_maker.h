@@ -50,6 +50,9 @@ size_t LongestWord(const std::string& clue);
 // and fillable by giving up letters to wider clue areas rather than by lengthening every answer.
 LayoutRules LayoutRulesFor(Stage stage);
 
+// The seed of a layout for a language's crossword: no two languages ever draw the same layout.
+uint64_t LayoutSeed(Language language, uint64_t seed);
+
 // The crossword named as the bucket wants it (UA_Easy_3), or none when no layout could be filled.
 // Easy boards take the most familiar words first and keep answers shorter; the harder the stage, the
 // longer the answers it allows.
