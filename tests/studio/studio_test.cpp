@@ -133,6 +133,28 @@ TEST(Studio, TheWorkbenchSavesTextAndPictureCluesWithCreditsAndOpensThemAgain) {
   CompareShot(tmp / "bench_reopened.png", "bench_reopened");
 }
 
+// An author's whole round on the Normal board: three slots laid by drag, one filled from the word
+// inspector and two by Fill (lists with a single way to fill them, so the result does not hang on the
+// fill's order), a text and a picture clue with credits, the crossword and the pattern saved, the
+// pattern laid back after a clear and the crossword opened again and saved as a copy that matches.
+TEST(Studio, TheWorkbenchMakesAWholeCrosswordSavesItsPatternAndOpensItAgain) {
+  TempDir tmp;
+  PutPicture(tmp.path(), "cat");
+  std::filesystem::create_directories(tmp / "data/Content/WordFinder");
+  for (const char* list : {"words_UA_base.txt", "words_UA_noun.txt"})
+    files::WriteAtomic(tmp / ("data/Content/WordFinder/" + std::string(list)),
+                       "кора\nкіно\nкава\nовес\nарка\n");
+  auto run = Studio(tmp.path(), "--script " + Quote(kFixtures + "/bench_done.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json expected =
+      nlohmann::json::parse(testing::ReadFile(kFixtures + "/bench_done_expected.json"));
+  EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/three.bytes"), expected);
+  EXPECT_EQ(Inspect(tmp / "data/Content/Crosswords/three_again.bytes"), expected);
+  EXPECT_EQ(nlohmann::json::parse(testing::ReadFile(tmp / "data/Content/Generator/[P] 10x13.txt")),
+            nlohmann::json::parse(testing::ReadFile(kFixtures + "/bench_done_patterns.json")));
+  CompareShot(tmp / "bench_done.png", "bench_done");
+}
+
 // The word inspector searches the lists of the data folder for the chosen slot and applies a candidate.
 TEST(Studio, TheWordInspectorFillsTheChosenSlotFromTheWordLists) {
   TempDir tmp;
