@@ -536,6 +536,10 @@ bool SdlPainter::MeshOffscreen(TextureId id, const Pixels& texture, const std::v
       const uint32_t p = s[i];
       const uint32_t a = p >> 24;
       if (a == 0) continue;
+      if (a == 255) {
+        d[i] = p;  // over anything, an opaque pixel is itself
+        continue;
+      }
       uint32_t sr = (p >> 16) & 0xff, sg = (p >> 8) & 0xff, sb = p & 0xff;
       if (a < 255) sr = sr * a / 255, sg = sg * a / 255, sb = sb * a / 255;
       const uint32_t q = d[i], inv = 255 - a;
