@@ -493,6 +493,7 @@ bool SdlPainter::MeshOffscreen(TextureId id, const Pixels& texture, const std::v
   auto kept = meshes_.find(key);
   if (kept == meshes_.end()) {
     const size_t bytes = size_t{4} * static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (bytes > (size_t{16} << 20)) return false;  // a mesh that big is not a plate
     if (meshBytes_ + bytes > (size_t{64} << 20)) ForgetMeshes();
     SDL_Surface* mesh = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!mesh) return false;
