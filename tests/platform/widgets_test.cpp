@@ -341,14 +341,23 @@ TEST(Drawing, FillsBlendAsTheRendererDoesInsideTheClipAndAWholeWindowFillStandsF
   EXPECT_EQ(at(shot, 2, 2), (std::array<int, 4>{0, over(255, 0, 128), over(0, 255, 128), 255}));
 }
 
-// The painter copies tinted sprites onto its surface itself and skips copies of which nothing shows:
-// every pixel comes out as the renderer's own copy gives it, over a translucent background, tinted or
-// not, scaled or not, with clear and opaque texels, the tint's alpha from none to all, a copy cut by
-// the clip and one wholly outside it.
-TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
-  constexpr int kW = 64, kH = 48, kTex = 24;
-  std::vector<uint8_t> sprite(kTex * kTex * 4), under(kW * kH * 4);
-  uint32_t seed = 7;
+// A texture as the painter makes one offscreen: in the surface's own layout, sampled linearly.
+SDL_Texture* PainterTexture(SDL_Renderer* renderer, int w, int h, const std::vector<uint8_t>& rgba) {
+  SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  std::vector<uint8_t> argb(rgba.size());
+  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                    w * 4);
+  SDL_UpdateTexture(t, nullptr, argb.data(), w * 4);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+
+// A sprite of clear, opaque and translucent texels and a translucent background, from a seed.
+void RandomSpriteAndBackground(int tex, int w, int h, uint32_t seed, std::vector<uint8_t>& sprite,
+                               std::vector<uint8_t>& under) {
+  sprite.assign(size_t(tex) * tex * 4, 0);
+  under.assign(size_t(w) * h * 4, 0);
   auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
   for (size_t i = 0; i < sprite.size(); i += 4) {
     for (size_t k = 0; k < 3; ++k)
@@ -358,6 +367,16 @@ TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
   }
   for (auto& b : under)
     b = static_cast<uint8_t>(next());
+}
+
+// The painter copies tinted sprites onto its surface itself and skips copies of which nothing shows:
+// every pixel comes out as the renderer's own copy gives it, over a translucent background, tinted or
+// not, scaled or not, with clear and opaque texels, the tint's alpha from none to all, a copy cut by
+// the clip and one wholly outside it.
+TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
+  constexpr int kW = 64, kH = 48, kTex = 24;
+  std::vector<uint8_t> sprite, under;
+  RandomSpriteAndBackground(kTex, kW, kH, 7u, sprite, under);
   struct Case {
     const char* what;
     SDL_Rect src;
@@ -385,16 +404,8 @@ TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
     // The renderer's own copy, on a surface of its own.
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    // Textures as the painter makes them offscreen: in the surface's own layout, sampled linearly.
     auto make = [&](int w, int h, const std::vector<uint8_t>& rgba) {
-      SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-      std::vector<uint8_t> argb(rgba.size());
-      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
-                        argb.data(), w * 4);
-      SDL_UpdateTexture(t, nullptr, argb.data(), w * 4);
-      SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-      return t;
+      return PainterTexture(renderer, w, h, rgba);
     };
     SDL_Texture* texture = make(kTex, kTex, sprite);
     SDL_Texture* below = make(kW, kH, under);
@@ -445,17 +456,8 @@ TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
 // second time elsewhere from the kept copy.
 TEST(Drawing, APlateOfTrianglesBlendedByThePainterMatchesTheRenderersPixelForPixel) {
   constexpr int kW = 96, kH = 64, kTex = 24;
-  std::vector<uint8_t> sprite(kTex * kTex * 4), under(kW * kH * 4);
-  uint32_t seed = 11;
-  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
-  for (size_t i = 0; i < sprite.size(); i += 4) {
-    for (size_t k = 0; k < 3; ++k)
-      sprite[i + k] = static_cast<uint8_t>(next());
-    const uint32_t a = next();
-    sprite[i + 3] = static_cast<uint8_t>(a < 64 ? 0 : a > 192 ? 255 : a);
-  }
-  for (auto& b : under)
-    b = static_cast<uint8_t>(next());
+  std::vector<uint8_t> sprite, under;
+  RandomSpriteAndBackground(kTex, kW, kH, 11u, sprite, under);
   // A 3 × 3 grid of quads, the colour running from `top` to `bottom`, the sprite's borders a quarter.
   auto plate = [](float x, float y, float w, float h, Rgba top, Rgba bottom, std::vector<Vertex>& v,
                   std::vector<int>& idx) {
@@ -502,14 +504,7 @@ TEST(Drawing, APlateOfTrianglesBlendedByThePainterMatchesTheRenderersPixelForPix
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     auto make = [&](int w, int h, const std::vector<uint8_t>& rgba) {
-      SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-      std::vector<uint8_t> argb(rgba.size());
-      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
-                        argb.data(), w * 4);
-      SDL_UpdateTexture(t, nullptr, argb.data(), w * 4);
-      SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-      return t;
+      return PainterTexture(renderer, w, h, rgba);
     };
     SDL_Texture* texture = make(kTex, kTex, sprite);
     SDL_Texture* below = make(kW, kH, under);
