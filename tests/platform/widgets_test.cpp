@@ -341,14 +341,23 @@ TEST(Drawing, FillsBlendAsTheRendererDoesInsideTheClipAndAWholeWindowFillStandsF
   EXPECT_EQ(at(shot, 2, 2), (std::array<int, 4>{0, over(255, 0, 128), over(0, 255, 128), 255}));
 }
 
-// The painter copies tinted sprites onto its surface itself and skips copies of which nothing shows:
-// every pixel comes out as the renderer's own copy gives it, over a translucent background, tinted or
-// not, scaled or not, with clear and opaque texels, the tint's alpha from none to all, a copy cut by
-// the clip and one wholly outside it.
-TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
-  constexpr int kW = 64, kH = 48, kTex = 24;
-  std::vector<uint8_t> sprite(kTex * kTex * 4), under(kW * kH * 4);
-  uint32_t seed = 7;
+// A texture as the painter makes one offscreen: in the surface's own layout, sampled linearly.
+SDL_Texture* PainterTexture(SDL_Renderer* renderer, int w, int h, const std::vector<uint8_t>& rgba) {
+  SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  std::vector<uint8_t> argb(rgba.size());
+  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                    w * 4);
+  SDL_UpdateTexture(t, nullptr, argb.data(), w * 4);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+
+// A sprite of clear, opaque and translucent texels and a translucent background, from a seed.
+void RandomSpriteAndBackground(int tex, int w, int h, uint32_t seed, std::vector<uint8_t>& sprite,
+                               std::vector<uint8_t>& under) {
+  sprite.assign(size_t(tex) * tex * 4, 0);
+  under.assign(size_t(w) * h * 4, 0);
   auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
   for (size_t i = 0; i < sprite.size(); i += 4) {
     for (size_t k = 0; k < 3; ++k)
@@ -358,6 +367,16 @@ TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
   }
   for (auto& b : under)
     b = static_cast<uint8_t>(next());
+}
+
+// The painter copies tinted sprites onto its surface itself and skips copies of which nothing shows:
+// every pixel comes out as the renderer's own copy gives it, over a translucent background, tinted or
+// not, scaled or not, with clear and opaque texels, the tint's alpha from none to all, a copy cut by
+// the clip and one wholly outside it.
+TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
+  constexpr int kW = 64, kH = 48, kTex = 24;
+  std::vector<uint8_t> sprite, under;
+  RandomSpriteAndBackground(kTex, kW, kH, 7u, sprite, under);
   struct Case {
     const char* what;
     SDL_Rect src;
@@ -385,16 +404,8 @@ TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
     // The renderer's own copy, on a surface of its own.
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    // Textures as the painter makes them offscreen: in the surface's own layout, sampled linearly.
     auto make = [&](int w, int h, const std::vector<uint8_t>& rgba) {
-      SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-      std::vector<uint8_t> argb(rgba.size());
-      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4, SDL_PIXELFORMAT_ARGB8888,
-                        argb.data(), w * 4);
-      SDL_UpdateTexture(t, nullptr, argb.data(), w * 4);
-      SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-      return t;
+      return PainterTexture(renderer, w, h, rgba);
     };
     SDL_Texture* texture = make(kTex, kTex, sprite);
     SDL_Texture* below = make(kW, kH, under);
@@ -431,6 +442,108 @@ TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
     copy(tex, c.dst,
          {c.src.x / float{kTex}, c.src.y / float{kTex}, c.src.w / float{kTex}, c.src.h / float{kTex}},
          {c.tint.r / 255.0f, c.tint.g / 255.0f, c.tint.b / 255.0f, c.tint.a / 255.0f});
+    png::Image shot = painter.Screenshot();
+    painter.End();
+    size_t differ = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+      differ += shot.rgba[i] != expected[i];
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
+// A nine-slice plate under a gradient, blended by the painter from the copy it keeps, comes out as the
+// renderer's own triangles give it: at fractions of a pixel, translucent, cut by the clip, and drawn a
+// second time elsewhere from the kept copy.
+TEST(Drawing, APlateOfTrianglesBlendedByThePainterMatchesTheRenderersPixelForPixel) {
+  constexpr int kW = 96, kH = 64, kTex = 24;
+  std::vector<uint8_t> sprite, under;
+  RandomSpriteAndBackground(kTex, kW, kH, 11u, sprite, under);
+  // A 3 × 3 grid of quads, the colour running from `top` to `bottom`, the sprite's borders a quarter.
+  auto plate = [](float x, float y, float w, float h, Rgba top, Rgba bottom, std::vector<Vertex>& v,
+                  std::vector<int>& idx) {
+    const float xs[] = {x, x + 6, x + w - 6, x + w}, ys[] = {y, y + 6, y + h - 6, y + h};
+    const float us[] = {0, 0.25f, 0.75f, 1};
+    auto mix = [&](float t) {
+      return Rgba{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
+                  top.b + (bottom.b - top.b) * t, top.a + (bottom.a - top.a) * t};
+    };
+    for (int j = 0; j < 3; ++j) {
+      for (int i = 0; i < 3; ++i) {
+        const int base = static_cast<int>(v.size());
+        for (auto [a, b] :
+             {std::pair{i, j}, std::pair{i + 1, j}, std::pair{i + 1, j + 1}, std::pair{i, j + 1}})
+          v.push_back({{xs[a], ys[b]}, mix((ys[b] - y) / h), {us[a], us[b]}});
+        for (int k : {0, 1, 2, 0, 2, 3})
+          idx.push_back(base + k);
+      }
+    }
+  };
+  struct Case {
+    const char* what;
+    SDL_FRect at;
+    Rgba top, bottom;
+    bool clipped = false;
+  };
+  const Case cases[] = {
+      {"whole pixels, opaque", {4, 4, 40, 30}, {1, 0.9f, 0.8f, 1}, {0.5f, 0.4f, 0.3f, 1}},
+      {"fractions of a pixel", {3.4f, 5.7f, 41.3f, 27.6f}, {0.2f, 0.9f, 0.1f, 1}, {0.9f, 0.2f, 0.7f, 1}},
+      {"translucent", {10.5f, 2.25f, 50, 40}, {1, 1, 1, 0.3f}, {0.1f, 0.5f, 1, 0.8f}},
+      {"cut by the clip", {20.2f, 15.1f, 60, 44}, {1, 0.5f, 0.2f, 0.9f}, {0.3f, 0.3f, 0.9f, 0.6f}, true},
+  };
+  const SDL_Rect clip{0, 0, 50, 40};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The plate twice: the second, whole pixels to the right and down, from the painter's kept copy.
+    std::vector<Vertex> v;
+    std::vector<int> idx;
+    plate(c.at.x, c.at.y, c.at.w, c.at.h, c.top, c.bottom, v, idx);
+    std::vector<Vertex> moved = v;
+    for (Vertex& m : moved)
+      m.position = {m.position.x + 13, m.position.y + 7};
+
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    auto make = [&](int w, int h, const std::vector<uint8_t>& rgba) {
+      return PainterTexture(renderer, w, h, rgba);
+    };
+    SDL_Texture* texture = make(kTex, kTex, sprite);
+    SDL_Texture* below = make(kW, kH, under);
+    SDL_RenderCopy(renderer, below, nullptr, nullptr);
+    if (c.clipped) SDL_RenderSetClipRect(renderer, &clip);
+    for (const auto* mesh : {&v, &moved}) {
+      std::vector<SDL_Vertex> sv;
+      for (const Vertex& m : *mesh)
+        sv.push_back({{m.position.x, m.position.y},
+                      {static_cast<Uint8>(std::lround(m.color.r * 255)),
+                       static_cast<Uint8>(std::lround(m.color.g * 255)),
+                       static_cast<Uint8>(std::lround(m.color.b * 255)),
+                       static_cast<Uint8>(std::lround(m.color.a * 255))},
+                      {m.uv.x, m.uv.y}});
+      SDL_RenderGeometry(renderer, texture, sv.data(), static_cast<int>(sv.size()), idx.data(),
+                         static_cast<int>(idx.size()));
+    }
+    SDL_RenderFlush(renderer);
+    std::vector<uint8_t> expected(kW * kH * 4);
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, expected.data(), kW * 4);
+    SDL_DestroyTexture(texture);
+    SDL_DestroyTexture(below);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+
+    SdlPainter painter(kW, kH);
+    const TextureId background = painter.CreateTexture(kW, kH, under.data());
+    const TextureId tex = painter.CreateTexture(kTex, kTex, sprite.data());
+    painter.Begin({0, 0, 0, 0});
+    painter.PushClip({0, 0, kW, kH});
+    painter.DrawTriangles(background,
+                          {{{0, 0}, {1, 1, 1, 1}, {0, 0}},
+                           {{kW, 0}, {1, 1, 1, 1}, {1, 0}},
+                           {{kW, kH}, {1, 1, 1, 1}, {1, 1}},
+                           {{0, kH}, {1, 1, 1, 1}, {0, 1}}},
+                          {0, 1, 2, 0, 2, 3});
+    if (c.clipped) painter.PushClip({0, 0, 50, 40});
+    painter.DrawTriangles(tex, v, idx);
+    painter.DrawTriangles(tex, moved, idx);
     png::Image shot = painter.Screenshot();
     painter.End();
     size_t differ = 0;

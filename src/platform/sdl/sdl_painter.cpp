@@ -46,6 +46,7 @@ void SdlPainter::ResizeOffscreen(int width, int height) {
   textures_.clear();
   pixels_.clear();
   ForgetStretched(0);
+  ForgetMeshes();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
   surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -57,6 +58,7 @@ void SdlPainter::ResizeOffscreen(int width, int height) {
 
 SdlPainter::~SdlPainter() {
   ForgetStretched(0);
+  ForgetMeshes();
   for (auto& [id, t] : textures_)
     SDL_DestroyTexture(t);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -457,6 +459,99 @@ SDL_Color Mix(SDL_Color a, SDL_Color b, float t) {
 
 }  // namespace
 
+void SdlPainter::ForgetMeshes() {
+  for (auto& [key, surface] : meshes_)
+    SDL_FreeSurface(surface);
+  meshes_.clear();
+  meshBytes_ = 0;
+}
+
+bool SdlPainter::MeshOffscreen(TextureId id, const Pixels& texture, const std::vector<Vertex>& vertices,
+                               const std::vector<int>& indices) {
+  if (!surface_ || target_ != 0 || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  float x0 = vertices[0].position.x, y0 = vertices[0].position.y, x1 = x0, y1 = y0;
+  for (const Vertex& v : vertices) {
+    x0 = std::min(x0, v.position.x), y0 = std::min(y0, v.position.y);
+    x1 = std::max(x1, v.position.x), y1 = std::max(y1, v.position.y);
+  }
+  // The renderer truncates positions to whole pixels: moved by whole pixels, away from negative numbers
+  // (truncated towards zero) and within a float's exact integers, the mesh covers the same pixels with
+  // the same texels and colours.
+  if (x0 < 0 || y0 < 0 || x1 > 16384 || y1 > 16384) return false;
+  const int ox = static_cast<int>(x0), oy = static_cast<int>(y0);
+  const int w = static_cast<int>(x1) - ox + 1, h = static_cast<int>(y1) - oy + 1;
+  std::vector<SDL_Vertex> v(vertices.size());
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    v[i].position = SDL_FPoint{vertices[i].position.x - static_cast<float>(ox),
+                               vertices[i].position.y - static_cast<float>(oy)};
+    v[i].color = ToSdl(vertices[i].color);
+    v[i].tex_coord = SDL_FPoint{vertices[i].uv.x, vertices[i].uv.y};
+  }
+  std::string key(reinterpret_cast<const char*>(&id), sizeof id);
+  key.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(SDL_Vertex));
+  key.append(reinterpret_cast<const char*>(indices.data()), indices.size() * sizeof(int));
+  auto kept = meshes_.find(key);
+  if (kept == meshes_.end()) {
+    const size_t bytes = size_t{4} * static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (bytes > (size_t{16} << 20)) return false;  // a mesh that big is not a plate
+    if (meshBytes_ + bytes > (size_t{64} << 20)) ForgetMeshes();
+    SDL_Surface* mesh = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!mesh) return false;
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(mesh);
+    SDL_Texture* t =
+        r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, texture.w, texture.h)
+          : nullptr;
+    if (!t) {
+      if (r) SDL_DestroyRenderer(r);
+      SDL_FreeSurface(mesh);
+      return false;
+    }
+    SDL_UpdateTexture(t, nullptr, texture.argb.data(), texture.w * 4);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    // Unblended, every covered pixel keeps the texel as the renderer modulated it; the rest stay clear.
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(r, t, v.data(), static_cast<int>(v.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+    SDL_RenderFlush(r);
+    SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(r);
+    kept = meshes_.emplace(std::move(key), mesh).first;
+    meshBytes_ += bytes;
+  }
+  const PixelRect open = ClipArea();
+  if (open.w <= 0) return true;
+  const SDL_Rect bounds{open.x, open.y, open.w, open.h}, at{ox, oy, w, h};
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&at, &bounds, &area)) return true;
+  SDL_RenderFlush(renderer_);
+  const SDL_Surface* mesh = kept->second;
+  // Over the surface as the renderer's triangles blend: premultiplied, every product divided by 255 and
+  // truncated; a clear pixel leaves the surface as it is.
+  for (int line = area.y; line < area.y + area.h; ++line) {
+    const auto* s = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(mesh->pixels) +
+                                                      (line - oy) * mesh->pitch) +
+                    (area.x - ox);
+    auto* d =
+        reinterpret_cast<uint32_t*>(static_cast<Uint8*>(surface_->pixels) + line * surface_->pitch) + area.x;
+    for (int i = 0; i < area.w; ++i) {
+      const uint32_t p = s[i];
+      const uint32_t a = p >> 24;
+      if (a == 0) continue;
+      if (a == 255) {
+        d[i] = p;  // over anything, an opaque pixel is itself
+        continue;
+      }
+      uint32_t sr = (p >> 16) & 0xff, sg = (p >> 8) & 0xff, sb = p & 0xff;
+      if (a < 255) sr = sr * a / 255, sg = sg * a / 255, sb = sb * a / 255;
+      const uint32_t q = d[i], inv = 255 - a;
+      const uint32_t da = a + inv * (q >> 24) / 255, dr = sr + inv * ((q >> 16) & 0xff) / 255,
+                     dg = sg + inv * ((q >> 8) & 0xff) / 255, db = sb + inv * (q & 0xff) / 255;
+      d[i] = da << 24 | dr << 16 | dg << 8 | db;
+    }
+  }
+  return true;
+}
+
 void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices,
                                const std::vector<int>& indices) {
   if (vertices.empty()) return;
@@ -574,6 +669,10 @@ void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& ver
       SDL_SetTextureAlphaMod(found->second, 255);
       return;
     }
+  }
+  if (found != textures_.end() && vertices.size() > 4) {
+    const auto kept = pixels_.find(texture);
+    if (kept != pixels_.end() && MeshOffscreen(texture, kept->second, vertices, indices)) return;
   }
   std::vector<SDL_Vertex> v(vertices.size());
   for (size_t i = 0; i < vertices.size(); ++i) {

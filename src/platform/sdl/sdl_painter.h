@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/painter.h"
@@ -88,6 +89,14 @@ class SdlPainter : public Painter {
   };
   const SDL_Surface* Stretched(TextureId id, const Pixels& texture, const PixelRect& src, int w, int h);
   void ForgetStretched(TextureId id);
+  // A mesh of several textured quads (a nine-slice plate under a gradient) blended onto the offscreen
+  // surface from a copy the renderer made once, unblended, at the same place within a pixel: the
+  // renderer's triangles cost most of a frame that shows many plates. False where it cannot be done.
+  bool MeshOffscreen(TextureId id, const Pixels& texture, const std::vector<Vertex>& vertices,
+                     const std::vector<int>& indices);
+  void ForgetMeshes();
+  std::map<std::string, SDL_Surface*> meshes_;
+  size_t meshBytes_ = 0;
   std::map<StretchKey, SDL_Surface*> stretched_;
   size_t stretchedBytes_ = 0;
   TextureId target_ = 0;
