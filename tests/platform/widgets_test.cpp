@@ -353,6 +353,19 @@ SDL_Texture* PainterTexture(SDL_Renderer* renderer, int w, int h, const std::vec
   return t;
 }
 
+// What the renderer drew, as RGBA rows; the renderer, its surface and its textures are let go.
+std::vector<uint8_t> ReadBack(SDL_Renderer* renderer, SDL_Surface* surface,
+                              std::initializer_list<SDL_Texture*> textures, int w, int h) {
+  SDL_RenderFlush(renderer);
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+  SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4);
+  for (SDL_Texture* t : textures)
+    SDL_DestroyTexture(t);
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+  return pixels;
+}
+
 // A sprite of clear, opaque and translucent texels and a translucent background, from a seed.
 void RandomSpriteAndBackground(int tex, int w, int h, uint32_t seed, std::vector<uint8_t>& sprite,
                                std::vector<uint8_t>& under) {
@@ -414,13 +427,7 @@ TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
     SDL_SetTextureColorMod(texture, c.tint.r, c.tint.g, c.tint.b);
     SDL_SetTextureAlphaMod(texture, c.tint.a);
     SDL_RenderCopyF(renderer, texture, &c.src, &c.dst);
-    SDL_RenderFlush(renderer);
-    std::vector<uint8_t> expected(kW * kH * 4);
-    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, expected.data(), kW * 4);
-    SDL_DestroyTexture(texture);
-    SDL_DestroyTexture(below);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
+    const std::vector<uint8_t> expected = ReadBack(renderer, surface, {texture, below}, kW, kH);
 
     // The painter's, over the same translucent background, the copy as a quad of one colour.
     SdlPainter painter(kW, kH);
@@ -522,13 +529,7 @@ TEST(Drawing, APlateOfTrianglesBlendedByThePainterMatchesTheRenderersPixelForPix
       SDL_RenderGeometry(renderer, texture, sv.data(), static_cast<int>(sv.size()), idx.data(),
                          static_cast<int>(idx.size()));
     }
-    SDL_RenderFlush(renderer);
-    std::vector<uint8_t> expected(kW * kH * 4);
-    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, expected.data(), kW * 4);
-    SDL_DestroyTexture(texture);
-    SDL_DestroyTexture(below);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
+    const std::vector<uint8_t> expected = ReadBack(renderer, surface, {texture, below}, kW, kH);
 
     SdlPainter painter(kW, kH);
     const TextureId background = painter.CreateTexture(kW, kH, under.data());
