@@ -366,6 +366,16 @@ std::vector<uint8_t> ReadBack(SDL_Renderer* renderer, SDL_Surface* surface,
   return pixels;
 }
 
+// The painter's frame ended, byte for byte against the renderer's.
+void ExpectTheSameBytes(SdlPainter& painter, const std::vector<uint8_t>& expected) {
+  png::Image shot = painter.Screenshot();
+  painter.End();
+  size_t differ = 0;
+  for (size_t i = 0; i < expected.size(); ++i)
+    differ += shot.rgba[i] != expected[i];
+  EXPECT_EQ(differ, 0u);
+}
+
 // A sprite of clear, opaque and translucent texels and a translucent background, from a seed.
 void RandomSpriteAndBackground(int tex, int w, int h, uint32_t seed, std::vector<uint8_t>& sprite,
                                std::vector<uint8_t>& under) {
@@ -449,12 +459,7 @@ TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
     copy(tex, c.dst,
          {c.src.x / float{kTex}, c.src.y / float{kTex}, c.src.w / float{kTex}, c.src.h / float{kTex}},
          {c.tint.r / 255.0f, c.tint.g / 255.0f, c.tint.b / 255.0f, c.tint.a / 255.0f});
-    png::Image shot = painter.Screenshot();
-    painter.End();
-    size_t differ = 0;
-    for (size_t i = 0; i < expected.size(); ++i)
-      differ += shot.rgba[i] != expected[i];
-    EXPECT_EQ(differ, 0u);
+    ExpectTheSameBytes(painter, expected);
   }
 }
 
@@ -545,12 +550,7 @@ TEST(Drawing, APlateOfTrianglesBlendedByThePainterMatchesTheRenderersPixelForPix
     if (c.clipped) painter.PushClip({0, 0, 50, 40});
     painter.DrawTriangles(tex, v, idx);
     painter.DrawTriangles(tex, moved, idx);
-    png::Image shot = painter.Screenshot();
-    painter.End();
-    size_t differ = 0;
-    for (size_t i = 0; i < expected.size(); ++i)
-      differ += shot.rgba[i] != expected[i];
-    EXPECT_EQ(differ, 0u);
+    ExpectTheSameBytes(painter, expected);
   }
 }
 
