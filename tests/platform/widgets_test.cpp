@@ -366,6 +366,28 @@ std::vector<uint8_t> ReadBack(SDL_Renderer* renderer, SDL_Surface* surface,
   return pixels;
 }
 
+// The renderer's own drawing on a surface of its own: a sprite's texture, and the background already
+// copied under it.
+struct ReferenceRenderer {
+  ReferenceRenderer(int w, int h, int side, const std::vector<uint8_t>& sprite,
+                    const std::vector<uint8_t>& under)
+      : width(w),
+        height(h),
+        surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)),
+        renderer(SDL_CreateSoftwareRenderer(surface)),
+        texture(PainterTexture(renderer, side, side, sprite)),
+        below(PainterTexture(renderer, w, h, under)) {
+    SDL_RenderCopy(renderer, below, nullptr, nullptr);
+  }
+  // What it drew; everything it held is let go.
+  std::vector<uint8_t> Read() { return ReadBack(renderer, surface, {texture, below}, width, height); }
+  int width, height;
+  SDL_Surface* surface;
+  SDL_Renderer* renderer;
+  SDL_Texture* texture;
+  SDL_Texture* below;
+};
+
 // The painter's frame ended, byte for byte against the renderer's.
 void ExpectTheSameBytes(SdlPainter& painter, const std::vector<uint8_t>& expected) {
   png::Image shot = painter.Screenshot();
@@ -425,19 +447,14 @@ TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The renderer's own copy, on a surface of its own.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    auto make = [&](int w, int h, const std::vector<uint8_t>& rgba) {
-      return PainterTexture(renderer, w, h, rgba);
-    };
-    SDL_Texture* texture = make(kTex, kTex, sprite);
-    SDL_Texture* below = make(kW, kH, under);
-    SDL_RenderCopy(renderer, below, nullptr, nullptr);
+    ReferenceRenderer reference(kW, kH, kTex, sprite, under);
+    SDL_Renderer* renderer = reference.renderer;
+    SDL_Texture* texture = reference.texture;
     if (c.clipped) SDL_RenderSetClipRect(renderer, &clip);
     SDL_SetTextureColorMod(texture, c.tint.r, c.tint.g, c.tint.b);
     SDL_SetTextureAlphaMod(texture, c.tint.a);
     SDL_RenderCopyF(renderer, texture, &c.src, &c.dst);
-    const std::vector<uint8_t> expected = ReadBack(renderer, surface, {texture, below}, kW, kH);
+    const std::vector<uint8_t> expected = reference.Read();
 
     // The painter's, over the same translucent background, the copy as a quad of one colour.
     SdlPainter painter(kW, kH);
@@ -513,14 +530,9 @@ TEST(Drawing, APlateOfTrianglesBlendedByThePainterMatchesTheRenderersPixelForPix
     for (Vertex& m : moved)
       m.position = {m.position.x + 13, m.position.y + 7};
 
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    auto make = [&](int w, int h, const std::vector<uint8_t>& rgba) {
-      return PainterTexture(renderer, w, h, rgba);
-    };
-    SDL_Texture* texture = make(kTex, kTex, sprite);
-    SDL_Texture* below = make(kW, kH, under);
-    SDL_RenderCopy(renderer, below, nullptr, nullptr);
+    ReferenceRenderer reference(kW, kH, kTex, sprite, under);
+    SDL_Renderer* renderer = reference.renderer;
+    SDL_Texture* texture = reference.texture;
     if (c.clipped) SDL_RenderSetClipRect(renderer, &clip);
     for (const auto* mesh : {&v, &moved}) {
       std::vector<SDL_Vertex> sv;
@@ -534,7 +546,7 @@ TEST(Drawing, APlateOfTrianglesBlendedByThePainterMatchesTheRenderersPixelForPix
       SDL_RenderGeometry(renderer, texture, sv.data(), static_cast<int>(sv.size()), idx.data(),
                          static_cast<int>(idx.size()));
     }
-    const std::vector<uint8_t> expected = ReadBack(renderer, surface, {texture, below}, kW, kH);
+    const std::vector<uint8_t> expected = reference.Read();
 
     SdlPainter painter(kW, kH);
     const TextureId background = painter.CreateTexture(kW, kH, under.data());
