@@ -402,6 +402,19 @@ TEST(Clues, SuggestionsAreRankedTeamFirstThenShorter) {
   EXPECT_EQ(got, (std::vector<std::string>{"шкура/team", "шкірка/team", "bark cover/team", "луб/mythes-uk",
                                            "оболонка стовбура/mythes-uk"}));
   EXPECT_TRUE(RankedClues(lexicon, u"кава").empty());
+
+  // A build on the trusted clues alone: an answer left with none is gone.
+  testing::WriteFile(tmp / "UA.tsv",
+                     "answer\tclue\tsource\nкора\tлуб\tmythes-uk\nкора\tшкура\tteam\n"
+                     "лід\tсало\tmythes-uk\n");
+  lexicon.Load(tmp / "UA.tsv");
+  lexicon.KeepSources({"team"});
+  got.clear();
+  for (const ClueEntry& e : RankedClues(lexicon, u"кора"))
+    got.push_back(e.text);
+  EXPECT_EQ(got, std::vector<std::string>{"шкура"});
+  EXPECT_FALSE(lexicon.Has(u"лід"));
+  EXPECT_EQ(lexicon.size(), 1u);
 }
 
 // A crossword put together from a filled layout keeps every rule; each fault is named.

@@ -24,14 +24,15 @@ using namespace Generator;
 
 const char* const kCatalogueHelp =
     "usage: strilka-tools catalogue build [--lang L]... [--stage STAGE]... [--count N] [--bucket DIR]\n"
-    "                                     [--info FILE] [--seconds S] [--rounds R]\n"
+    "                                     [--info FILE] [--seconds S] [--rounds R] [--sources S,...]\n"
     "\n"
     "Fills the bucket (default: the bundled content/) up to N crosswords (default 10) per stage of each\n"
     "language (default UA, EN and RU) and stage (default all four): the missing numbers first, never over a\n"
     "file that is there. Every crossword passes the gates that bucket check applies; each prefers words\n"
     "the bucket's other crosswords did not use. A stage whose next crossword cannot be made is reported\n"
     "and keeps what it has (each of its layouts gets S seconds to fill, default 2; R rounds of 100 fresh\n"
-    "layouts, default 3). The stage list (--info, "
+    "layouts, default 3). --sources keeps only the clues of those sources (e.g. team: the team's own).\n"
+    "The stage list (--info, "
     "or for the bundled bucket assets/init/Info_Init.json)\n"
     "is written to match; the word lists' used lists only for the bundled bucket, which they describe.\n";
 
@@ -92,6 +93,15 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
   const int secondsPerLayout = ParseInt(a.Value("--seconds").value_or("2"), "--seconds", 1, 600);
   const int rounds = ParseInt(a.Value("--rounds").value_or("3"), "--rounds", 1, 99);
   const std::string bucket = a.Value("--bucket").value_or(STRILKA_CONTENT_DIR);
+  std::vector<std::string> sources;
+  if (auto list = a.Value("--sources")) {
+    for (size_t from = 0; from <= list->size();) {
+      const size_t comma = std::min(list->find(',', from), list->size());
+      if (comma > from) sources.push_back(list->substr(from, comma - from));
+      from = comma + 1;
+    }
+    if (sources.empty()) throw UsageError("--sources wants a list of clue sources");
+  }
   // The repository's stage list and used lists describe the bundled bucket: another bucket's build
   // leaves them alone unless told where its stage list goes.
   const bool bundled = SameFolder(bucket, STRILKA_CONTENT_DIR);
@@ -114,6 +124,7 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
     ClueLexicon clues;
     clues.Load(std::string(STRILKA_WORDS_DIR) + "/content-src/clues/" + std::string(LanguageName(l)) +
                ".tsv");
+    if (!sources.empty()) clues.KeepSources(sources);
     const PictureLexicon pictures = LoadPictures(l);
     const GateLists lists = LoadGateLists(l, STRILKA_WORDS_DIR);
     CatalogueTally tally;

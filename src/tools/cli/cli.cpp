@@ -175,7 +175,7 @@ std::vector<Command> Commands() {
   commands.push_back(
       {{"catalogue", "build"},
        kCatalogueHelp,
-       {"--lang", "--stage", "--count", "--bucket", "--info", "--seconds", "--rounds"},
+       {"--lang", "--stage", "--count", "--bucket", "--info", "--seconds", "--rounds", "--sources"},
        {},
        [](const Args& a, std::ostream& out, std::ostream& err) { return CatalogueBuild(a, out, err); }});
   // After the two above: "generate" alone is the whole crossword.

@@ -72,6 +72,15 @@ void ClueLexicon::Load(const std::string& path) {
   skipped += stats.bad;
 }
 
+void ClueLexicon::KeepSources(const std::vector<std::string>& sources) {
+  for (auto it = clues_.begin(); it != clues_.end();) {
+    std::erase_if(it->second, [&](const ClueEntry& e) {
+      return std::find(sources.begin(), sources.end(), e.source) == sources.end();
+    });
+    it = it->second.empty() ? clues_.erase(it) : std::next(it);
+  }
+}
+
 bool ClueLexicon::Has(const std::u16string& answer) const {
   return clues_.count(Lower(answer)) != 0;
 }

@@ -20,6 +20,8 @@ class ClueLexicon {
   void Load(const std::string& path);
   bool Has(const std::u16string& answer) const;
   const std::vector<ClueEntry>* Find(const std::u16string& answer) const;
+  // Drops every clue whose source is not one of `sources`, and the answers left without a clue.
+  void KeepSources(const std::vector<std::string>& sources);
   size_t size() const { return clues_.size(); }
   size_t skipped = 0;
 
