@@ -246,6 +246,22 @@ TEST(Studio, ThePreviewShowsTheOpenedCrosswordAsTheGameRendersIt) {
             1.0);
   CompareShot(tmp / "preview_small.png", "preview_small");
   CompareShot(tmp / "preview_large_solved.png", "preview_large_solved");
+
+  // The preview borrows the studio's stage theme and gives it back: the workbench's clue cells drawn
+  // after a preview of a Normal crossword look as they do without one.
+  const std::string normal = STRILKA_FIXTURES_DIR "/RU_Normal_1.bytes";
+  testing::WriteFile(
+      tmp / "after.txt",
+      "key f5\nkey escape\ntap Canvas/Generator/Words/List/Rows/Word1/Pick\nwait-search\nshot after.png\n");
+  testing::WriteFile(tmp / "without.txt",
+                     "tap Canvas/Generator/Words/List/Rows/Word1/Pick\nwait-search\nshot without.png\n");
+  for (const char* script : {"after.txt", "without.txt"}) {
+    auto r = Studio(tmp.path(), "--generator --open " + Quote(normal) + " --script " + script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  EXPECT_EQ(testing::MeanDifference(png::Decode(files::ReadBytes(tmp / "after.png")),
+                                    png::Decode(files::ReadBytes(tmp / "without.png"))),
+            0.0);
 }
 
 // The workbench's lists and fields as a crossword of the bucket is worked on: every slot of a 30-word
