@@ -101,7 +101,8 @@ std::map<std::pair<Language, Stage>, int> ShelvesOf(const std::string& bucket) {
 std::vector<ShelfEntry> ReadShelf(const std::string& bucket, Language language, Stage stage) {
   // Every readable crossword of the language, in the order `bucket check` takes them, for the repeats
   // across the catalogue and the use counts.
-  std::map<std::pair<Stage, int>, Crossword> all;
+  // Each with its place as `bucket check` names it in a repeat found later.
+  std::map<std::pair<Stage, int>, std::pair<Crossword, std::string>> all;
   for (const std::string& path : Generator::LanguageFiles(bucket, language)) {
     const fs::path p(path);
     std::optional<Stage> st;
@@ -111,15 +112,18 @@ std::vector<ShelfEntry> ReadShelf(const std::string& bucket, Language language, 
     const int number = NumberOf(p.stem().string(), language, *st);
     if (number < 0) continue;
     try {
-      all.emplace(std::pair{*st, number},
-                  CrosswordOf(Converter::CrossFromBytes(files::ReadBytes(path, Loader::kMaxFileBytes))));
+      std::error_code ec;
+      all.emplace(
+          std::pair{*st, number},
+          std::pair{CrosswordOf(Converter::CrossFromBytes(files::ReadBytes(path, Loader::kMaxFileBytes))),
+                    fs::relative(p, bucket, ec).string()});
     } catch (const std::exception&) {
       // named in its own row
     }
   }
   CatalogueTally everything;
   for (const auto& [key, c] : all)
-    everything.Add(c);
+    everything.Add(c.first, c.second);
   std::vector<ShelfEntry> out;
   const std::string folder = Generator::StageFolder(bucket, language, stage);
   std::error_code ec;
@@ -154,7 +158,7 @@ std::vector<ShelfEntry> ReadShelf(const std::string& bucket, Language language, 
     auto before = std::make_shared<CatalogueTally>();
     for (const auto& [key, c] : all) {
       if (key >= std::pair{stage, e.number}) break;
-      before->Add(c);
+      before->Add(c.first, c.second);
     }
     e.before = std::move(before);
     for (const Word& w : e.crossword->words) {
