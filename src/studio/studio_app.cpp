@@ -15,6 +15,7 @@
 #include "platform/services/files.h"
 #include "platform/ui/widgets.h"
 #include "registry/components.h"
+#include "studio/browser/catalogue_page.h"
 #include "studio/generator/gen_panel.h"
 #include "studio/generator/gen_preview.h"
 #include "studio/maker/maker_files.h"
@@ -45,6 +46,7 @@ void Studio::DeclareProperties(Props<Studio>& p) {
   p.Add("maker", &Studio::maker);
   p.Add("inspector", &Studio::inspector);
   p.Add("generator", &Studio::generator);
+  p.Add("catalogue", &Studio::catalogue);
   p.Add("recentCount", &Studio::recentCount, Range{0, 50});
 }
 
@@ -65,6 +67,11 @@ void Studio::Start() {
   if (maker) maker->onExit = [this] { ShowMaker(); };
   if (inspector) inspector->onBack = [this] { ShowStart(); };
   if (generator) generator->onBack = [this] { ShowStart(); };
+  if (generator) generator->onCatalogue = [this] { ShowCatalogue(); };
+  if (catalogue) {
+    catalogue->onBack = [this] { ShowStart(); };
+    catalogue->onOpen = [this] { ShowGenerator(); };
+  }
   ShowStart();
 }
 
@@ -76,11 +83,13 @@ void Studio::BuildStart() {
   Label(s, "Subtitle", {120, 160}, {1200, 40}, "Make and fix crosswords, drawn as the player will see them.",
         24, {0.65f, 0.68f, 0.75f, 1});
   ButtonNode(
-      s, "Maker", {120, 260}, {420, 80}, "Crossword maker", [this] { ShowMaker(); }, 28);
+      s, "Maker", {120, 260}, {320, 80}, "Crossword maker", [this] { ShowMaker(); }, 26);
   ButtonNode(
-      s, "Generator", {580, 260}, {420, 80}, "Generator", [this] { ShowGenerator(); }, 28);
+      s, "Generator", {460, 260}, {320, 80}, "Generator", [this] { ShowGenerator(); }, 26);
   ButtonNode(
-      s, "Inspector", {1040, 260}, {420, 80}, "Settings inspector", [this] { ShowInspector(); }, 28);
+      s, "Catalogue", {800, 260}, {320, 80}, "Catalogue", [this] { ShowCatalogue(); }, 26);
+  ButtonNode(
+      s, "Inspector", {1140, 260}, {320, 80}, "Settings inspector", [this] { ShowInspector(); }, 26);
   Label(s, "OpenLabel", {120, 390}, {800, 40}, "Open a crossword file", 26);
   path_ = &Field(s, "Path", {120, 440}, {880, 56}, "/path/to/crossword.bytes");
   ButtonNode(s, "Open", {1020, 440}, {200, 56}, "Open", [this] { OpenFile(path_->text()); });
@@ -113,6 +122,7 @@ void Studio::ShowStart() {
   if (maker) maker->node().SetActive(false);
   if (inspector) inspector->node().SetActive(false);
   if (generator) generator->node().SetActive(false);
+  if (catalogue) catalogue->node().SetActive(false);
   if (recentList_) ShowRecent();
 }
 
@@ -130,7 +140,16 @@ void Studio::ShowInspector() {
 void Studio::ShowGenerator() {
   if (!generator) return;
   if (start) start->SetActive(false);
+  if (catalogue) catalogue->node().SetActive(false);
   generator->node().SetActive(true);
+}
+
+void Studio::ShowCatalogue() {
+  if (!catalogue) return;
+  if (start) start->SetActive(false);
+  if (generator) generator->node().SetActive(false);
+  catalogue->node().SetActive(true);
+  catalogue->Show(catalogue->bucket());
 }
 
 bool Studio::OpenFile(const std::string& raw) {
@@ -160,7 +179,7 @@ bool Studio::OpenFile(const std::string& raw) {
 bool Studio::OpenInGenerator(const std::string& path) {
   if (!generator) return false;
   ShowGenerator();
-  if (!generator->OpenCrossword(path)) return false;
+  if (!generator->Open(path)) return false;
   Remember(path);
   return true;
 }
@@ -202,6 +221,7 @@ void RegisterStudioComponents() {
     ComponentRegistry::Add<inspector::InspectorPage>("InspectorPage");
     ComponentRegistry::Add<Generator::GenPanel>("GenPanel");
     ComponentRegistry::Add<Generator::GenPreview>("GenPreview");
+    ComponentRegistry::Add<CataloguePage>("CataloguePage");
     return true;
   }();
   (void)done;
@@ -305,6 +325,12 @@ bool StudioStep(Driver& driver, const std::string& verb, const std::string& argu
   }
   if (verb == "preview-shot") {
     PreviewShot(driver, argument);
+    return true;
+  }
+  if (verb == "wait-search" && Studio::Instance() && Studio::Instance()->catalogue &&
+      Studio::Instance()->catalogue->node().ActiveInHierarchy()) {
+    Studio::Instance()->catalogue->WaitForCheck();
+    driver.Advance(0.05);
     return true;
   }
   if (verb == "wait-search") {

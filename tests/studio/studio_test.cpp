@@ -9,6 +9,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "model/picture_set.h"
+#include "model/res_helper.h"
 #include "model/texture_helper.h"
 #include "platform/formats/png.h"
 #include "platform/services/files.h"
@@ -672,6 +674,233 @@ TEST(Studio, TheInspectorEditsReferencesAmongTheNodesOfTheirKind) {
   const std::string saved = testing::ReadFile(scene);
   EXPECT_NE(saved.find("\"start\": \"Background\""), std::string::npos);
   EXPECT_NE(saved.find("\"menu\": \"Menu\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace strilka
+
+namespace strilka {
+namespace {
+
+// A bucket of the test's own: two crosswords of the bundled Hard stage and its stage list; the second
+// written again by `crossword pack` with a clue too long for its cell and one answer repeated (the
+// crossing answers take the repeated letters, so the board stays whole).
+struct FaultyBucket {
+  std::string bucket, stageList;
+  std::string repeated, original;  // the repeated answer, and the one it replaced
+  std::string longClue, clue;      // the overflowing clue, and the one it replaced
+  std::string clued;               // the answer of the overflowing clue
+  nlohmann::json before;           // the second crossword as it was
+
+  explicit FaultyBucket(const std::string& dir)
+      : bucket(dir + "/bucket"), stageList(bucket + "/Info_Init.json") {
+    const std::string hard = bucket + "/Crosswords/EN/Hard";
+    std::filesystem::create_directories(hard);
+    for (const std::string n : {"EN_Hard_0", "EN_Hard_1"})
+      std::filesystem::copy_file(STRILKA_CONTENT_DIR "/Crosswords/EN/Hard/" + n + ".bytes",
+                                 hard + "/" + n + ".bytes");
+    testing::WriteFile(
+        stageList,
+        "{\"array\":[{\"language\":1,\"stageInfo\":[0,0,0,0]},{\"language\":2,\"stageInfo\":[0,0,2,0]},"
+        "{\"language\":3,\"stageInfo\":[0,0,0,0]}]}\n");
+    before = Inspect(hard + "/EN_Hard_1.bytes")["crossword"];
+    nlohmann::json c = before;
+    auto& words = c["words"];
+    auto answer = [](const nlohmann::json& w) {
+      std::string s;
+      for (const auto& l : w["letters"])
+        s += static_cast<char>(l["value"].get<int>());
+      return s;
+    };
+    auto apart = [](const nlohmann::json& a, const nlohmann::json& b) {
+      for (const auto& la : a["letters"])
+        for (const auto& lb : b["letters"])
+          if (la["position"] == lb["position"]) return false;
+      return true;
+    };
+    // Two answers of one length that do not cross, the later taking the earlier's letters.
+    size_t from = 0, to = 0;
+    for (size_t i = 0; i < words.size() && !to; ++i)
+      for (size_t j = i + 1; j < words.size() && !to; ++j)
+        if (words[i]["letters"].size() == words[j]["letters"].size() && apart(words[i], words[j]))
+          from = i, to = j;
+    repeated = answer(words[from]);
+    original = answer(words[to]);
+    for (size_t k = 0; k < words[to]["letters"].size(); ++k) {
+      const nlohmann::json at = words[to]["letters"][k]["position"];
+      const nlohmann::json value = words[from]["letters"][k]["value"];
+      for (auto& w : words)
+        for (auto& l : w["letters"])
+          if (l["position"] == at) l["value"] = value;
+    }
+    // A one-cell text clue of an answer the repeat does not touch.
+    for (auto& w : words) {
+      if (w["question"]["size"] != nlohmann::json{{"x", 1}, {"y", 1}} || w["question"]["type"] != 1 ||
+          !apart(w, words[to]) || answer(w) == repeated)
+        continue;
+      clue = w["question"]["content"];
+      clued = answer(w);
+      longClue = "An extraordinarily long clue that runs far over its little cell";
+      w["question"]["content"] = longClue;
+      break;
+    }
+    testing::WriteFile(dir + "/faulty.json", c.dump());
+    auto packed =
+        testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " crossword pack --json " +
+                            Quote(dir + "/faulty.json") + " -o " + Quote(hard + "/EN_Hard_1.bytes"));
+    EXPECT_EQ(packed.exitCode, 0) << packed.err;
+  }
+
+  testing::CommandResult Check() const {
+    return testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " bucket check " + Quote(bucket) + " --info " +
+                               Quote(stageList));
+  }
+  // The script lines that show the bucket in the browser and choose its Hard stage; the bucket by its
+  // path from the folder the studio runs in, the same in every run's screenshots.
+  std::string Browse() const {
+    return "tap \"Catalogue\"\ntap Canvas/Catalogue/Side/Folder\ntype bucket\nkey enter\ntap \"Read\"\n"
+           "tap Canvas/Catalogue/Side/Tree/Rows/EN_Hard\nwait-search\n";
+  }
+};
+
+std::string Erase(size_t letters) {
+  std::string keys;
+  for (size_t i = 0; i < letters; ++i)
+    keys += "key backspace\n";
+  return keys;
+}
+
+// A crossword of the bucket with two faults: the browser counts them, the workbench's check names each
+// and a tap on a line chooses its slot; fixed there and saved back, the bucket check is clean and the
+// bucket's used list is what the bucket holds.
+TEST(Studio, TheBrowserOpensAFaultyCrosswordWhoseFixSavedBackLeavesTheBucketClean) {
+  TempDir tmp;
+  const FaultyBucket b(tmp.path());
+  ASSERT_FALSE(b.clue.empty());
+  const std::string twice = b.repeated + " is an answer twice";
+  const std::string unfit = "the clue \"" + b.longClue + "\" of " + b.clued + " does not fit its 1x1 area";
+  // The fault is one the bucket's own check finds.
+  auto faulty = b.Check();
+  EXPECT_EQ(faulty.exitCode, 1);
+  EXPECT_NE(faulty.err.find(unfit), std::string::npos) << faulty.err;
+  testing::WriteFile(
+      tmp / "fix.txt",
+      b.Browse() +
+          "expect \"EN Hard: 2 files, 1 with problems\"\nexpect \"no problems\"\nshot browser.png\n" +
+          "tap Canvas/Catalogue/Crosswords/Rows/EN_Hard_1/Open\nwait-search\nexpect \"" + twice +
+          "\"\nexpect \"" + unfit + "\"\nshot check.png\n" +
+          // The repeat's line chooses the slot that repeats; its own answer typed back.
+          "tap \"" + twice + "\"\ntap Canvas/Generator/Question/Answer\n" + Erase(b.original.size()) +
+          "type " + b.original + "\nkey enter\ntap \"Back\"\nexpect-not \"" + twice + "\"\n" +
+          // The long clue's line chooses its slot; the short clue written back.
+          "tap \"" + unfit + "\"\ntap Canvas/Generator/Question/Text\n" + Erase(b.longClue.size()) + "type " +
+          b.clue + "\nkey enter\ntap \"Back\"\nwait-search\nexpect \"Check: no problems\"\n" +
+          "tap \"Save\"\nexpect \"[Catalogue] used list of EN written\"\ntap \"Catalogue\"\nwait-search\n"
+          "expect \"EN Hard: 2 files, 0 with problems\"\n");
+  auto run = Studio(tmp.path(), "--script fix.txt");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto clean = b.Check();
+  EXPECT_EQ(clean.exitCode, 0) << clean.err;
+  EXPECT_EQ(Inspect(b.bucket + "/Crosswords/EN/Hard/EN_Hard_1.bytes")["crossword"], b.before);
+  // The used list as `words used-list` makes it from the bucket; the stage list counted the same.
+  auto used = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " words used-list " +
+                                  Quote(b.bucket + "/Crosswords/EN") + " -o " + Quote(tmp / "used.txt") +
+                                  " --lang EN");
+  ASSERT_EQ(used.exitCode, 0) << used.err;
+  EXPECT_EQ(testing::ReadFile(b.bucket + "/WordFinder/words_EN_used.txt"),
+            testing::ReadFile(tmp / "used.txt"));
+  EXPECT_NE(testing::ReadFile(b.stageList).find("{\"language\":2,\"stageInfo\":[0,0,2,0]}"),
+            std::string::npos);
+  CompareShot(tmp / "browser.png", "browser");
+  CompareShot(tmp / "check.png", "browser_check");
+}
+
+// What the browser does with a bucket that is not as it should be, and a save that adds a number.
+TEST(Studio, TheBrowserNamesADamagedFileAndAMissingFolderAndCountsANewNumber) {
+  const std::vector<uint8_t> garbage = {'n', 'o', 't', ' ', 'a', ' ', 'c', 'r', 'o', 's', 's'};
+  std::string unreadable;
+  try {
+    Crossword c;
+    std::shared_ptr<PictureSet> pictures;
+    ResHelper::UnpackCrossword(garbage, c, pictures);
+  } catch (const std::exception& e) {
+    unreadable = std::string("cannot be read: ") + e.what();
+  }
+  ASSERT_FALSE(unreadable.empty());
+  struct Case {
+    const char* what;
+    std::function<std::string(const FaultyBucket&)> script;
+    std::function<void(const FaultyBucket&)> after;
+  };
+  const Case cases[] = {
+      {"a damaged file is a row with its error, the rest are checked",
+       [&](const FaultyBucket& b) {
+         files::WriteAtomic(b.bucket + "/Crosswords/EN/Hard/EN_Hard_2.bytes", garbage);
+         return b.Browse() + "expect \"" + unreadable + "\"\nexpect \"EN Hard: 3 files, 2 with problems\"\n";
+       },
+       nullptr},
+      {"a folder without crosswords says so",
+       [](const FaultyBucket& b) {
+         return "tap \"Catalogue\"\ntap Canvas/Catalogue/Side/Folder\ntype " + b.bucket +
+                "/none\nkey enter\ntap \"Read\"\nexpect \"" + b.bucket + "/none: no Crosswords folder\"\n";
+       },
+       nullptr},
+      {"a crossword saved as the next number is counted in the stage list",
+       [](const FaultyBucket& b) {
+         const std::string next = "bucket/Crosswords/EN/Hard/EN_Hard_2.bytes";
+         return b.Browse() + "tap Canvas/Catalogue/Crosswords/Rows/EN_Hard_0/Open\nwait-search\n" +
+                "tap Canvas/Generator/Controls/CrossName\n" + Erase(9) + "type EN_Hard_2\nkey enter\n" +
+                "tap Canvas/Generator/Controls/CrossFile\n" + Erase(b.bucket.size() + 40) + "type " + next +
+                "\nkey enter\ntap \"Save\"\nexpect \"[Catalogue] used list of EN written, stage list "
+                "written\"\n";
+       },
+       [](const FaultyBucket& b) {
+         EXPECT_NE(testing::ReadFile(b.stageList).find("{\"language\":2,\"stageInfo\":[0,0,3,0]}"),
+                   std::string::npos);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    const FaultyBucket b(tmp.path());
+    testing::WriteFile(tmp / "flow.txt", c.script(b));
+    auto r = Studio(tmp.path(), "--script flow.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (c.after) c.after(b);
+  }
+}
+
+}  // namespace
+}  // namespace strilka
+
+namespace strilka {
+namespace {
+
+// Eleven problems are more than the check panel shows: the last lines are out of reach until the list
+// is scrolled.
+TEST(Studio, TheCheckPanelsListScrollsToItsLastLines) {
+  std::string board = "tap \"Generator\"\n";
+  for (int y : {1, 3, 5, 7, 9, 11})
+    board += "drag 1," + std::to_string(y) + " 4," + std::to_string(y) + "\n";
+  board += "wait-search\nexpect \"Check: 11 problems\"\n";
+  const std::string last = "tap \"130 cells are neither letters nor clues, the first (0, 0)\"\n";
+  struct Case {
+    const char* what;
+    std::string steps;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"out of reach", last, 1},
+      {"scrolled into reach", "scroll Canvas/Generator/Check/List 10\n" + last, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    std::filesystem::create_directories(tmp / "data/Content/WordFinder");
+    testing::WriteFile(tmp / "flow.txt", board + c.steps);
+    auto r = Studio(tmp.path(), "--script flow.txt");
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "studio/studio_ui.h"
 #include "tools/generator/clues.h"
 #include "tools/generator/crossword_maker.h"
+#include "tools/generator/gates.h"
 #include "tools/generator/layout.h"
 #include "tools/generator/pattern.h"
 #include "tools/generator/word_find.h"
@@ -161,12 +162,14 @@ void GenPanel::Awake() {
   crossName_ = &Field(controls, "CrossName", {20, 326}, {380, 44}, "Crossword name", 20);
   crossFile_ =
       &Field(controls, "CrossFile", {20, 378}, {380, 44}, "File name, or a path to a .bytes file", 20);
-  ButtonNode(controls, "OpenCross", {20, 430}, {120, 44}, "Open",
-             [this] { OpenCrossword(crossFile_->text()); });
+  ButtonNode(controls, "OpenCross", {20, 430}, {120, 44}, "Open", [this] {
+    others.reset();  // a file of no bucket the browser knows
+    Open(crossFile_->text());
+  });
   ButtonNode(controls, "SaveCross", {150, 430}, {120, 44}, "Save", [this] {
     cross_->SavePath = crossFile_->text();
     cross_->CrossName = crossName_->text();
-    cross_->Save();
+    if (cross_->Save() && onSaved) onSaved(cross_->SavePath);
   });
   // The page and its solution page, beside the file Save writes.
   ButtonNode(controls, "PrintCross", {280, 430}, {120, 44}, "Print", [this] {
@@ -214,14 +217,25 @@ void GenPanel::Awake() {
   ButtonNode(controls, "Preview", {280, 792}, {120, 44}, "Preview", [] {
     if (GenPreview* preview = GenPreview::Instance()) preview->Open();
   });
-  Text& help = Label(controls, "Help", {20, 844}, {380, 150},
+  ButtonNode(controls, "Catalogue", {20, 844}, {380, 44}, "Catalogue", [this] {
+    if (onCatalogue) onCatalogue();
+  });
+  Text& help = Label(controls, "Help", {20, 896}, {380, 100},
                      "Drag a slot's cells across or down; tap its row, then drag its clue area over free "
                      "cells and write its clue below the rows. Back drops the chosen slot.",
                      18, {0.65f, 0.68f, 0.75f, 1});
   help.wrap = true;
   help.alignment = TextAlign::TopLeft;
+  help.autoSize = true;
+  help.autoSizeMin = 12;
+  help.autoSizeMax = 18;
   questionNode_ = &Box(n, "Question", {1100, 552}, {480, 440});
   checkNode_ = &Box(n, "Check", {1100, 552}, {480, 440});
+  Panel(*checkNode_, "Panel", {0, 0}, {480, 440}, {0.15f, 0.17f, 0.22f, 1});
+  checkTitle_ = &Label(*checkNode_, "Title", {12, 6}, {456, 34}, "", 22);
+  checkTitle_->alignment = TextAlign::Left;
+  // Made once: a change of the board keeps the list where the author scrolled it.
+  checkRows_ = &ScrollList(*checkNode_, "List", {12, 46}, {456, 386});
   patterns_->LoadFile();
   BuildBoard();
   ShowPatterns();
@@ -231,15 +245,76 @@ void GenPanel::OnDestroy() {
   if (panelInstance == this) panelInstance = nullptr;
 }
 
-bool GenPanel::OpenCrossword(const std::string& path) {
-  crossFile_->SetText(path);
+bool GenPanel::GatesFor(const std::string& name, Vec2i boardSize, Node& measure, const CatalogueTally* tally,
+                        GateLists& plain, GateContext& gates) {
+  // A catalogue crossword's name says its language; a board without one is checked in the word
+  // inspector's.
+  const std::optional<CrossId> id = CrossIdFromFileName(name);
+  const Language language = id ? id->Language : look_->filter.language;
+  // The catalogue's word gates (blocklist, dictionary, rare and familiar words) for a catalogue
+  // crossword; any other board keeps the gates that need no list.
+  plain.language = language;
+  const GateLists* lists = id ? GatesOf(language) : &plain;
+  if (!lists) return false;
+  auto& pictures = pictures_[language];
+  if (!pictures) {
+    pictures = std::make_shared<PictureLexicon>();
+    try {
+      pictures->Load(std::string(STRILKA_WORDS_DIR) + "/content-src/pictures", static_cast<int>(language));
+    } catch (const std::exception& e) {
+      Log::W(std::string("[Check] ") + e.what());  // no drawing is then any answer's own
+    }
+  }
+  gates.lists = lists;
+  // The bundled drawings are a catalogue crossword's; another board's picture names its answer in its
+  // credits.
+  gates.pictures = id ? pictures.get() : nullptr;
+  gates.others = tally;
+  // As the maker's "!" mark measures: the play board's own clue cell on a 540 × 960 phone.
+  gates.clueFits = [this, language, boardSize, &measure](const std::string& clue, Vec2i area) {
+    return studio::ClueFitsOnPhone(measure, *hyphenator_, language, boardSize, clue, area).value_or(true);
+  };
+  return true;
+}
+
+std::optional<std::vector<std::string>> GenPanel::CheckOf(const strilka::Crossword& crossword,
+                                                          const CatalogueTally* tally, Node& measure) {
+  StartLoading();
+  GateLists plain;
+  GateContext gates;
+  if (!GatesFor(crossword.name, crossword.size, measure, tally, plain, gates) || !listsReady_)
+    return std::nullopt;
+  return CheckCrosswordLines(crossword, *find_, look_->filter.type, &gates);
+}
+
+bool GenPanel::Open(const std::string& path) {
   cross_->LoadPath = path;
+  crossFile_->SetText(path);
   if (!cross_->Load()) return false;
   crossName_->SetText(cross_->CrossName);
   BuildBoard();
   ShowPatterns();
   Feedback("Opened [" + cross_->CrossName + "]", false);
   return true;
+}
+
+const GateLists* GenPanel::GatesOf(Language language) {
+  if (auto it = gates_.find(language); it != gates_.end()) return it->second.get();
+  if (!gatesLoading_.valid()) {
+    gatesLoadingFor_ = language;
+    // The Ukrainian dictionary alone is a million and a half forms: read off the main thread.
+    gatesLoading_ = std::async(std::launch::async, [language] {
+      try {
+        return std::make_shared<GateLists>(LoadGateLists(language, STRILKA_WORDS_DIR));
+      } catch (const std::exception& e) {
+        Log::W(std::string("[Check] ") + e.what());
+        auto none = std::make_shared<GateLists>();  // the gates that need no list still apply
+        none->language = language;
+        return none;
+      }
+    });
+  }
+  return nullptr;
 }
 
 void GenPanel::SetStage(int stage) {
@@ -303,6 +378,13 @@ void GenPanel::StartLoading() {
   // The lists are large: read off the main thread, the first time the workbench is shown.
   WordFind* find = find_.get();
   std::vector<ClueLexicon>* lexicons = &lexicons_;
+  // The data folder's own word lists when it has any, else those the catalogue is made with (an empty
+  // folder would make every answer "not in the word list").
+  bool own = false;
+  for (Language l : {Language::UA, Language::EN, Language::RU})
+    for (const char* kind : {"base", "noun", "most"})
+      own |= std::filesystem::exists(Loader::ContentRoot() + WordFind::FileName(l, kind));
+  if (!own) find->folder = STRILKA_WORDS_DIR;
   loading_ = std::async(std::launch::async, [find, lexicons] {
     for (Language l : {Language::UA, Language::EN, Language::RU}) {
       find->Load(l);
@@ -331,6 +413,8 @@ void GenPanel::WaitForSearch() {
   Update();
   look_->Wait();
   Update();
+  if (gatesLoading_.valid()) gatesLoading_.wait();
+  Update();
 }
 
 void GenPanel::Update() {
@@ -341,6 +425,8 @@ void GenPanel::Update() {
     look_->Init(*board_, *find_);
     look_->SetWord(board_->selectedWord());
   }
+  if (gatesLoading_.valid() && gatesLoading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    gates_[gatesLoadingFor_] = gatesLoading_.get();
   look_->Poll();
   PollFill();
   if (layout_.valid() && layout_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
@@ -418,7 +504,11 @@ void GenPanel::Redraw() {
   }
   // The check follows every change of letters, clues, areas and name, in the question inspector's place
   // while no slot is chosen.
-  const std::string check = rows + clues + "\x1d" + crossName_->text() + std::to_string(listsReady_);
+  const std::string check = rows + clues + "\x1d" + crossName_->text() + std::to_string(listsReady_) +
+                            std::to_string(gates_.size()) +
+                            std::to_string(static_cast<int>(look_->filter.type)) +
+                            std::to_string(static_cast<int>(look_->filter.language)) +
+                            std::to_string(reinterpret_cast<uintptr_t>(others.get()));
   if (check != checkShown_) {
     checkShown_ = check;
     RebuildCheck();
@@ -499,30 +589,36 @@ void GenPanel::RebuildHints() {
 
 void GenPanel::RebuildCheck() {
   using namespace studio;
-  Clear(*checkNode_);
-  Panel(*checkNode_, "Panel", {0, 0}, {480, 440}, {0.15f, 0.17f, 0.22f, 1});
+  Clear(*checkRows_);
   checkLines_.clear();
+  GateLists plain;
+  GateContext gates;
   std::string title = "Check: waiting for the word lists";
-  if (listsReady_) {
-    checkLines_ = CheckBoard(*board_, crossName_->text(), *find_);
+  const bool ready =
+      GatesFor(crossName_->text(), board_->boardSize(), *cluesNode_, others.get(), plain, gates);
+  if (listsReady_ && !ready) title = "Check: loading the gates";
+  if (listsReady_ && ready) {
+    checkLines_ = CheckBoard(*board_, crossName_->text(), *find_, look_->filter.type, &gates);
     title = checkLines_.empty() ? "Check: no problems"
                                 : "Check: " + std::to_string(checkLines_.size()) +
                                       (checkLines_.size() == 1 ? " problem" : " problems");
   }
-  Label(*checkNode_, "Title", {12, 6}, {456, 34}, title, 22).alignment = TextAlign::Left;
-  float y = 46;
-  for (size_t i = 0; i < checkLines_.size() && y <= 440 - 40; ++i, y += 40) {
+  checkTitle_->SetText(title);
+  float y = 0;
+  for (size_t i = 0; i < checkLines_.size(); ++i, y += 40) {
     const CheckLine& line = checkLines_[i];
     // A line about a slot chooses it: its clue and word inspectors open on it.
     Node& row = ButtonNode(
-        *checkNode_, "Problem" + std::to_string(i + 1), {12, y}, {456, 36}, line.text,
+        *checkRows_, "Problem" + std::to_string(i + 1), {0, y}, {456, 36}, line.text,
         [this, slot = line.slot] {
           if (slot >= 0 && static_cast<size_t>(slot) < board_->Words().size())
             board_->WordClick(board_->Words()[static_cast<size_t>(slot)].get());
         },
         15);
     // A long line shrinks to its row rather than running out of it.
-    if (Text* t = row.Child("Label")->GetComponent<Text>()) {
+    Node* label = row.Child("Label");
+    label->rect.sizeDelta = {-12, 0};
+    if (Text* t = label->GetComponent<Text>()) {
       t->alignment = TextAlign::Left;
       t->wrap = true;
       t->autoSize = true;
@@ -530,6 +626,7 @@ void GenPanel::RebuildCheck() {
       t->autoSizeMax = 15;
     }
   }
+  SetRowsHeight(*checkRows_, y);
 }
 
 void GenPanel::RebuildRows() {
