@@ -47,6 +47,9 @@ class Studio : public Component {
   // cannot be read.
   bool OpenFile(const std::string& path);
   void ShowGenerator();
+  // Opens a crossword file anywhere on the generator workbench; false, with the reason in its feedback
+  // line, when it cannot be read.
+  bool OpenInGenerator(const std::string& path);
   void ShowInspector();
 
   // The recent files, newest first (kept in the data folder).

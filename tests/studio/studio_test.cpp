@@ -9,6 +9,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "model/texture_helper.h"
 #include "platform/formats/png.h"
 #include "platform/services/files.h"
 #include "studio/maker/maker_files.h"
@@ -191,12 +192,118 @@ TEST(Studio, TheClueInspectorSuggestsTheLexiconsCluesAndATapWritesOne) {
   CompareShot(tmp / "clue_hints.png", "clue_hints");
 
   files::WriteAtomic(tmp / "data/Content/Clues/UA.tsv", "answer\tclue\tsource\nкава\tнапій\tteam\n");
-  testing::WriteFile(tmp / "none.txt",
-                     "tap \"Generator\"\ndrag 1,1 4,1\ntap Canvas/Generator/Words/Word1/Pick\ndrag 0,1 0,1\n"
-                     "wait-search\ntap Canvas/Generator/Question/Answer\ntype КОРА\nkey enter\n"
-                     "expect \"No clue for КОРА in the UA lexicon\"\n");
+  testing::WriteFile(
+      tmp / "none.txt",
+      "tap \"Generator\"\ndrag 1,1 4,1\ntap Canvas/Generator/Words/List/Rows/Word1/Pick\ndrag 0,1 0,1\n"
+      "wait-search\ntap Canvas/Generator/Question/Answer\ntype КОРА\nkey enter\n"
+      "expect \"No clue for КОРА in the UA lexicon\"\n");
   auto none = Studio(tmp.path(), "--script none.txt");
   EXPECT_EQ(none.exitCode, 0) << none.err;
+}
+
+// The preview draws the crossword opened on the workbench with the game's own play board: what the
+// window shows of it, on either phone and unsolved or solved, matches the game's render of the same
+// file scaled to the same pixels (a small crossword with text clues and a picture clue with credits).
+TEST(Studio, ThePreviewShowsTheOpenedCrosswordAsTheGameRendersIt) {
+  TempDir tmp;
+  PutPicture(tmp.path(), "cat");
+  const std::string file = tmp / "UA_Preview.bytes";
+  auto pack = testing::RunCommand(
+      Quote(STRILKA_TOOLS_BIN) + " crossword pack --json " + Quote(kFixtures + "/preview_6x6.json") +
+      " --picture cat=" + Quote(tmp / "data/Content/Images/cat.png") + " -o " + Quote(file));
+  ASSERT_EQ(pack.exitCode, 0) << pack.err;
+  auto run = Studio(tmp.path(),
+                    "--generator --open " + Quote(file) + " --script " + Quote(kFixtures + "/preview.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  struct Case {
+    const char* shot;
+    const char* size;
+    bool solved;
+  };
+  const Case cases[] = {{"small", "540x960", false},
+                        {"small_solved", "540x960", true},
+                        {"large", "1080x1920", false},
+                        {"large_solved", "1080x1920", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    const std::string game = tmp / (std::string(c.shot) + "_game.png");
+    auto render = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " crossword render " + Quote(file) + " -o " +
+                                      Quote(game) + " --size " + c.size + (c.solved ? " --solved" : ""));
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    const png::Image shown = png::Decode(files::ReadBytes(tmp / (std::string(c.shot) + ".png")));
+    const png::Image drawn = png::Decode(files::ReadBytes(game));
+    // The phone fits the window's height whatever its pixels.
+    EXPECT_EQ(shown.height, 912u);
+    Picture scaled{"game", drawn.width, drawn.height, drawn.rgba};
+    TextureHelper::Scale(scaled, static_cast<int>(shown.width), static_cast<int>(shown.height), true);
+    png::Image expected{scaled.width, scaled.height, scaled.rgba};
+    EXPECT_LT(testing::MeanDifference(shown, expected), 0.5);
+    EXPECT_LT(testing::LargestTileDifference(shown, expected), 3.0);
+  }
+  // Solved differs from unsolved: the letters are in.
+  EXPECT_GT(testing::MeanDifference(png::Decode(files::ReadBytes(tmp / "small.png")),
+                                    png::Decode(files::ReadBytes(tmp / "small_solved.png"))),
+            1.0);
+  CompareShot(tmp / "preview_small.png", "preview_small");
+  CompareShot(tmp / "preview_large_solved.png", "preview_large_solved");
+
+  // The preview borrows the studio's stage theme and gives it back: the workbench's clue cells drawn
+  // after a preview of a Normal crossword look as they do without one.
+  const std::string normal = STRILKA_FIXTURES_DIR "/RU_Normal_1.bytes";
+  testing::WriteFile(
+      tmp / "after.txt",
+      "key f5\nkey escape\ntap Canvas/Generator/Words/List/Rows/Word1/Pick\nwait-search\nshot after.png\n");
+  testing::WriteFile(tmp / "without.txt",
+                     "tap Canvas/Generator/Words/List/Rows/Word1/Pick\nwait-search\nshot without.png\n");
+  for (const char* script : {"after.txt", "without.txt"}) {
+    auto r = Studio(tmp.path(), "--generator --open " + Quote(normal) + " --script " + script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  EXPECT_EQ(testing::MeanDifference(png::Decode(files::ReadBytes(tmp / "after.png")),
+                                    png::Decode(files::ReadBytes(tmp / "without.png"))),
+            0.0);
+}
+
+// The workbench's lists and fields as a crossword of the bucket is worked on: every slot of a 30-word
+// crossword has its row, reached by scrolling; the answer field shows a word applied from the word
+// inspector and empties with "Clear all"; `--open` with `--generator` opens a file on the workbench, and
+// a file that cannot be read stops the start with the reason.
+TEST(Studio, TheWorkbenchListsEverySlotShowsTheAppliedAnswerAndOpensAFileGiven) {
+  struct Case {
+    const char* name;
+    std::string args;
+    const char* script;
+    int exitCode;
+    const char* err;  // a part of standard error, when the run fails
+  };
+  const std::string fixtures = STRILKA_FIXTURES_DIR;
+  const Case cases[] = {
+      {"every slot listed", "--generator --open " + Quote(fixtures + "/RU_Normal_1.bytes"),
+       "expect \"Opened [RU_Normal_1]\"\nexpect \"Normal, 10 × 13\"\n"
+       "scroll Canvas/Generator/Words/List 40\ntap Canvas/Generator/Words/List/Rows/Word30/Pick\n"
+       "expect \"Word of slot 30\"\n",
+       0, ""},
+      {"answer follows the word inspector", "",
+       "tap \"Generator\"\ndrag 1,1 4,1\ntap Canvas/Generator/Words/List/Rows/Word1/Pick\ndrag 0,1 0,1\n"
+       "wait-search\nexpect-field Canvas/Generator/Question/Answer \"\"\ntap \"кора\"\ntap \"Apply\"\n"
+       "expect-field Canvas/Generator/Question/Answer \"КОРА\"\ntap \"Clear all\"\n"
+       "expect-field Canvas/Generator/Question/Answer \"\"\n",
+       0, ""},
+      {"a damaged file", "--generator --open damaged.bytes", "", 1, "cannot open damaged.bytes"},
+      {"a file in the maker as before", "--open " + Quote(fixtures + "/UA_Easy_1.bytes"),
+       "expect-not \"Opened [UA_Easy_1]\"\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    std::filesystem::create_directories(tmp / "data/Content/WordFinder");
+    files::WriteAtomic(tmp / "data/Content/WordFinder/words_UA_base.txt", "кіно\nкава\nкора\n");
+    testing::WriteFile(tmp / "damaged.bytes", "not a crossword");
+    testing::WriteFile(tmp / "steps.txt", c.script);
+    auto run = Studio(tmp.path(), c.args + " --script steps.txt");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
 }
 
 // The workbench's panels on scripted boards with small Ukrainian word lists: the check panel follows the

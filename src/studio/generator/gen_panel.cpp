@@ -22,6 +22,7 @@
 #include "studio/generator/gen_fill.h"
 #include "studio/generator/gen_look.h"
 #include "studio/generator/gen_patterns.h"
+#include "studio/generator/gen_preview.h"
 #include "studio/studio_ui.h"
 #include "tools/generator/clues.h"
 #include "tools/generator/crossword_maker.h"
@@ -107,6 +108,7 @@ void GenPanel::Awake() {
     look_->SetWord(w);
   };
   rowsNode_ = &Box(n, "Words", {1100, 20}, {480, 520});
+  rowList_ = &ScrollList(*rowsNode_, "List", {0, 0}, {480, 520});
   Node& controls = Panel(n, "Controls", {0, 0}, {420, 1000}, {0.11f, 0.13f, 0.17f, 1});
   Label(controls, "Title", {20, 16}, {380, 44}, "Generator", 30);
   stageText_ = &Label(controls, "Stage", {20, 64}, {380, 32}, "", 20, {0.65f, 0.68f, 0.75f, 1});
@@ -159,15 +161,8 @@ void GenPanel::Awake() {
   crossName_ = &Field(controls, "CrossName", {20, 326}, {380, 44}, "Crossword name", 20);
   crossFile_ =
       &Field(controls, "CrossFile", {20, 378}, {380, 44}, "File name, or a path to a .bytes file", 20);
-  ButtonNode(controls, "OpenCross", {20, 430}, {120, 44}, "Open", [this] {
-    cross_->LoadPath = crossFile_->text();
-    if (cross_->Load()) {
-      crossName_->SetText(cross_->CrossName);
-      BuildBoard();
-      ShowPatterns();
-      Feedback("Opened [" + cross_->CrossName + "]", false);
-    }
-  });
+  ButtonNode(controls, "OpenCross", {20, 430}, {120, 44}, "Open",
+             [this] { OpenCrossword(crossFile_->text()); });
   ButtonNode(controls, "SaveCross", {150, 430}, {120, 44}, "Save", [this] {
     cross_->SavePath = crossFile_->text();
     cross_->CrossName = crossName_->text();
@@ -203,10 +198,10 @@ void GenPanel::Awake() {
   overrideText_->SetText("Keep");
   patternList_ = &Box(controls, "Patterns", {20, 628}, {380, 156});
   // Drops the chosen slot: the next drag makes a new slot again.
-  ButtonNode(controls, "Back", {20, 792}, {185, 44}, "Back", [this] { board_->ClickBack(); });
+  ButtonNode(controls, "Back", {20, 792}, {120, 44}, "Back", [this] { board_->ClickBack(); });
   // A generated layout of the stage's board to start from, made off the main thread (an Extra board
   // takes a while); each tap a new seed. It replaces the board's slots, as "Lay" does.
-  ButtonNode(controls, "MakeLayout", {215, 792}, {185, 44}, "Layout", [this] {
+  ButtonNode(controls, "MakeLayout", {150, 792}, {120, 44}, "Layout", [this] {
     if (layout_.valid()) return;
     const Vec2i size = board_->boardSize();
     const GenStage stage = board_->stage();
@@ -215,6 +210,9 @@ void GenPanel::Awake() {
     const uint64_t seed = ++layoutSeed_;
     layout_ = std::async(std::launch::async, [size, seed, rules] { return MakeLayout(size, seed, rules); });
     Feedback("[Layout] making a layout", false);
+  });
+  ButtonNode(controls, "Preview", {280, 792}, {120, 44}, "Preview", [] {
+    if (GenPreview* preview = GenPreview::Instance()) preview->Open();
   });
   Text& help = Label(controls, "Help", {20, 844}, {380, 150},
                      "Drag a slot's cells across or down; tap its row, then drag its clue area over free "
@@ -231,6 +229,17 @@ void GenPanel::Awake() {
 
 void GenPanel::OnDestroy() {
   if (panelInstance == this) panelInstance = nullptr;
+}
+
+bool GenPanel::OpenCrossword(const std::string& path) {
+  crossFile_->SetText(path);
+  cross_->LoadPath = path;
+  if (!cross_->Load()) return false;
+  crossName_->SetText(cross_->CrossName);
+  BuildBoard();
+  ShowPatterns();
+  Feedback("Opened [" + cross_->CrossName + "]", false);
+  return true;
 }
 
 void GenPanel::SetStage(int stage) {
@@ -380,6 +389,7 @@ void GenPanel::Redraw() {
     RebuildRows();
   }
   if (questionShown_ != board_->selectedWord()) RebuildQuestion();
+  ShowAnswer();  // letters applied from the word inspector, or cleared there
   rowsNode_->SetActive(!board_->selectedWord());
   lookNode_->SetActive(board_->selectedWord());
   if (board_->selectedWord()) {
@@ -524,14 +534,13 @@ void GenPanel::RebuildCheck() {
 
 void GenPanel::RebuildRows() {
   using namespace studio;
-  Clear(*rowsNode_);
+  Clear(*rowList_);
   float y = 0;
   for (const auto& owned : board_->Words()) {
-    if (y > 520 - 56) break;  // the rows that fit
     GenWord* w = owned.get();
     const int number = w->Index + 1;
-    Node& row = Panel(*rowsNode_, "Word" + std::to_string(number), {0, y}, {480, 56},
-                      ColorOf(board_->RowColorId(*w)));
+    Node& row =
+        Panel(*rowList_, "Word" + std::to_string(number), {0, y}, {480, 56}, ColorOf(board_->RowColorId(*w)));
     ButtonNode(row, "Pick", {6, 6}, {52, 44}, std::to_string(number), [this, w] { board_->WordClick(w); });
     Label(row, "Letters", {66, 6}, {250, 44}, text::Utf16ToUtf8(board_->WordText(*w)), 22,
           {0.1f, 0.12f, 0.16f, 1});
@@ -541,12 +550,21 @@ void GenPanel::RebuildRows() {
     ButtonNode(row, "Delete", {416, 6}, {58, 44}, "×", [this, w] { board_->RowDelete(w); });
     y += 62;
   }
+  SetRowsHeight(*rowList_, y);
+}
+
+void GenPanel::ShowAnswer() {
+  const GenWord* w = board_->selectedWord();
+  if (!answer_ || !w || answer_->focused()) return;
+  const std::string shown = board_->IsValueSetted(*w) ? text::Utf16ToUtf8(board_->WordText(*w)) : "";
+  if (answer_->text() != shown) answer_->SetText(shown);
 }
 
 void GenPanel::RebuildQuestion() {
   using namespace studio;
   Clear(*questionNode_);
   hintsNode_ = nullptr;
+  answer_ = nullptr;
   GenWord* w = board_->selectedWord();
   questionShown_ = w;
   if (!w) return;
@@ -570,12 +588,14 @@ void GenPanel::RebuildQuestion() {
   // The answer typed whole: taken when it has one letter per cell (upper-cased), an open cell as DOT.
   InputField& answer =
       Field(*questionNode_, "Answer", {12, 48}, {456, 40}, "Answer, one letter per cell", 20);
-  if (board_->IsValueSetted(*w)) answer.SetText(text::Utf16ToUtf8(board_->WordText(*w)));
+  answer_ = &answer;
+  ShowAnswer();
   answer.onValueChanged.Add([this, w](const std::string& s) {
     std::u16string letters = text::Utf8ToUtf16(s);
     for (char16_t& c : letters)
       c = text::ToUpper(c);
-    if (letters.size() != w->CellsPos.size()) return;
+    // The board's own letters shown again need no setting (nor a new search).
+    if (letters.size() != w->CellsPos.size() || letters == board_->WordText(*w)) return;
     board_->WordSetValue(w->CellsPos, letters);
     look_->SetWord(w);
   });

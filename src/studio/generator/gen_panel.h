@@ -65,6 +65,9 @@ class GenPanel : public Component {
   // Waits for the word lists, the running search, fill and layout, then shows the result (script
   // steps).
   void WaitForSearch();
+  // Opens a crossword file onto the board (a plain name: a file of the local crossword folder); false,
+  // with the reason in the feedback line, when it cannot be read.
+  bool OpenCrossword(const std::string& path);
   // A new empty board of a stage's size.
   void SetStage(int stage);
   // The window pixels of a cell's centre (script drags).
@@ -77,6 +80,8 @@ class GenPanel : public Component {
   void ShowPatterns();
   // The question inspector: the chosen slot's clue, its picture and credits.
   void RebuildQuestion();
+  // The question inspector's answer field shows the slot's complete letters, unless it is being typed in.
+  void ShowAnswer();
   // Under the clue field: the clue lexicon's clues for the chosen slot's complete answer, ranked, each
   // marked when it does not fit the slot's clue area on a 540 × 960 phone; a tap writes it as the clue.
   void RebuildHints();
@@ -123,6 +128,8 @@ class GenPanel : public Component {
   Node* back_ = nullptr;
   Node* cellsNode_ = nullptr;
   Node* rowsNode_ = nullptr;
+  Node* rowList_ = nullptr;
+  InputField* answer_ = nullptr;
   Node* patternList_ = nullptr;
   Text* feedback_ = nullptr;
   Text* stageText_ = nullptr;
