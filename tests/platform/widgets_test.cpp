@@ -294,6 +294,55 @@ TEST(Screenshot, PlaceholderSceneLooksAsItShould) {
             50);
 }
 
+// A frame draws only the box of what changed where it shows: a drawing that changes under an opaque
+// background (a start scene fading out under the first screen) widens nothing, one under a translucent
+// background widens the box to itself; either way the pixels left are those of a whole redraw.
+TEST(DirtyRegions, ChangesUnderAnOpaqueBackgroundDrawNothing) {
+  struct Case {
+    const char* what;
+    const char* background;  // both halves of it, drawn over "Under"
+    bool wholeScreen;        // whether the frames draw all of it
+  };
+  const Case cases[] = {
+      {"opaque in two halves", "#204060", false},
+      {"translucent", "#20406080", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost host(true, {120, 90});
+    const std::string half = std::string(R"({"type":"Image","color":")") + c.background + R"("})";
+    host.LoadText(R"({"nodes":[{"name":"Root","rect":{"stretch":true},"children":[
+      {"name":"Under","rect":{"stretch":true},"components":[{"type":"Image","color":"#ffffff"}]},
+      {"name":"Low","rect":{"anchorMin":[0,0],"anchorMax":[1,0.5]},"components":[)" +
+                  half + R"(]},
+      {"name":"High","rect":{"anchorMin":[0,0.5],"anchorMax":[1,1]},"components":[)" +
+                  half + R"(]},
+      {"name":"Mark","rect":{"anchor":[0,1],"pivot":[0,1],"pos":[10,-10],"size":[20,20]},
+       "components":[{"type":"Image","color":"#ff0000"}]}]}]})");
+    Rect drawn;
+    host.engine->onFrameEnd = [&](double, const Rect& r) { drawn = r; };
+    host.Frame();
+    Image& under = host.Get<Image>("Root/Under");
+    Image& mark = host.Get<Image>("Root/Mark");
+    for (int i = 1; i <= 3; ++i) {
+      under.color.a = 1.0f - 0.25f * static_cast<float>(i);
+      mark.color.g = 0.25f * static_cast<float>(i);
+      host.Frame();
+      if (c.wholeScreen) {
+        EXPECT_EQ(drawn.width * drawn.height, 120.0f * 90.0f) << "frame " << i;
+      } else {
+        EXPECT_GT(drawn.width, 0) << "frame " << i;
+        EXPECT_LE(drawn.width, 22) << "frame " << i;
+        EXPECT_LE(drawn.height, 22) << "frame " << i;
+      }
+      const png::Image left = host.engine->painter().Screenshot();
+      host.engine->RedrawAll();
+      const png::Image whole = host.engine->painter().Screenshot();
+      EXPECT_EQ(left.rgba, whole.rgba) << "frame " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace strilka
 

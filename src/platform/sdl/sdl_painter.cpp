@@ -552,6 +552,31 @@ bool SdlPainter::MeshOffscreen(TextureId id, const Pixels& texture, const std::v
   return true;
 }
 
+Rect SdlPainter::OpaqueArea(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                            const Rect& clip) const {
+  // What DrawTriangles fills offscreen with plain stores: an axis-aligned quad of one colour or a
+  // gradient along one axis, every corner opaque, as FillOffscreen rounds it, under the clip as
+  // ApplyClip rounds it.
+  if (!surface_ || surface_->format->format != SDL_PIXELFORMAT_ARGB8888 ||
+      !AxisAlignedQuad(vertices, indices))
+    return {};
+  const auto& v = vertices;
+  const bool topToBottom = v[0].color == v[1].color && v[2].color == v[3].color;
+  const bool sideToSide = v[0].color == v[3].color && v[1].color == v[2].color;
+  if (!topToBottom && !sideToSide) return {};
+  if (std::any_of(v.begin(), v.end(), [](const Vertex& x) { return ToSdl(x.color).a != 255; })) return {};
+  const SDL_Rect r{static_cast<int>(v[0].position.x), static_cast<int>(v[0].position.y),
+                   std::max(static_cast<int>(v[1].position.x - v[0].position.x), 1),
+                   std::max(static_cast<int>(v[3].position.y - v[0].position.y), 1)};
+  const SDL_Rect c{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
+                   static_cast<int>(std::ceil(clip.width)), static_cast<int>(std::ceil(clip.height))};
+  const SDL_Rect bounds{0, 0, surface_->w, surface_->h};
+  SDL_Rect inClip, area;
+  if (!SDL_IntersectRect(&r, &c, &inClip) || !SDL_IntersectRect(&inClip, &bounds, &area)) return {};
+  return {static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.w),
+          static_cast<float>(area.h)};
+}
+
 void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices,
                                const std::vector<int>& indices) {
   if (vertices.empty()) return;

@@ -37,6 +37,8 @@ class SdlPainter : public Painter {
   // Offscreen the surface keeps its pixels; a window's buffers do not survive a present.
   bool KeepsPixels() const override { return surface_ != nullptr; }
   void BeginRegion(const Rgba& clear, const Rect& region) override;
+  Rect OpaqueArea(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                  const Rect& clip) const override;
   TextureId CreateTexture(uint32_t width, uint32_t height, const uint8_t* rgba) override;
   void DestroyTexture(TextureId id) override;
   Vec2 TextureSize(TextureId id) const override;
