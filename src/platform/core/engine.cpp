@@ -56,6 +56,13 @@ class Engine::FrameRecorder : public Painter {
       }
     }
     if (drawn_.width <= 0) drawn_ = {0, 0, size.x, size.y};
+    std::vector<Painter::Pending> pending;
+    for (size_t i = submitted_; i < commands_.size(); ++i) {
+      const Command& c = commands_[i];
+      if (c.kind == Command::Kind::Triangles && c.texture != 0)
+        pending.push_back({c.texture, &c.vertices, &c.indices});
+    }
+    real_.Prepare(pending);
     Submit();
     real_.End();
     last_ = std::move(commands_);

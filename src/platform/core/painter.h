@@ -45,6 +45,15 @@ class Painter {
     return {};
   }
 
+  // A frame's textured drawings, given before they are drawn, so that a painter may make ahead, side
+  // by side, what the first drawing of each would make one at a time.
+  struct Pending {
+    TextureId texture;
+    const std::vector<Vertex>* vertices;
+    const std::vector<int>* indices;
+  };
+  virtual void Prepare(const std::vector<Pending>& drawings) { (void)drawings; }
+
   virtual TextureId CreateTexture(uint32_t width, uint32_t height, const uint8_t* rgba) = 0;
   virtual void DestroyTexture(TextureId id) = 0;
   virtual Vec2 TextureSize(TextureId id) const = 0;

@@ -39,6 +39,7 @@ class SdlPainter : public Painter {
   void BeginRegion(const Rgba& clear, const Rect& region) override;
   Rect OpaqueArea(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
                   const Rect& clip) const override;
+  void Prepare(const std::vector<Pending>& drawings) override;
   TextureId CreateTexture(uint32_t width, uint32_t height, const uint8_t* rgba) override;
   void DestroyTexture(TextureId id) override;
   Vec2 TextureSize(TextureId id) const override;
@@ -97,7 +98,8 @@ class SdlPainter : public Painter {
   bool MeshOffscreen(TextureId id, const Pixels& texture, const std::vector<Vertex>& vertices,
                      const std::vector<int>& indices);
   void ForgetMeshes();
-  std::map<std::string, SDL_Surface*> meshes_;
+  void KeepMesh(std::string key, SDL_Surface* mesh);
+  std::map<std::string, SDL_Surface*, std::less<>> meshes_;
   size_t meshBytes_ = 0;
   std::map<StretchKey, SDL_Surface*> stretched_;
   size_t stretchedBytes_ = 0;
