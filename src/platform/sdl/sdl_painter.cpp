@@ -10,12 +10,15 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace strilka {
 namespace {
@@ -45,6 +48,7 @@ SdlPainter::SdlPainter(int width, int height) {
 }
 
 void SdlPainter::ResizeOffscreen(int width, int height) {
+  FinishMeshes();
   for (auto& [id, t] : textures_)
     SDL_DestroyTexture(t);
   textures_.clear();
@@ -61,6 +65,7 @@ void SdlPainter::ResizeOffscreen(int width, int height) {
 }
 
 SdlPainter::~SdlPainter() {
+  FinishMeshes();
   ForgetStretched(0);
   ForgetMeshes();
   for (auto& [id, t] : textures_)
@@ -137,6 +142,7 @@ void SdlPainter::ClearNow() {
 }
 
 void SdlPainter::End() {
+  FinishMeshes();
   ClearNow();
   if (present_) SDL_RenderPresent(renderer_);
 }
@@ -172,6 +178,7 @@ TextureId SdlPainter::Keep(SDL_Texture* texture) {
 }
 
 void SdlPainter::DestroyTexture(TextureId id) {
+  FinishMeshes();  // none is made from a texture that is gone
   auto it = textures_.find(id);
   if (it == textures_.end()) return;
   SDL_DestroyTexture(it->second);
@@ -547,53 +554,91 @@ void SdlPainter::KeepMesh(std::string key, SDL_Surface* mesh) {
   meshBytes_ += bytes;
 }
 
-void SdlPainter::Prepare(const std::vector<Pending>& drawings) {
-  // The plates a frame shows for the first time (a board's, as it opens) are made side by side before
-  // it is drawn: each costs the renderer's triangles over every pixel of it.
+// The plates of one frame being made on other threads while the frame is drawn.
+struct SdlPainter::MeshBatch {
   struct Job {
     const Pixels* texture;
     MeshPlan plan;
     const std::vector<int>* indices;
     SDL_Surface* made = nullptr;
+    std::atomic<int> state{0};  // 0 waiting, 1 being made, 2 made
+    Job(const Pixels* t, MeshPlan p, const std::vector<int>* i)
+        : texture(t), plan(std::move(p)), indices(i) {}
   };
+  std::deque<Job> jobs;  // where they are: the threads and `byKey` hold on to them
+  std::unordered_map<std::string_view, Job*> byKey;
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+  ~MeshBatch() {
+    for (std::thread& t : threads)
+      if (t.joinable()) t.join();
+  }
+
+  // Makes the job here unless another thread has taken it; true when this thread made it.
+  static bool Make(Job& j) {
+    int waiting = 0;
+    if (!j.state.compare_exchange_strong(waiting, 1)) return false;
+    j.made = RenderMesh(j.texture->argb.data(), j.texture->w, j.texture->h, j.plan, *j.indices);
+    j.state.store(2);
+    j.state.notify_all();
+    return true;
+  }
+  void Work() {
+    for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+      Make(jobs[i]);
+  }
+  // The job made, by this thread or by the one that took it.
+  static void Await(Job& j) {
+    if (Make(j)) return;
+    for (int s; (s = j.state.load()) != 2;)
+      j.state.wait(s);
+  }
+};
+
+void SdlPainter::Prepare(const std::vector<Pending>& drawings) {
+  // The plates a frame shows for the first time (a board's, as it opens) are made on other threads while
+  // the frame is drawn, each waited for where it is drawn: each costs the renderer's triangles over every
+  // pixel of it.
+  FinishMeshes();
   if (!surface_ || target_ != 0 || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return;
-  std::vector<Job> jobs;
-  jobs.reserve(drawings.size());  // `planned` views the keys where they are
-  std::unordered_set<std::string_view> planned;
+  auto batch = std::make_unique<MeshBatch>();
   size_t bytes = meshBytes_;
   for (const Pending& d : drawings) {
     if (d.vertices->size() <= 4) continue;
     const auto kept = pixels_.find(d.texture);
     if (kept == pixels_.end()) continue;
     std::optional<MeshPlan> plan = PlanMesh(d.texture, *d.vertices, *d.indices);
-    if (!plan || meshes_.contains(plan->key) || planned.contains(plan->key)) continue;
+    if (!plan || meshes_.contains(plan->key) || batch->byKey.contains(plan->key)) continue;
     const size_t b = MeshBytes(*plan);
     if (b > kMeshBytes / 4) continue;   // not a plate: never kept
     if (bytes + b > kMeshBytes) break;  // past it, made one at a time as drawn
     bytes += b;
-    jobs.push_back(Job{&kept->second, std::move(*plan), d.indices});
-    planned.insert(jobs.back().plan.key);
+    MeshBatch::Job& job = batch->jobs.emplace_back(&kept->second, std::move(*plan), d.indices);
+    batch->byKey.emplace(job.plan.key, &job);
   }
-  if (jobs.size() < 2) return;
-  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
-      jobs[i].made = RenderMesh(jobs[i].texture->argb.data(), jobs[i].texture->w, jobs[i].texture->h,
-                                jobs[i].plan, *jobs[i].indices);
-  };
-  std::vector<std::thread> helpers;
+  if (batch->jobs.size() < 2) return;
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
   try {
-    for (size_t i = 1; i < std::min(threads, jobs.size()); ++i)
-      helpers.emplace_back(work);
+    for (size_t i = 0; i < std::min(threads, batch->jobs.size()); ++i)
+      batch->threads.emplace_back([b = batch.get()] { b->Work(); });
   } catch (const std::system_error&) {
-    // No more threads to be had: those there (and this one) make the rest.
+    // No more threads to be had: those there (and this one, as it draws) make the rest.
   }
-  work();
-  for (std::thread& t : helpers)
+  batch_ = std::move(batch);
+}
+
+void SdlPainter::FinishMeshes() {
+  if (!batch_) return;
+  std::unique_ptr<MeshBatch> batch = std::move(batch_);
+  batch->Work();
+  for (std::thread& t : batch->threads)
     t.join();
-  for (Job& j : jobs) {
-    if (j.made) KeepMesh(std::move(j.plan.key), j.made);
+  for (MeshBatch::Job& j : batch->jobs) {
+    if (j.made && !meshes_.contains(j.plan.key)) {
+      KeepMesh(j.plan.key, j.made);
+    } else if (j.made) {
+      SDL_FreeSurface(j.made);
+    }
   }
 }
 
@@ -604,6 +649,16 @@ bool SdlPainter::MeshOffscreen(TextureId id, const Pixels& texture, const std::v
   if (!plan) return false;
   const int ox = plan->ox, oy = plan->oy, w = plan->w, h = plan->h;
   auto kept = meshes_.find(plan->key);
+  if (kept == meshes_.end() && batch_) {
+    if (auto job = batch_->byKey.find(plan->key); job != batch_->byKey.end()) {
+      MeshBatch::Await(*job->second);
+      if (job->second->made) {
+        KeepMesh(plan->key, job->second->made);
+        job->second->made = nullptr;  // kept
+        kept = meshes_.find(plan->key);
+      }
+    }
+  }
   if (kept == meshes_.end()) {
     if (MeshBytes(*plan) > kMeshBytes / 4) return false;  // a mesh that big is not a plate
     SDL_Surface* mesh = RenderMesh(texture.argb.data(), texture.w, texture.h, *plan, indices);

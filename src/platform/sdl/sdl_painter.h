@@ -110,6 +110,10 @@ class SdlPainter : public Painter {
                      const std::vector<int>& indices);
   void ForgetMeshes();
   void KeepMesh(std::string key, SDL_Surface* mesh);
+  // The plates Prepare started: each is waited for where it is drawn, the rest at the frame's end.
+  struct MeshBatch;
+  std::unique_ptr<MeshBatch> batch_;
+  void FinishMeshes();
   std::map<std::string, SDL_Surface*, std::less<>> meshes_;
   size_t meshBytes_ = 0;
   std::unordered_map<StretchKey, SDL_Surface*, StretchHash> stretched_;
