@@ -745,9 +745,18 @@ struct FaultyBucket {
       break;
     }
     testing::WriteFile(dir + "/faulty.json", c.dump());
-    auto packed =
-        testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " crossword pack --json " +
-                            Quote(dir + "/faulty.json") + " -o " + Quote(hard + "/EN_Hard_1.bytes"));
+    // Its drawings go back in with it, from the project's own.
+    std::string pictures;
+    const nlohmann::json shipped = Inspect(hard + "/EN_Hard_1.bytes");
+    for (const auto& p : shipped["pictures"]) {
+      if (!p.is_object()) continue;
+      const std::string name = p["name"];
+      pictures +=
+          " --picture " + Quote(name + "=" + STRILKA_WORDS_DIR "/content-src/pictures/png/" + name + ".png");
+    }
+    auto packed = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " crossword pack --json " +
+                                      Quote(dir + "/faulty.json") + pictures + " -o " +
+                                      Quote(hard + "/EN_Hard_1.bytes"));
     EXPECT_EQ(packed.exitCode, 0) << packed.err;
   }
 
