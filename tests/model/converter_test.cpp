@@ -144,6 +144,48 @@ TEST(ConverterJson, TheDirectReaderAnswersAsTheTree) {
     texts.push_back("{\"z\":" + std::string(static_cast<size_t>(depth - 1), '[') +
                     std::string(static_cast<size_t>(depth - 1), ']') + "}");
   }
+  // Words as the writer writes them but for one thing, which the quick way for such words must leave to
+  // the general way: each far from the end of the text and at its very end.
+  const std::string question =
+      R"({"position":{"x":0,"y":0},"size":{"x":1,"y":1},"type":1,"content":"Свійська тварина"})";
+  const std::string letter = R"({"position":{"x":1,"y":0},"value":1050})";
+  const std::vector<std::pair<std::string, std::string>> changes = {
+      {"", ""},
+      {"\"value\":1050", "\"value\":65535"},
+      {"\"value\":1050", "\"value\":65536"},
+      {"\"value\":1050", "\"value\":9999999"},
+      {"\"value\":1050", "\"value\":10000000"},
+      {"\"value\":1050", "\"value\":01050"},
+      {"\"value\":1050", "\"value\":1050.0"},
+      {"\"value\":1050", "\"value\":1050e0"},
+      {"\"value\":1050", "\"value\":-0"},
+      {"\"value\":1050", "\"value\":null"},
+      {"\"x\":1,", "\"x\":-1,"},
+      {"\"x\":1,", "\"x\":0,"},
+      {"\"x\":1,", "\"x\":00,"},
+      {"\"x\":1,", "\"x\":1234567,"},
+      {"\"x\":1,", "\"x\":2147483648,"},
+      {"\"type\":1", "\"type\":9999999"},
+      {"\"type\":1", "\"type\":-1"},
+      {"Свійська тварина", "Свійська\\n тварина \\u0436"},
+      {"Свійська тварина", "Свійська \xd0"},
+      {"Свійська тварина", "Свійська \xed\xa0\x80 тварина"},
+      {"Свійська тварина", "Свійська\x01 тварина"},
+      {"Свійська тварина", "\xff Свійська\x01"},
+      {"Свійська тварина", "a long plain text with \\\" in it, and \\\\"},
+      {"Свійська тварина", "abcdefg\x1f"},
+      {"Свійська тварина\"", "Свійська тварина"},
+      {"{\"position\"", "{ \"position\""},
+      {",\"letters\":[", ",\"letters\":[]}"},
+  };
+  for (const auto& [from, to] : changes) {
+    std::string word = R"({"question":)" + question + R"(,"letters":[)" + letter + "," + letter + "]}";
+    if (!from.empty()) word.replace(word.rfind(from), from.size(), to);
+    const std::string head = R"({"name":"UA_Easy_0","words":[)" + word + "," + word + "]";
+    texts.push_back(head + R"(,"after":")" + std::string(200, 'x') + "\"}");
+    texts.push_back(head + "}");
+    texts.push_back(head.substr(0, head.size() - 2));
+  }
   for (const auto& e : std::filesystem::directory_iterator(STRILKA_FIXTURES_DIR)) {
     if (e.path().extension() != ".bytes") continue;
     try {
