@@ -249,7 +249,7 @@ class Reader {
   void Store(int32_t id, ObjectBody body) {
     if (id == graph_.rootId && !limits_.rootClass.empty() && !std::holds_alternative<ClassObject>(body))
       Fail("the root object is not a " + limits_.rootClass);
-    if (!graph_.objects.emplace(id, std::move(body)).second)
+    if (!graph_.objects.emplace(id, std::move(body)))
       Fail("object id " + std::to_string(id) + " appears twice");
   }
 
@@ -816,9 +816,41 @@ uint64_t PrimitiveArray::BitsAt(size_t index) const {
   return v;
 }
 
+const ObjectBody* ObjectTable::Find(int32_t id) const {
+  uint32_t slot = id >= 0 && static_cast<size_t>(id) < dense_.size() ? dense_[static_cast<size_t>(id)] : 0;
+  // An id beyond the table when it came stays in the map after the table has grown past it.
+  if (!slot && !sparse_.empty()) {
+    auto it = sparse_.find(id);
+    if (it != sparse_.end()) slot = it->second;
+  }
+  return slot ? &entries_[slot - 1].second : nullptr;
+}
+
+const ObjectBody& ObjectTable::at(int32_t id) const {
+  const ObjectBody* body = Find(id);
+  if (!body) throw std::out_of_range("no object " + std::to_string(id) + " in the graph");
+  return *body;
+}
+
+bool ObjectTable::emplace(int32_t id, ObjectBody body) {
+  if (Find(id)) return false;
+  if (entries_.empty()) entries_.reserve(16);
+  const auto slot = static_cast<uint32_t>(entries_.size() + 1);
+  // The table by id grows only in proportion to the objects held.
+  if (id >= 0 && static_cast<size_t>(id) < kDenseFloor + 2 * entries_.size()) {
+    if (static_cast<size_t>(id) >= dense_.size())
+      dense_.resize(std::max<size_t>(static_cast<size_t>(id) + 1,
+                                     std::min<size_t>(2 * dense_.size(), kDenseFloor + 2 * entries_.size())));
+    dense_[static_cast<size_t>(id)] = slot;
+  } else {
+    sparse_.emplace(id, slot);
+  }
+  entries_.emplace_back(id, std::move(body));
+  return true;
+}
+
 const ObjectBody* Graph::Find(int32_t id) const {
-  auto it = objects.find(id);
-  return it == objects.end() ? nullptr : &it->second;
+  return objects.Find(id);
 }
 
 const ObjectBody& Graph::Root() const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -150,10 +151,35 @@ struct PrimitiveArray {
 
 using ObjectBody = std::variant<ClassObject, StringObject, ArrayObject, PrimitiveArray>;
 
+// The objects of a graph by id, in the order they were added. Streams number their objects from 1 up,
+// so ids up to a little more than twice the objects held are found through a table indexed by id; any
+// other id (a hostile stream may use any) through a map.
+class ObjectTable {
+ public:
+  using Entry = std::pair<int32_t, ObjectBody>;
+
+  const ObjectBody* Find(int32_t id) const;
+  ObjectBody* Find(int32_t id) { return const_cast<ObjectBody*>(std::as_const(*this).Find(id)); }
+  // Throws std::out_of_range for an id not held.
+  const ObjectBody& at(int32_t id) const;
+  ObjectBody& at(int32_t id) { return const_cast<ObjectBody&>(std::as_const(*this).at(id)); }
+  // False, leaving the table as it was, when the id is held already.
+  bool emplace(int32_t id, ObjectBody body);
+  size_t size() const { return entries_.size(); }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+ private:
+  static constexpr size_t kDenseFloor = 64;
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> dense_;  // by id: the entry's index + 1, or 0
+  std::unordered_map<int32_t, uint32_t> sparse_;
+};
+
 struct Graph {
   int32_t rootId = 0;
   int32_t headerId = -1;
-  std::unordered_map<int32_t, ObjectBody> objects;
+  ObjectTable objects;
 
   const ObjectBody* Find(int32_t id) const;
   const ObjectBody& Root() const;
