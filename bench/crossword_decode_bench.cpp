@@ -58,7 +58,7 @@ std::vector<uint8_t> SyntheticFile() {
 }
 
 void StreamAndJson(const SharedBytes& file) {
-  Crossword c = CrosswordOf(Converter::CrossFromBytes(file));
+  Crossword c = CrosswordOfFile(file);
   if (c.words.empty() && c.name.empty()) std::abort();
 }
 

@@ -8,6 +8,7 @@
 
 #include "model/crossword.h"
 #include "model/pack.h"
+#include "model/res_helper.h"
 #include "model/stream_names.h"
 #include "platform/formats/png.h"
 #include "platform/services/files.h"
@@ -319,6 +320,59 @@ TEST(ConverterBytes, AFileReadWholeLeavesLargePicturesInItsBufferForAsLongAsThey
   // The pictures keep the buffer alive on their own.
   file.reset();
   EXPECT_EQ(png::Decode(back.data[0].bytes).rgba, noise.rgba);
+}
+
+// A long text is read where it lies in the file, and gives what the file copied out gives: texts short
+// and long, named twice, missing, and long picture names.
+TEST(ConverterBytes, ALongTextReadInTheFileAnswersAsTheTextCopiedOut) {
+  std::vector<Word> words;
+  for (int i = 0; i < 60; ++i)
+    words.push_back(Sample().words[0]);
+  const std::string longText = Converter::ToJson(Crossword("UA_Hard_3", {11, 14}, words));
+  ASSERT_GT(longText.size(), 4096u);
+  const StreamNames& names = GetStreamNames();
+  const TypeRef picture{names.pictureType, 4, names.pictureModule};
+  struct Case {
+    const char* what;
+    std::vector<std::string> text;
+    std::string pictureName;
+    int edit;  // 0: none; 1: the second text names the first's string; 2: the first text is null
+  };
+  const Case cases[] = {
+      {"short", {Converter::ToJson(Sample())}, "a", 0},
+      {"long", {longText}, "a", 0},
+      {"long, then short", {longText, "x"}, "a", 0},
+      {"long named twice", {longText, longText}, "a", 1},
+      {"long after a null", {"", longText}, "a", 2},
+      {"a long picture name", {longText}, std::string(5000, 'p'), 0},
+      {"long but damaged", {longText.substr(0, 4500)}, "a", 0},
+  };
+  for (const Case& c : cases) {
+    Cross cross;
+    cross.text = c.text;
+    cross.data = {ByteAsset{c.pictureName, picture, png::Encode(Solid(2, 2))}};
+    nrbf::Graph g = ToGraph(cross);
+    auto& root = std::get<nrbf::ClassObject>(g.objects.at(g.rootId));
+    auto& text = std::get<nrbf::ArrayObject>(g.objects.at(std::get<nrbf::Ref>(*root.Member("text")).id));
+    if (c.edit == 1) text.items[1] = text.items[0];
+    if (c.edit == 2) text.items[0] = nrbf::Null{};
+    const SharedBytes file(nrbf::Write(g));
+
+    const Cross copied = Converter::FromBytes<Cross>(file);
+    EXPECT_EQ(Converter::CrossFromBytes(file), copied) << c.what;
+    std::optional<Crossword> expected, inFile;
+    try {
+      expected = CrosswordOf(copied);
+    } catch (const ConvertError&) {
+    }
+    std::vector<ByteAsset> pictures;
+    try {
+      inFile = CrosswordOfFile(file, &pictures);
+      EXPECT_EQ(pictures, copied.data) << c.what;
+    } catch (const ConvertError&) {
+    }
+    EXPECT_EQ(inFile, expected) << c.what;
+  }
 }
 
 TEST(ConverterBytes, CrossRecordRoundTripAndWrongRoot) {

@@ -204,8 +204,8 @@ TEST(ObjectStream, ObjectsAreFoundByAnyIdInAnyOrder) {
   for (const auto& ids : all) {
     ObjectTable table;
     for (int32_t id : ids) {
-      EXPECT_TRUE(table.emplace(id, StringObject{std::to_string(id)})) << id;
-      EXPECT_FALSE(table.emplace(id, StringObject{"again"})) << id;
+      EXPECT_TRUE(table.emplace(id, StringObject{std::to_string(id), {}})) << id;
+      EXPECT_FALSE(table.emplace(id, StringObject{"again", {}})) << id;
     }
     EXPECT_EQ(table.size(), ids.size());
     for (int32_t id : ids) {

@@ -157,7 +157,14 @@ class Reader {
     return n;
   }
 
-  std::string LengthPrefixed() {
+  StringObject ReadString() {
+    const std::string_view text = LengthPrefixedView();
+    if (limits_.borrowStrings && text.size() >= kBorrowFrom) return StringObject{{}, text};
+    return StringObject{std::string(text), {}};
+  }
+
+  std::string LengthPrefixed() { return std::string(LengthPrefixedView()); }
+  std::string_view LengthPrefixedView() {
     uint32_t length = 0;
     for (int shift = 0;; shift += 7) {
       if (shift > 28) Fail("string length is malformed");
@@ -168,7 +175,7 @@ class Reader {
     if (length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
       Fail("string length is malformed");
     Need(length);
-    std::string s(reinterpret_cast<const char*>(in_.data() + pos_), length);
+    std::string_view s(reinterpret_cast<const char*>(in_.data() + pos_), length);
     pos_ += length;
     return s;
   }
@@ -318,7 +325,7 @@ class Reader {
       }
       case kBinaryObjectString: {
         int32_t id = I32();
-        Store(id, StringObject{LengthPrefixed()});
+        Store(id, ReadString());
         return id;
       }
       case kBinaryArray:
@@ -606,7 +613,7 @@ class Writer {
     } else if (const auto* s = std::get_if<StringObject>(body)) {
       U8(kBinaryObjectString);
       I32(id);
-      LengthPrefixed(s->value);
+      LengthPrefixed(s->Text());
     } else if (const auto* a = std::get_if<ArrayObject>(body)) {
       WriteArray(id, *a);
     } else {
@@ -896,11 +903,13 @@ int64_t IntMember(const ClassObject& object, std::string_view name) {
   return p->AsInt64();
 }
 
-const std::string* StringMember(const Graph& graph, const ClassObject& object, std::string_view name) {
+std::optional<std::string_view> StringMember(const Graph& graph, const ClassObject& object,
+                                             std::string_view name) {
   const Value* v = object.Member(name);
   if (!v) throw StreamError(object.info->name + " has no member " + std::string(name));
   const auto* s = Deref<StringObject>(graph, *v, "member " + std::string(name) + " of " + object.info->name);
-  return s ? &s->value : nullptr;
+  if (!s) return std::nullopt;
+  return s->Text();
 }
 
 Graph Read(std::span<const uint8_t> data, const ReadLimits& limits) {
@@ -913,7 +922,7 @@ std::vector<uint8_t> Write(const Graph& graph) {
 
 Ref GraphBuilder::String(std::string value) {
   int32_t id = nextId_++;
-  graph_.objects.emplace(id, StringObject{std::move(value)});
+  graph_.objects.emplace(id, StringObject{std::move(value), {}});
   return Ref{id};
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -121,7 +122,11 @@ struct ClassObject {
 };
 
 struct StringObject {
-  std::string value;  // UTF-8
+  std::string value;          // UTF-8
+  std::string_view borrowed;  // a long string left in the input (ReadLimits::borrowStrings); value is empty
+
+  // The text, wherever it is kept.
+  std::string_view Text() const { return borrowed.empty() ? std::string_view(value) : borrowed; }
 };
 
 struct ArrayObject {
@@ -195,8 +200,10 @@ const ClassObject& RootClass(const Graph& graph, std::string_view className);
 
 // Member `name` of `object` as a primitive of an integer type; throws StreamError when absent or not one.
 int64_t IntMember(const ClassObject& object, std::string_view name);
-// Member `name` as text (null gives an empty optional). Throws when absent or of another kind.
-const std::string* StringMember(const Graph& graph, const ClassObject& object, std::string_view name);
+// Member `name` as text (null gives an empty optional), valid while the graph (and a borrowed input)
+// lives. Throws when absent or of another kind.
+std::optional<std::string_view> StringMember(const Graph& graph, const ClassObject& object,
+                                             std::string_view name);
 
 // What a caller knows of the stream it expects, so that a hostile one is refused early.
 struct ReadLimits {
@@ -205,6 +212,9 @@ struct ReadLimits {
   // Large byte arrays stay in the input (`PrimitiveArray::borrowed`) instead of being copied: the input
   // must then outlive the graph.
   bool borrowBytes = false;
+  // Long strings stay in the input too (`StringObject::borrowed`), read through Text(); the input must
+  // then outlive the graph.
+  bool borrowStrings = false;
 };
 
 // Decodes a whole stream. Never reads outside `data`, never recurses deeper than a fixed limit and
