@@ -292,7 +292,9 @@ Element Parse(std::string_view text) {
 // lenient about members, strict about kinds and ranges); the first problem met is the one reported.
 class DirectReader {
  public:
-  explicit DirectReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  explicit DirectReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {
+    letters_.reserve(16);  // a word's letters, most of the time
+  }
 
   Crossword Document() {
     Space();
@@ -431,7 +433,7 @@ class DirectReader {
   // Near the end of the text checking where it ends at each byte; elsewhere (at least kRecordRoom bytes
   // left) without, from a cursor of its own.
   static constexpr ptrdiff_t kRecordRoom = 96;  // a question up to its text: 86 at most
-  bool LetterAsWritten(Letter& l) {
+  [[gnu::always_inline]] bool LetterAsWritten(Letter& l) {
     int32_t x = 0, y = 0, value = 0;
     if (end_ - p_ >= kRecordRoom) {
       const char* q = p_;
