@@ -2,9 +2,14 @@
 
 #include <simdjson.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <latch>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -15,6 +20,7 @@
 #include "model/texture_helper.h"
 #include "platform/base/text.h"
 #include "platform/formats/png.h"
+#include "platform/services/tasks.h"
 
 namespace strilka {
 namespace {
@@ -841,6 +847,15 @@ class DirectReader {
   std::string skipped_;
 };
 
+// The cores this process may run on now.
+size_t CoresToRunOn() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 Picture Named(Picture p, const std::string& name) {
   p.name = name;
   return p;
@@ -961,18 +976,35 @@ std::vector<Picture> Converter::ByteAssetToTextures(const std::vector<ByteAsset>
     out[i].name = pictures[i]->name;
     decode[i] = FitsPixelBudget(*pictures[i], total);
   }
-  // A few workers share the pictures (this thread is one of them).
+  // A few workers share the pictures (this thread is one of them). The helpers are kept from load to
+  // load, and with them their decoding buffers.
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < pictures.size();) {
       if (decode[i]) out[i] = DecodeOrEmpty(*pictures[i]);
     }
   };
-  const size_t helpers = std::min<size_t>(pictures.size(), kDecodeThreads) - (pictures.empty() ? 0 : 1);
-  std::vector<std::jthread> threads;
-  for (size_t t = 0; t < helpers; ++t)
-    threads.emplace_back(work);
-  work();
+  static WorkerPool helpers(static_cast<unsigned>(kDecodeThreads - 1));
+  // A process kept to one core would only take turns with its helpers, each with its own buffers.
+  const size_t workers = std::min({pictures.size(), kDecodeThreads, CoresToRunOn()});
+  const size_t asked = workers - (workers == 0 ? 0 : 1);
+  std::latch finished(static_cast<std::ptrdiff_t>(asked));
+  struct CountDown {
+    std::latch& latch;
+    ~CountDown() { latch.count_down(); }
+  };
+  for (size_t t = 0; t < asked; ++t)
+    helpers.Submit([&] {
+      CountDown done{finished};
+      work();
+    });
+  try {
+    work();
+  } catch (...) {
+    finished.wait();  // the helpers still use what is here
+    throw;
+  }
+  finished.wait();
   return out;
 }
 
