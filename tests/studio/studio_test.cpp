@@ -696,8 +696,9 @@ struct FaultyBucket {
       : bucket(dir + "/bucket"), stageList(bucket + "/Info_Init.json") {
     const std::string hard = bucket + "/Crosswords/EN/Hard";
     std::filesystem::create_directories(hard);
+    // Two shipped crosswords as they were when the test was written: the catalogue may change.
     for (const std::string n : {"EN_Hard_0", "EN_Hard_1"})
-      std::filesystem::copy_file(STRILKA_CONTENT_DIR "/Crosswords/EN/Hard/" + n + ".bytes",
+      std::filesystem::copy_file(STRILKA_FIXTURES_DIR "/studio/bucket/" + n + ".bytes",
                                  hard + "/" + n + ".bytes");
     testing::WriteFile(
         stageList,
