@@ -580,6 +580,30 @@ TEST(ToolsBucket, TheBundledBucketIsSoundAndEveryKindOfMistakeIsNamed) {
   EXPECT_NE(r.out.find("5 files, 6 problems"), std::string::npos) << r.out;
 }
 
+// Two crosswords of a stage with one drawing: the check names the later file and the earlier one.
+TEST(ToolsBucket, APictureShownTwiceInAStageNamesBothFiles) {
+  TempDir tmp;
+  const std::string b = tmp / "bucket", folder = b + "/Crosswords/UA/Easy";
+  std::filesystem::create_directories(folder);
+  WritePng(tmp / "cat.png", 6, 4);
+  for (const std::string name : {"UA_Easy_0", "UA_Easy_1"}) {
+    testing::WriteFile(tmp / "c.json", std::string(kJson).replace(9, 9, name));
+    ASSERT_EQ(Tools("crossword pack --json " + Quote(tmp / "c.json") + " --picture cat=" +
+                    Quote(tmp / "cat.png") + " -o " + Quote(folder + "/" + name + ".bytes"))
+                  .exitCode,
+              0);
+  }
+  testing::WriteFile(tmp / "info.json", R"({"array":[{"language":1,"stageInfo":[2,0,0,0]}]})");
+  auto r = Tools("bucket check " + Quote(b) + " --info " + Quote(tmp / "info.json"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Crosswords/UA/Easy/UA_Easy_1.bytes: the picture \"cat\" of КІ is shown in "
+                       "Crosswords/UA/Easy/UA_Easy_0.bytes already"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("UA_Easy_0.bytes: the picture \"cat\" of КІ is shown"), std::string::npos)
+      << "the first";
+}
+
 // The samples the tests play are no shipped crosswords: the gates refuse every one, while their files
 // are sound.
 TEST(ToolsBucket, TheGatesRefuseTheTestBoards) {

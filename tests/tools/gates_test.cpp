@@ -190,6 +190,70 @@ TEST(Gates, EachGateRefusesTheCrosswordThatBreaksIt) {
   }
 }
 
+// A drawing once per stage of a language: the crossword made later names the one that shows it first;
+// the same drawing on another stage, another drawing, or the answer clued by a text before all pass.
+TEST(Gates, APictureShowsOncePerStage) {
+  GateLists lists = Lists(Language::UA);
+  Crossword now = Fair();
+  now.words[3].question.content = "Прозір";
+  Know(lists, now);
+  lists.forms.push_back("прозір");
+  std::sort(lists.forms.begin(), lists.forms.end());
+  // СОНЦЕ and ЛІС by their drawings.
+  now.words[8].question = Question({0, 0}, {1, 1}, Question::Type::Image, "sun*|\nСонце|");
+  now.words[21].question = Question({0, 0}, {2, 2}, Question::Type::Image, "forest*|\nЛіс|");
+  struct Before {
+    const char* name;
+    Stage stage;
+    const char16_t* answer;
+    Question question;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Before> before;
+    const char* problem;  // empty: none of the picture
+  };
+  const Question sun({0, 0}, {1, 1}, Question::Type::Image, "sun*|\nСонце|");
+  const Question forest({0, 0}, {1, 1}, Question::Type::Image, "forest*|\nЛіс|");
+  const Case cases[] = {
+      {"the first of the stage", {}, ""},
+      {"shown on the stage before",
+       {{"UA_Easy_2", Stage::Easy, u"СОНЦЕ", sun}},
+       "the picture \"sun\" of СОНЦЕ is shown in UA_Easy_2 already"},
+      {"both shown, each named",
+       {{"UA_Easy_2", Stage::Easy, u"СОНЦЕ", sun}, {"UA_Easy_5", Stage::Easy, u"ЛІС", forest}},
+       "the picture \"forest\" of ЛІС is shown in UA_Easy_5 already"},
+      {"the first crossword that shows it is the one named",
+       {{"UA_Easy_1", Stage::Easy, u"СОНЦЕ", sun}, {"UA_Easy_4", Stage::Easy, u"СОНЦЕ", sun}},
+       "is shown in UA_Easy_1 already"},
+      {"on another stage", {{"UA_Normal_2", Stage::Normal, u"СОНЦЕ", sun}}, ""},
+      {"the answer by a text clue",
+       {{"UA_Easy_2", Stage::Easy, u"СОНЦЕ", Question({0, 0}, {1, 1}, Question::Type::Text, "Зоря")}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    CatalogueTally others;
+    for (const Before& b : c.before) {
+      Crossword earlier;
+      earlier.name = b.name;
+      earlier.size = Crossword::sizes[static_cast<size_t>(b.stage)];
+      int cell = 0;
+      earlier.words.push_back(MakeWord(b.answer, "", cell));
+      earlier.words[0].question = b.question;
+      others.Add(earlier);
+    }
+    GateContext context;
+    context.lists = &lists;
+    context.others = &others;
+    const std::string problems = CheckGates(now, context);
+    if (*c.problem) {
+      EXPECT_NE(problems.find(c.problem), std::string::npos) << c.what << ":\n" << problems;
+    } else {
+      EXPECT_EQ(problems, "") << c.what;
+    }
+  }
+}
+
 // The offensive clues and answers the catalogue once shipped, in the three languages.
 TEST(Gates, TheBlocklistCatchesOffensiveAnswersAndClues) {
   struct Case {

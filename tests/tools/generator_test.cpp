@@ -11,6 +11,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "model/converter.h"
@@ -27,6 +28,7 @@
 #include "tools/generator/gates.h"
 #include "tools/generator/layout.h"
 #include "tools/generator/pattern.h"
+#include "tools/generator/word_text.h"
 
 namespace strilka::Generator {
 namespace {
@@ -474,6 +476,45 @@ TEST_F(Fill, AMadeCrosswordIsCheckedForEveryRule) {
     const std::string problems = CheckCrossword(broken, Words(), clues);
     EXPECT_NE(problems.find(c.problem), std::string::npos) << c.name << ":\n" << problems;
   }
+}
+
+// Every row of the team's picture list has its drawing rasterised, and each language finds it by the
+// answer as the board spells it: an apostrophe is no letter of the board (м'яч fills as мяч).
+TEST(Catalogue, EveryDrawingIsFoundByItsAnswerInEachLanguage) {
+  const std::string folder = std::string(STRILKA_WORDS_DIR) + "/content-src/pictures";
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(testing::ReadFile(folder + "/pictures.tsv"));
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    std::vector<std::string> cells;
+    for (size_t from = 0;;) {
+      const size_t tab = line.find('\t', from);
+      cells.push_back(line.substr(from, tab == std::string::npos ? tab : tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    ASSERT_EQ(cells.size(), 4u) << line;
+    rows.push_back(cells);
+  }
+  EXPECT_GE(rows.size(), 120u);
+  for (int column = 1; column <= 3; ++column) {
+    PictureLexicon drawings;
+    drawings.Load(folder, column);
+    for (const auto& row : rows) {
+      EXPECT_TRUE(std::filesystem::exists(folder + "/png/" + row[0] + ".png")) << row[0];
+      if (row[static_cast<size_t>(column)] == "-") continue;
+      std::u16string answer = Lower(text::Utf8ToUtf16(row[static_cast<size_t>(column)]));
+      std::erase(answer, u'\'');
+      const PictureClue* found = drawings.Find(answer);
+      ASSERT_NE(found, nullptr) << row[static_cast<size_t>(column)];
+      EXPECT_EQ(found->name, row[0]);
+    }
+  }
+  PictureLexicon ua;
+  ua.Load(folder, 1);
+  ASSERT_NE(ua.Find(u"мяч"), nullptr);
+  EXPECT_EQ(ua.Find(u"мяч")->title, "М'яч");
 }
 
 // Every crossword of the bundled bucket is a generated one that keeps every rule and passes every gate of

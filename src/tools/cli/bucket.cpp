@@ -35,7 +35,8 @@ const char* const kBucketCheckHelp =
     "stage, letters under 55 %, an empty clue, a picture off a square area or not its answer's, a blocked\n"
     "word, a clue sharing its answer's root, a word not of the language, a rare word on Easy or Normal, a\n"
     "clue that does not fit its cell at 540 x 960, a repeat within the crossword or across the language's\n"
-    "crosswords), and every count of the stage list (default: assets/init/Info_Init.json) the bucket does\n"
+    "crosswords, a picture shown twice in a stage), and every count of the stage list (default: "
+    "assets/init/Info_Init.json) the bucket does\n"
     "not bear out. --files-only leaves the gates out. Exit 1 when anything is wrong.\n";
 
 const char* const kBucketServeHelp =
@@ -82,7 +83,7 @@ void CheckGatesOf(const Readable& crosswords,
       std::istringstream lines(Generator::CheckGates(crossword, gates));
       for (std::string line; std::getline(lines, line);)
         problem(where, line);
-      tally.Add(crossword);
+      tally.Add(crossword, where);
     }
   }
 }

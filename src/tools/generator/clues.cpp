@@ -108,6 +108,8 @@ void PictureLexicon::Load(const std::string& folder, int column) {
               return;
             std::u16string answer = Lower(text::Utf8ToUtf16(cells[static_cast<size_t>(column)]));
             std::u16string title = answer;
+            // The board's letters hold no apostrophe (м'яч fills as мяч); the title keeps it.
+            std::erase_if(answer, [](char16_t c) { return c == u'\'' || c == u'’' || c == u'ʼ'; });
             if (!title.empty()) title[0] = Upper(title.substr(0, 1))[0];
             pictures_[answer] = {cells[0], text::Utf16ToUtf8(title), folder + "/png/" + cells[0] + ".png"};
           },

@@ -59,8 +59,14 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
     familiar.insert(bucket.begin(), bucket.end());
   FillOptions fill;
   fill.filter = {o.language, WordFilterType::noun, {0, 100}};
-  auto picture = [&o](const std::u16string& w) { return o.pictures ? o.pictures->Find(w) : nullptr; };
   const GateContext* gates = o.gates;
+  // The drawing an answer may show: one the stage has not shown yet (a player meets each once a stage).
+  auto picture = [&o, gates](const std::u16string& w) -> const PictureClue* {
+    const PictureClue* p = o.pictures ? o.pictures->Find(w) : nullptr;
+    if (p && gates && gates->others && !gates->others->PictureShownIn(o.stage, p->name).empty())
+      return nullptr;
+    return p;
+  };
   // An answer the gates let in: not blocked, a word of the language, familiar enough for the stage, not
   // already used up by the catalogue.
   auto gateAnswer = [&](const std::u16string& w) {
@@ -75,10 +81,13 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
            (!gates->others || !gates->others->PairUsed(w, shown));
   };
   fill.allowed = [&](const std::u16string& w) { return (clues.Has(w) || picture(w)) && gateAnswer(w); };
-  // Familiar words first on Easy; and on every stage a picture no crossword has shown yet, so that the
-  // drawings spread over the catalogue.
+  // Familiar words first on Easy; and on every stage a picture no crossword of the stage has shown yet
+  // (without the catalogue's tally: no crossword at all), so that the drawings spread over the catalogue.
+  auto freshPicture = [&](const std::u16string& w) {
+    return picture(w) && ((gates && gates->others) || words.UsedTimes(w, fill.filter) == 0);
+  };
   fill.preferred = [&, easy = o.stage == Stage::Easy](const std::u16string& w) {
-    return (easy && familiar.count(w) != 0) || (picture(w) && words.UsedTimes(w, fill.filter) == 0);
+    return (easy && familiar.count(w) != 0) || freshPicture(w);
   };
   // The team's own clues are the trusted ones: their answers weigh ten times the others in the fill.
   auto team = [&](const std::u16string& w) {
@@ -86,7 +95,11 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
     return options && std::any_of(options->begin(), options->end(),
                                   [&](const ClueEntry& e) { return e.source == "team" && gateClue(w, e); });
   };
-  fill.weight = [&](const std::u16string& w) { return team(w) ? 10.0 : 1.0; };
+  // A fresh picture answer weighs more again: about one drawing a crossword is the aim, and most clue
+  // areas are square.
+  fill.weight = [&](const std::u16string& w) {
+    return (team(w) ? 10.0 : 1.0) * (freshPicture(w) ? 20.0 : 1.0);
+  };
   fill.timeLimitSeconds = o.secondsPerLayout;
   // A picture keeps its proportions: it clues from a square area only (one cell, or two by two).
   auto square = [](Vec2i area) { return area.x == area.y; };

@@ -233,12 +233,20 @@ bool SameRoot(std::u16string_view answerIn, std::u16string_view clue, Language l
   return false;
 }
 
-void CatalogueTally::Add(const Crossword& crossword) {
+void CatalogueTally::Add(const Crossword& crossword, const std::string& where) {
   for (const Word& w : crossword.words) {
     const std::u16string answer = Folded(w.Value());
     ++answers_[answer];
     if (w.question.type == Question::Type::Text) pairs_.insert({answer, LowerUtf8(w.question.content)});
+    if (w.question.type == Question::Type::Image)
+      pictures_.try_emplace({crossword.difficulty(), TextHelper::GetImageNameFromContent(w.question.content)},
+                            where.empty() ? crossword.name : where);
   }
+}
+
+std::string CatalogueTally::PictureShownIn(Stage stage, const std::string& picture) const {
+  auto it = pictures_.find({stage, picture});
+  return it == pictures_.end() ? std::string() : it->second;
 }
 
 int CatalogueTally::AnswerUses(const std::u16string& answer) const {
@@ -327,6 +335,11 @@ std::string CheckGates(const Crossword& crossword, const GateContext& context) {
                               : info.size() > 1 && Folded(text::Utf8ToUtf16(info[1])) == Folded(answer);
       if (!itsOwn)
         problems << "the picture \"" << name << "\" of " << shown << " is not its answer's drawing\n";
+      if (context.others) {
+        if (const std::string there = context.others->PictureShownIn(stage, name); !there.empty())
+          problems << "the picture \"" << name << "\" of " << shown << " is shown in " << there
+                   << " already, a drawing once per stage\n";
+      }
       continue;
     }
     if (std::string p = ClueProblem(lists, answer, w.question.content); !p.empty()) problems << p << "\n";

@@ -66,17 +66,23 @@ std::vector<std::u16string> ClueWords(std::u16string_view text);
 // consonants run alike from the same first letter.
 bool SameRoot(std::u16string_view answer, std::u16string_view clue, Language language);
 
-// The answers and answer-and-clue pairs of a language's crosswords, for the repeats across the catalogue.
+// The answers, answer-and-clue pairs and pictures of a language's crosswords, for the repeats across the
+// catalogue.
 class CatalogueTally {
  public:
   static constexpr int kMaxAnswerUses = 3;
-  void Add(const Crossword& crossword);
+  // `where` names the crossword in a repeat found later (its file); empty: its name.
+  void Add(const Crossword& crossword, const std::string& where = {});
   int AnswerUses(const std::u16string& answer) const;
   bool PairUsed(const std::u16string& answer, const std::string& clue) const;
+  // The crossword of the stage that shows that picture already, or empty: a player meets a drawing once
+  // per stage.
+  std::string PictureShownIn(Stage stage, const std::string& picture) const;
 
  private:
   std::map<std::u16string, int> answers_;
   std::set<std::pair<std::u16string, std::string>> pairs_;
+  std::map<std::pair<Stage, std::string>, std::string> pictures_;
 };
 
 // The fewest answers of a stage's crossword.
