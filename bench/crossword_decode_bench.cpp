@@ -1,7 +1,8 @@
 // Crossword loads: every file of the catalogue (content/), and beside them a synthetic file of 30 words
 // with three 512 × 512 pictures, against the reference runtime kept warm in a process of its own and
 // asked in turn with us (A B / B A), on the same bytes held in memory.
-//   stream + JSON   ours: the object stream and the crossword JSON; reference: BinaryFormatter.Deserialize
+//   stream + JSON   ours: the object stream and the crossword JSON, read as the game's load reads them
+//                   (the text where it lies in the file); reference: BinaryFormatter.Deserialize
 //   whole load      ours: that and every picture decoded to pixels; reference: Deserialize, then each
 //                   picture by a plain managed PNG reader, or by System.Drawing (libgdiplus)
 // usage: crossword_decode_bench [--rounds N]   (other flags are ignored)
@@ -58,7 +59,7 @@ std::vector<uint8_t> SyntheticFile() {
 }
 
 void StreamAndJson(const SharedBytes& file) {
-  Crossword c = CrosswordOf(Converter::CrossFromBytes(file));
+  Crossword c = CrosswordOfFile(file);
   if (c.words.empty() && c.name.empty()) std::abort();
 }
 

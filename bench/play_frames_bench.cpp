@@ -4,7 +4,7 @@
 // percentiles and the worst, against the 16.7 ms of a 60 Hz frame (goals: none over 16.7 ms, the 99th
 // percentile under 8 ms), and how much of the screen the frames drew.
 // usage: play_frames_bench [--crossword UA_Extra_0] [--size 1080x1920] [--frames KEEP.txt]
-//        (other flags are ignored)
+//        [--game PATH] (another build of the game, to compare)   (other flags are ignored)
 
 #include <filesystem>
 #include <fstream>
@@ -81,11 +81,11 @@ int main(int argc, char** argv) {
   files::WriteAtomic(dir / "data/preferences.json", std::string_view("{\"SetKey_Tutor\":{\"i\":7}}"));
   files::WriteAtomic(dir / "play.txt", Script(crossword));
   const std::string frames = (dir / "frames.txt").string();
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY LANG=en_US.UTF-8 " +
-                              std::string(STRILKA_GAME) + " --headless --size " + size + " --play " + name +
-                              " --script " + (dir / "play.txt").string() + " --data-dir " +
-                              (dir / "data").string() + " --report-frames " + frames + " > " +
-                              (dir / "log.txt").string() + " 2>&1";
+  const std::string game = Flag(argc, argv, "--game", STRILKA_GAME);
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY LANG=en_US.UTF-8 " + game +
+                              " --headless --size " + size + " --play " + name + " --script " +
+                              (dir / "play.txt").string() + " --data-dir " + (dir / "data").string() +
+                              " --report-frames " + frames + " > " + (dir / "log.txt").string() + " 2>&1";
   const int status = std::system(command.c_str());
   // Every frame, and those from the play screen on (before it the start-up builds the scenes).
   std::vector<double> all, play;

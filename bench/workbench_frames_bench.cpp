@@ -76,7 +76,7 @@ int Run(int argc, char** argv) {
   driver.Advance(0.1);
   // A slot of five open cells chosen: its candidates are the whole list.
   const std::vector<std::string> steps = {"tap \"Generator\"", "drag 1,1 5,1",
-                                          "tap Canvas/Generator/Words/Word1/Pick", "wait-search",
+                                          "tap Canvas/Generator/Words/List/Rows/Word1/Pick", "wait-search",
                                           "expect \"" + std::to_string(kCandidates) + " found\""};
   for (const std::string& line : steps)
     driver.RunLine(line);

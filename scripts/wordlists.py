@@ -34,6 +34,8 @@ def suffix_rules(aff):
 # adjective or a pronoun.
 NOUN_FORMS = {"UA": ("ою", "ею", "єю", "ом", "ем", "єм", "ям", "ами", "ями"),
               "RU": ("ом", "ем", "ём", "ой", "ей", "ью", "ами", "ями")}
+PLURAL_INSTRUMENTAL = ("ами", "ями")
+VERB_FORMS = ("ишь", "ешь", "ёшь", "иш", "еш", "єш")
 NOT_NOUN_FORMS = ("ого", "его", "ому", "ему", "ими", "ыми")
 NOT_NOUN_LEMMA = {"UA": ("ти", "тися", "тись", "ться", "ся", "сь", "ий", "ій", "ів", "їв", "ин", "ін"),
                   "RU": ("ть", "ться", "ти", "чь", "ся", "сь", "ый", "ов", "ев", "ин")}
@@ -51,10 +53,19 @@ def forms_of(lemma, flags, rules):
 def tag_nouns(aff, dic, lang):
     rules = suffix_rules(aff)
     for lemma, flags in hunspell_lemmas(dic):
-        if not lemma[:1].islower() or lemma.endswith(NOT_NOUN_LEMMA[lang]):
+        if not lemma[:1].islower():
             continue
         forms = forms_of(lemma, flags, rules)
-        if any(f.endswith(NOUN_FORMS[lang]) for f in forms) and not any(f.endswith(NOT_NOUN_FORMS) for f in forms):
+        if any(f.endswith(NOT_NOUN_FORMS) for f in forms):
+            continue
+        # A lemma that ends as verbs, adjectives or surnames do (кость, ночь, лев, магазин) is a noun
+        # when it has the plural instrumental that only nouns have and no verb's forms.
+        if lemma.endswith(NOT_NOUN_LEMMA[lang]):
+            if lemma.endswith(("ти", "ся", "сь")):  # infinitives, reflexives, plural-only nouns
+                continue
+            if any(f.endswith(PLURAL_INSTRUMENTAL) for f in forms) and not any(f.endswith(VERB_FORMS) for f in forms):
+                print(lemma + " /n")
+        elif any(f.endswith(NOUN_FORMS[lang]) for f in forms):
             print(lemma + " /n")
 
 

@@ -34,11 +34,12 @@ constexpr const char* kHelp =
     "                       the pictures picture clues name\n"
     "  --assets DIR         the assets folder\n"
     "  --script FILE        play steps: drag X,Y X,Y (on the maker's board), tap NODE/PATH, tap \"TEXT\",\n"
-    "                       expect \"TEXT\", type TEXT, key space|enter|escape|ctrl+z|ctrl+shift+z|…,\n"
+    "                       expect \"TEXT\", type TEXT, key space|enter|escape|f5|ctrl+z|ctrl+shift+z|…,\n"
     "                       wait SECONDS, shot FILE.png\n"
     "  --screenshot FILE    write a PNG of the last frame when stopping\n"
     "  --run-for SECONDS    stop after this many seconds (after the script, if any)\n"
-    "  --open FILE.bytes    open a crossword file anywhere in the maker\n"
+    "  --open FILE.bytes    open a crossword file anywhere in the maker (with --generator: on the\n"
+    "                       generator workbench)\n"
     "  --maker              start on the maker's menu\n"
     "  --generator          start on the generator workbench\n"
     "  --fps N              frames per second (default 60)\n";
@@ -102,10 +103,11 @@ int Run(const Options& o) {
   if (!studio) throw std::runtime_error("the studio scene has no Studio component");
   if (o.maker) studio->ShowMaker();
   if (o.generator) studio->ShowGenerator();
-  if (o.open && !studio->OpenFile(*o.open)) {
+  if (o.open && !(o.generator ? studio->OpenInGenerator(*o.open) : studio->OpenFile(*o.open))) {
     std::cerr << "strilka-studio: cannot open " << *o.open << "\n";
     return 1;
   }
+  engine.LayoutAll();  // the page shown now is where the script's first tap lands
   if (o.script) driver.RunScript(*o.script);
   if (o.headless) {
     driver.Advance(o.runFor.value_or(o.script ? 0.0 : 0.5));

@@ -2,9 +2,14 @@
 
 #include <simdjson.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <latch>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -15,6 +20,7 @@
 #include "model/texture_helper.h"
 #include "platform/base/text.h"
 #include "platform/formats/png.h"
+#include "platform/services/tasks.h"
 
 namespace strilka {
 namespace {
@@ -292,7 +298,9 @@ Element Parse(std::string_view text) {
 // lenient about members, strict about kinds and ranges); the first problem met is the one reported.
 class DirectReader {
  public:
-  explicit DirectReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  explicit DirectReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {
+    letters_.reserve(16);  // a word's letters, most of the time
+  }
 
   Crossword Document() {
     Space();
@@ -306,7 +314,12 @@ class DirectReader {
     Members("a crossword", [&](std::string_view key) {
       if (key == "name") return String(key, c.name);
       if (key == "size") return Record(c.size, [&] { return Point(); });
-      if (key == "words") return Array(key, c.words, [&] { return WordOf(); });
+      if (key == "words") {
+        // A word as written takes well over a hundred bytes: room for those the text can hold, most
+        // of the time, without reserving more than in proportion to it.
+        c.words.reserve(static_cast<size_t>(end_ - p_) / 128);
+        return Array(key, c.words, [&] { return WordOf(); });
+      }
       SkipValue();
     });
     End();
@@ -404,12 +417,15 @@ class DirectReader {
     out = Null() ? T{} : element();
   }
 
-  // Most of a crossword's text is points as the writer writes them, {"x":N,"y":N} with small N: read
-  // those in one go, anything else (spaces, other members, other numbers) the general way.
+  // Most of a crossword's text is letters, questions and points exactly as the writer writes them: those
+  // are read in one go, and anything else (spaces, another order, null or unknown members, other numbers,
+  // values out of range) the general way from where the record began, which then reports the fault.
+  // The quick ways never report anything themselves but a fault inside a question's text, which the
+  // general way would meet at the same place.
   Vec2i Point() {
     Vec2i v;
     const char* start = p_;
-    if (Ahead("{\"x\":") && SmallInt(v.x) && Ahead(",\"y\":") && SmallInt(v.y) && Ahead("}")) return v;
+    if (Lit("{\"x\":") && Number(v.x) && Lit(",\"y\":") && Number(v.y) && Lit("}")) return v;
     p_ = start;
     v = {};
     Members("a point", [&](std::string_view key) {
@@ -419,24 +435,65 @@ class DirectReader {
     });
     return v;
   }
-  // A point member's value as the writer puts it: an object (not null), read by Point().
-  bool PointAhead(std::string_view key, Vec2i& out) {
-    if (!Ahead(key) || p_ == end_ || *p_ != '{') return false;
-    out = Point();
+
+  // Near the end of the text checking where it ends at each byte; elsewhere (at least kRecordRoom bytes
+  // left) without, from a cursor of its own.
+  static constexpr ptrdiff_t kRecordRoom = 96;  // a question up to its text: 86 at most
+  [[gnu::always_inline]] bool LetterAsWritten(Letter& l) {
+    int32_t x = 0, y = 0, value = 0;
+    if (end_ - p_ >= kRecordRoom) {
+      const char* q = p_;
+      if (!At(q, "{\"position\":{\"x\":") || !NumberAt(q, x) || !At(q, ",\"y\":") || !NumberAt(q, y) ||
+          !At(q, "},\"value\":") || !NumberAt(q, value) || !At(q, "}"))
+        return false;
+      p_ = q;
+    } else if (!Lit("{\"position\":{\"x\":") || !Number(x) || !Lit(",\"y\":") || !Number(y) ||
+               !Lit("},\"value\":") || !Number(value) || !Lit("}")) {
+      return false;
+    }
+    if (value > 0xFFFF) return false;
+    l = Letter({x, y}, static_cast<char16_t>(value));
+    return true;
+  }
+  bool QuestionAsWritten(Question& q) {
+    int32_t type = 0;
+    if (end_ - p_ >= kRecordRoom) {
+      const char* c = p_;
+      if (!At(c, "{\"position\":{\"x\":") || !NumberAt(c, q.position.x) || !At(c, ",\"y\":") ||
+          !NumberAt(c, q.position.y) || !At(c, "},\"size\":{\"x\":") || !NumberAt(c, q.size.x) ||
+          !At(c, ",\"y\":") || !NumberAt(c, q.size.y) || !At(c, "},\"type\":") || !NumberAt(c, type) ||
+          !At(c, ",\"content\":\""))
+        return false;
+      p_ = c - 1;
+    } else if (!Lit("{\"position\":{\"x\":") || !Number(q.position.x) || !Lit(",\"y\":") ||
+               !Number(q.position.y) || !Lit("},\"size\":{\"x\":") || !Number(q.size.x) || !Lit(",\"y\":") ||
+               !Number(q.size.y) || !Lit("},\"type\":") || !Number(type) || !Lit(",\"content\":") ||
+               p_ == end_ || *p_ != '"') {
+      return false;
+    }
+    q.type = static_cast<Question::Type>(type);
+    q.content.clear();
+    StringInto(q.content);
+    return Lit("}");
+  }
+  [[gnu::always_inline]] bool WordAsWritten(Word& w) {
+    if (!Lit("{\"question\":") || !QuestionAsWritten(w.question) || !Lit(",\"letters\":[")) return false;
+    letters_.clear();
+    if (!Lit("]")) {
+      do {
+        if (!LetterAsWritten(letters_.emplace_back())) return false;
+      } while (Lit(","));
+      if (!Lit("]")) return false;
+    }
+    if (!Lit("}")) return false;
+    w.letters.assign(letters_.begin(), letters_.end());
     return true;
   }
 
-  // Letters and questions as the writer writes them are read in one go too; anything else (another
-  // order, spaces, null members, a value out of range) the general way, which then reports the fault.
   Letter LetterOf() {
     Letter l;
     const char* start = p_;
-    int32_t value = 0;
-    if (PointAhead("{\"position\":", l.position) && Ahead(",\"value\":") && SmallInt(value) && value >= 0 &&
-        value <= 0xFFFF && Ahead("}")) {
-      l.value = static_cast<char16_t>(value);
-      return l;
-    }
+    if (LetterAsWritten(l)) return l;
     p_ = start;
     l = {};
     Members("a letter", [&](std::string_view key) {
@@ -449,15 +506,7 @@ class DirectReader {
   Question QuestionOf() {
     Question q;
     const char* start = p_;
-    int32_t type = 0;
-    if (PointAhead("{\"position\":", q.position) && PointAhead(",\"size\":", q.size) && Ahead(",\"type\":") &&
-        SmallInt(type) && Ahead(",\"content\":") && p_ != end_ && *p_ == '"') {
-      StringInto(q.content);
-      if (Ahead("}")) {
-        q.type = static_cast<Question::Type>(type);
-        return q;
-      }
-    }
+    if (QuestionAsWritten(q)) return q;
     p_ = start;
     q = {};
     Members("a question", [&](std::string_view key) {
@@ -476,6 +525,10 @@ class DirectReader {
   }
   Word WordOf() {
     Word w;
+    const char* start = p_;
+    if (WordAsWritten(w)) return w;
+    p_ = start;
+    w = {};
     Members("a word", [&](std::string_view key) {
       if (key == "question") return Record(w.question, [&] { return QuestionOf(); });
       if (key == "letters") {
@@ -488,29 +541,46 @@ class DirectReader {
     return w;
   }
 
-  // An integer member: as the tree reader, a number with a fraction or an exponent is not one, and one
-  // outside the member's type is out of range.
-  // Steps over `text` when it comes next, as it is.
-  bool Ahead(std::string_view text) {
-    if (static_cast<size_t>(end_ - p_) < text.size() || std::memcmp(p_, text.data(), text.size()) != 0)
-      return false;
-    p_ += text.size();
+  // Steps over `text` (a literal) when it comes next, as it is.
+  template <size_t N>
+  [[gnu::always_inline]] bool Lit(const char (&text)[N]) {
+    if (static_cast<size_t>(end_ - p_) < N - 1 || std::memcmp(p_, text, N - 1) != 0) return false;
+    p_ += N - 1;
     return true;
   }
-  // An integer of one to nine digits, maybe negative, followed by neither digit, point nor exponent.
-  bool SmallInt(int32_t& out) {
+  // Steps `q` over `text` (a literal) when it comes next; the caller knows that the text goes on.
+  template <size_t N>
+  [[gnu::always_inline]] static bool At(const char*& q, const char (&text)[N]) {
+    if (std::memcmp(q, text, N - 1) != 0) return false;
+    q += N - 1;
+    return true;
+  }
+  // A non-negative integer of one to seven digits without a leading zero. What follows is the caller's
+  // to check: a literal that is neither digit, point nor exponent, so that longer numbers, signs and
+  // fractions are left to the general way.
+  bool Number(int32_t& out) {
     const char* q = p_;
-    const bool negative = q != end_ && *q == '-';
-    q += negative;
-    const char* digits = q;
-    int32_t v = 0;
-    while (q != end_ && *q >= '0' && *q <= '9' && q - digits < 9)
-      v = v * 10 + (*q++ - '0');
-    const size_t n = static_cast<size_t>(q - digits);
-    if (n == 0 || (n > 1 && *digits == '0')) return false;  // nine digits at most: a tenth fails below
-    if (q != end_ && (*q == '.' || *q == 'e' || *q == 'E' || (*q >= '0' && *q <= '9'))) return false;
-    out = negative ? -v : v;
+    if (q == end_ || static_cast<unsigned char>(*q - '0') > 9) return false;
+    int32_t v = *q++ - '0';
+    if (v != 0) {
+      for (int n = 1; n < 7 && q != end_ && static_cast<unsigned char>(*q - '0') <= 9; ++n)
+        v = v * 10 + (*q++ - '0');
+    }
+    out = v;
     p_ = q;
+    return true;
+  }
+  // The same at `q`, where the caller knows that the text goes on.
+  [[gnu::always_inline]] static bool NumberAt(const char*& q, int32_t& out) {
+    unsigned d = static_cast<unsigned char>(*q) - '0';
+    if (d > 9) return false;
+    int32_t v = static_cast<int32_t>(d);
+    ++q;
+    if (v != 0) {
+      for (int n = 1; n < 7 && (d = static_cast<unsigned char>(*q) - '0') <= 9; ++n, ++q)
+        v = v * 10 + static_cast<int32_t>(d);
+    }
+    out = v;
     return true;
   }
 
@@ -646,52 +716,39 @@ class DirectReader {
     return key_;
   }
 
-  // The string at p_ (its opening quote), unescaped and checked, appended to `out`.
+  // Whether any of eight bytes ends a run of string text: a quote, a backslash or a control character.
+  static bool EndsRun(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    const auto zero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    return (zero(w ^ (kOnes * '"')) | zero(w ^ (kOnes * '\\')) | ((w - kOnes * 0x20) & ~w & kHigh)) != 0;
+  }
+
+  // The string at p_ (its opening quote), unescaped and checked, appended to `out`. Text between escapes
+  // is found eight bytes at a time and checked as UTF-8 in one go, before whatever ends it is looked at,
+  // so that the first fault in the text is the one reported.
   void StringInto(std::string& out) {
     ++p_;
     while (true) {
       const char* run = p_;
-      while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
-             static_cast<unsigned char>(*p_) < 0x80)
-        ++p_;
-      out.append(run, static_cast<size_t>(p_ - run));
+      uint64_t high = 0;  // the top bits of every byte of the run
+      for (uint64_t w; end_ - p_ >= 8 && (std::memcpy(&w, p_, 8), !EndsRun(w)); p_ += 8)
+        high |= w;
+      while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20)
+        high |= static_cast<unsigned char>(*p_++);
+      const size_t length = static_cast<size_t>(p_ - run);
+      if ((high & 0x8080808080808080u) && !simdjson::validate_utf8(run, length))
+        Invalid("the text is not UTF-8");
+      out.append(run, length);
       if (p_ == end_) Invalid("a string is not closed");
-      const unsigned char c = static_cast<unsigned char>(*p_);
-      if (c == '"') {
+      if (*p_ == '"') {
         ++p_;
         return;
       }
-      if (c < 0x20) Invalid("a string holds a control character");
-      if (c == '\\') {
+      if (*p_ == '\\') {
         Escape(out);
         continue;
       }
-      const char* from = p_;
-      Utf8Sequence();
-      out.append(from, static_cast<size_t>(p_ - from));
-    }
-  }
-
-  // One UTF-8 sequence of two to four bytes at p_, checked as RFC 3629 has it.
-  void Utf8Sequence() {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(p_[i]); };
-    const unsigned char b0 = byte(0);
-    const size_t left = static_cast<size_t>(end_ - p_);
-    auto tail = [&](size_t i) { return i < left && (byte(i) & 0xC0) == 0x80; };
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      if (!tail(1)) Invalid("the text is not UTF-8");
-      p_ += 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      if (!tail(1) || !tail(2) || (b0 == 0xE0 && byte(1) < 0xA0) || (b0 == 0xED && byte(1) > 0x9F))
-        Invalid("the text is not UTF-8");
-      p_ += 3;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      if (!tail(1) || !tail(2) || !tail(3) || (b0 == 0xF0 && byte(1) < 0x90) ||
-          (b0 == 0xF4 && byte(1) > 0x8F))
-        Invalid("the text is not UTF-8");
-      p_ += 4;
-    } else {
-      Invalid("the text is not UTF-8");
+      Invalid("a string holds a control character");
     }
   }
 
@@ -789,6 +846,15 @@ class DirectReader {
   }
   std::string skipped_;
 };
+
+// The cores this process may run on now.
+size_t CoresToRunOn() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 Picture Named(Picture p, const std::string& name) {
   p.name = name;
@@ -910,18 +976,35 @@ std::vector<Picture> Converter::ByteAssetToTextures(const std::vector<ByteAsset>
     out[i].name = pictures[i]->name;
     decode[i] = FitsPixelBudget(*pictures[i], total);
   }
-  // A few workers share the pictures (this thread is one of them).
+  // A few workers share the pictures (this thread is one of them). The helpers are kept from load to
+  // load, and with them their decoding buffers.
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < pictures.size();) {
       if (decode[i]) out[i] = DecodeOrEmpty(*pictures[i]);
     }
   };
-  const size_t helpers = std::min<size_t>(pictures.size(), kDecodeThreads) - (pictures.empty() ? 0 : 1);
-  std::vector<std::jthread> threads;
-  for (size_t t = 0; t < helpers; ++t)
-    threads.emplace_back(work);
-  work();
+  static WorkerPool helpers(static_cast<unsigned>(kDecodeThreads - 1));
+  // A process kept to one core would only take turns with its helpers, each with its own buffers.
+  const size_t workers = std::min({pictures.size(), kDecodeThreads, CoresToRunOn()});
+  const size_t asked = workers - (workers == 0 ? 0 : 1);
+  std::latch finished(static_cast<std::ptrdiff_t>(asked));
+  struct CountDown {
+    std::latch& latch;
+    ~CountDown() { latch.count_down(); }
+  };
+  for (size_t t = 0; t < asked; ++t)
+    helpers.Submit([&] {
+      CountDown done{finished};
+      work();
+    });
+  try {
+    work();
+  } catch (...) {
+    finished.wait();  // the helpers still use what is here
+    throw;
+  }
+  finished.wait();
   return out;
 }
 

@@ -54,10 +54,11 @@ struct Converter {
     }
   }
 
-  // A crossword file read whole: the pictures' bytes are not copied out of it.
-  static Cross CrossFromBytes(const SharedBytes& file) {
+  // A crossword file read whole: the pictures' bytes are not copied out of it (nor, with `firstText`,
+  // a long first text: see ReadCrossFile).
+  static Cross CrossFromBytes(const SharedBytes& file, std::string_view* firstText = nullptr) {
     try {
-      return ReadCrossFile(file);
+      return ReadCrossFile(file, firstText);
     } catch (const nrbf::StreamError& e) {
       throw ConvertError(e.what());
     }

@@ -55,10 +55,10 @@ std::optional<TypeRef> ReadTypeRef(const nrbf::Graph& graph, const nrbf::Value& 
     throw StreamError(what + " is of class " + holder->info->name + ", expected " + names.typeHolderClass);
   }
   TypeRef type;
-  const std::string* fullName = nrbf::StringMember(graph, *holder, names.typeHolderName);
-  const std::string* module = nrbf::StringMember(graph, *holder, names.typeHolderModule);
-  type.fullName = fullName ? *fullName : std::string();
-  type.module = module ? *module : std::string();
+  const auto fullName = nrbf::StringMember(graph, *holder, names.typeHolderName);
+  const auto module = nrbf::StringMember(graph, *holder, names.typeHolderModule);
+  type.fullName = fullName.value_or("");
+  type.module = module.value_or("");
   type.kind = static_cast<int32_t>(nrbf::IntMember(*holder, names.typeHolderKind));
   return type;
 }
@@ -102,24 +102,28 @@ nrbf::Graph ToGraph(const Cross& cross) {
 }
 
 namespace {
-Cross ReadCross(const nrbf::Graph& graph, bool takeBytes, const SharedBytes* file);
+Cross ReadCross(const nrbf::Graph& graph, bool takeBytes, const SharedBytes* file,
+                std::string_view* firstText);
 }  // namespace
 
 Cross FromGraph(const nrbf::Graph& graph, nrbf::Tag<Cross>) {
-  return ReadCross(graph, false, nullptr);
+  return ReadCross(graph, false, nullptr, nullptr);
 }
 Cross FromGraph(nrbf::Graph&& graph, nrbf::Tag<Cross>) {
-  return ReadCross(graph, true, nullptr);
+  return ReadCross(graph, true, nullptr, nullptr);
 }
-Cross ReadCrossFile(const SharedBytes& file) {
+Cross ReadCrossFile(const SharedBytes& file, std::string_view* firstText) {
   nrbf::ReadLimits limits = StreamLimits(nrbf::Tag<Cross>{});
   limits.borrowBytes = true;
+  limits.borrowStrings = true;
   nrbf::Graph graph = nrbf::Read(file, limits);
-  return ReadCross(graph, true, &file);
+  if (firstText) *firstText = {};
+  return ReadCross(graph, true, &file, firstText);
 }
 
 namespace {
-Cross ReadCross(const nrbf::Graph& graph, bool takeBytes, const SharedBytes* file) {
+Cross ReadCross(const nrbf::Graph& graph, bool takeBytes, const SharedBytes* file,
+                std::string_view* firstText) {
   const ClassObject& root = nrbf::RootClass(graph, kCrossClass);
   Cross cross;
   std::map<const nrbf::PrimitiveArray*, SharedBytes> shared;
@@ -136,6 +140,11 @@ Cross ReadCross(const nrbf::Graph& graph, bool takeBytes, const SharedBytes* fil
       const auto was = std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first == s; });
       if (!s) {
         cross.text.emplace_back();
+      } else if (!s->borrowed.empty() && i == 0 && firstText) {
+        *firstText = s->borrowed;  // left in the file's buffer
+        cross.text.emplace_back();
+      } else if (!s->borrowed.empty()) {
+        cross.text.emplace_back(s->borrowed);
       } else if (was != taken.end()) {
         cross.text.push_back(cross.text[was->second]);
       } else if (takeBytes) {
@@ -161,7 +170,7 @@ Cross ReadCross(const nrbf::Graph& graph, bool takeBytes, const SharedBytes* fil
                           kByteAssetClass);
       }
       ByteAsset out;
-      if (const std::string* name = nrbf::StringMember(graph, *asset, "name")) {
+      if (const auto name = nrbf::StringMember(graph, *asset, "name")) {
         out.name = *name;
       } else {
         out.nullName = true;

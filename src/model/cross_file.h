@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/shared_bytes.h"
@@ -55,8 +56,10 @@ nrbf::Graph ToGraph(const Cross& cross);
 Cross FromGraph(const nrbf::Graph& graph, nrbf::Tag<Cross>);
 // From a graph that is not needed afterwards: the pictures' bytes are moved, not copied.
 Cross FromGraph(nrbf::Graph&& graph, nrbf::Tag<Cross>);
-// A whole crossword file in memory: the pictures' bytes stay in the file's buffer. Throws StreamError.
-Cross ReadCrossFile(const SharedBytes& file);
+// A whole crossword file in memory: the pictures' bytes stay in the file's buffer. With `firstText`, a
+// long first text stays there too, viewed there (valid while the file's bytes live), and the first
+// element of `text` is left empty; a short one is in `text` as ever, the view empty. Throws StreamError.
+Cross ReadCrossFile(const SharedBytes& file, std::string_view* firstText = nullptr);
 
 // A type holder inside any graph (also used by the version-0 user data).
 nrbf::Ref AddTypeRef(nrbf::GraphBuilder& builder, const TypeRef& type);

@@ -36,6 +36,16 @@ Crossword CrosswordOf(const Cross& cross) {
   return Converter::FromJson<Crossword>(cross.text[0]);
 }
 
+Crossword CrosswordOfFile(const SharedBytes& file, std::vector<ByteAsset>* pictures) {
+  std::string_view inFile;
+  Cross cross = Converter::CrossFromBytes(file, &inFile);
+  if (cross.text.empty()) throw ConvertError("the crossword file has no text");
+  Crossword crossword =
+      Converter::FromJson<Crossword>(inFile.empty() ? std::string_view(cross.text[0]) : inFile);
+  if (pictures) *pictures = std::move(cross.data);
+  return crossword;
+}
+
 std::vector<std::string> ResHelper::FileNamesOf(const std::vector<std::string>& paths) {
   std::vector<std::string> out;
   out.reserve(paths.size());
@@ -74,11 +84,11 @@ void ResHelper::LoadCrosswords(std::string_view directory, std::vector<Crossword
 
 void ResHelper::UnpackCrossword(const SharedBytes& file, Crossword& crossword,
                                 std::map<std::string, Picture>& pictures) {
-  Cross cross = Converter::CrossFromBytes(file);
-  Crossword result = CrosswordOf(cross);
-  RefuseRepeatedPictureNames(cross.data);
+  std::vector<ByteAsset> assets;
+  Crossword result = CrosswordOfFile(file, &assets);
+  RefuseRepeatedPictureNames(assets);
   std::map<std::string, Picture> byName;
-  for (auto& p : Converter::ByteAssetsToSprites(cross.data)) {
+  for (auto& p : Converter::ByteAssetsToSprites(assets)) {
     std::string name = p.name;
     byName.emplace(name, std::move(p));
   }
@@ -88,10 +98,10 @@ void ResHelper::UnpackCrossword(const SharedBytes& file, Crossword& crossword,
 
 void ResHelper::UnpackCrossword(const SharedBytes& file, Crossword& crossword,
                                 std::shared_ptr<PictureSet>& pictures) {
-  Cross cross = Converter::CrossFromBytes(file);
-  Crossword result = CrosswordOf(cross);
-  RefuseRepeatedPictureNames(cross.data);
-  pictures = std::make_shared<PictureSet>(cross.data);
+  std::vector<ByteAsset> assets;
+  Crossword result = CrosswordOfFile(file, &assets);
+  RefuseRepeatedPictureNames(assets);
+  pictures = std::make_shared<PictureSet>(assets);
   crossword = std::move(result);
 }
 

@@ -103,5 +103,8 @@ struct ResHelper {
 
 // The crossword of a file's text[0]. Throws ConvertError when the file has no text.
 Crossword CrosswordOf(const Cross& cross);
+// The same of a whole file in memory, its text read where it lies in the file; `pictures`, when given,
+// takes the file's pictures (their bytes stay in its buffer). Throws ConvertError.
+Crossword CrosswordOfFile(const SharedBytes& file, std::vector<ByteAsset>* pictures = nullptr);
 
 }  // namespace strilka

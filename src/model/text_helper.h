@@ -11,6 +11,14 @@
 
 namespace strilka {
 
+// A picture clue's credits as the player reads them: an address that an empty field moved up is taken
+// as the source, never shown under another label; "none" means no value.
+struct ImageCredits {
+  std::string title, author, changes, license, source;
+  // From the content's groups (the picture's name first).
+  static ImageCredits Read(const std::vector<std::string>& groups);
+};
+
 // The content string of a picture clue: "<name>*" then, optionally, credits groups separated by bars.
 struct TextHelper {
   static constexpr std::array<std::string_view, 2> SPLIT_GROUP = {"|\n", "|"};

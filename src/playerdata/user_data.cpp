@@ -111,7 +111,7 @@ UserData::Value DecodeValue(const nrbf::Graph& g, const nrbf::Value& v) {
   if (const auto* p = std::get_if<Primitive>(&v)) return *p;
   const nrbf::ObjectBody* body = g.Find(std::get<nrbf::Ref>(v).id);
   if (!body) throw StreamError("a record value refers to a missing object");
-  if (const auto* s = std::get_if<nrbf::StringObject>(body)) return s->value;
+  if (const auto* s = std::get_if<nrbf::StringObject>(body)) return std::string(s->Text());
   if (const auto* pa = std::get_if<nrbf::PrimitiveArray>(body)) {
     if (pa->type != PrimitiveType::Int32) return *pa;
     std::vector<int32_t> out;

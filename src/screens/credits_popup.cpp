@@ -95,30 +95,7 @@ void CreditsPopup::Set(const Picture* picture, const Word& word) {
 }
 
 CreditsPopup::Fields CreditsPopup::ReadFields(const std::vector<std::string>& groups) {
-  auto trim = [](std::string s) {
-    const size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-  };
-  auto value = [&](size_t i) {
-    std::string v = i < groups.size() ? trim(groups[i]) : std::string();
-    std::string lower;
-    for (char c : v)
-      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* none : {"none", "-", "—", "немає", "нет", "n/a"}) {
-      if (lower == none) return std::string();
-    }
-    return v;
-  };
-  auto web = [](const std::string& v) { return v.rfind("https://", 0) == 0 || v.rfind("http://", 0) == 0; };
-  Fields f{value(1), value(2), value(3), value(4), value(5)};
-  // Empty fields are dropped from the content, so a web address may stand in an earlier group.
-  for (size_t at = 2; at <= 4; ++at) {
-    if (!web(value(at))) continue;
-    // The optional changes are the field most often left empty: the ones before stay in place.
-    f = Fields{f.title, at > 2 ? value(2) : "", "", at > 3 ? value(3) : "", value(at)};
-    break;
-  }
-  return f;
+  return ImageCredits::Read(groups);
 }
 
 void CreditsPopup::Exit() {

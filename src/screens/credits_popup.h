@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/crossword.h"
+#include "model/text_helper.h"
 #include "screens/popups.h"
 
 namespace strilka {
@@ -31,11 +32,7 @@ class CreditsPopup : public BasePopup {
   Vec2 baseRectSize;
   std::vector<std::string> info;
   std::string sourceLink() const { return source_; }
-  // The credit fields of a picture clue's groups, as the player reads them: an address that an empty
-  // field moved up is taken as the source, never shown under another label; "none" means no value.
-  struct Fields {
-    std::string title, author, changes, license, source;
-  };
+  using Fields = ImageCredits;
   static Fields ReadFields(const std::vector<std::string>& groups);
 
   void Init() override;

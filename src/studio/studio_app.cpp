@@ -1,5 +1,6 @@
 #include "studio/studio_app.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <sstream>
@@ -8,11 +9,15 @@
 #include "platform/base/log.h"
 #include "platform/core/driver.h"
 #include "platform/core/engine.h"
+#include "platform/core/painter.h"
 #include "platform/core/scene_file.h"
+#include "platform/formats/png.h"
 #include "platform/services/files.h"
 #include "platform/ui/widgets.h"
 #include "registry/components.h"
+#include "studio/browser/catalogue_page.h"
 #include "studio/generator/gen_panel.h"
+#include "studio/generator/gen_preview.h"
 #include "studio/maker/maker_files.h"
 #include "studio/maker/maker_panel.h"
 #include "studio/settings/settings_editor.h"
@@ -41,6 +46,7 @@ void Studio::DeclareProperties(Props<Studio>& p) {
   p.Add("maker", &Studio::maker);
   p.Add("inspector", &Studio::inspector);
   p.Add("generator", &Studio::generator);
+  p.Add("catalogue", &Studio::catalogue);
   p.Add("recentCount", &Studio::recentCount, Range{0, 50});
 }
 
@@ -61,6 +67,11 @@ void Studio::Start() {
   if (maker) maker->onExit = [this] { ShowMaker(); };
   if (inspector) inspector->onBack = [this] { ShowStart(); };
   if (generator) generator->onBack = [this] { ShowStart(); };
+  if (generator) generator->onCatalogue = [this] { ShowCatalogue(); };
+  if (catalogue) {
+    catalogue->onBack = [this] { ShowStart(); };
+    catalogue->onOpen = [this] { ShowGenerator(); };
+  }
   ShowStart();
 }
 
@@ -72,11 +83,13 @@ void Studio::BuildStart() {
   Label(s, "Subtitle", {120, 160}, {1200, 40}, "Make and fix crosswords, drawn as the player will see them.",
         24, {0.65f, 0.68f, 0.75f, 1});
   ButtonNode(
-      s, "Maker", {120, 260}, {420, 80}, "Crossword maker", [this] { ShowMaker(); }, 28);
+      s, "Maker", {120, 260}, {320, 80}, "Crossword maker", [this] { ShowMaker(); }, 26);
   ButtonNode(
-      s, "Generator", {580, 260}, {420, 80}, "Generator", [this] { ShowGenerator(); }, 28);
+      s, "Generator", {460, 260}, {320, 80}, "Generator", [this] { ShowGenerator(); }, 26);
   ButtonNode(
-      s, "Inspector", {1040, 260}, {420, 80}, "Settings inspector", [this] { ShowInspector(); }, 28);
+      s, "Catalogue", {800, 260}, {320, 80}, "Catalogue", [this] { ShowCatalogue(); }, 26);
+  ButtonNode(
+      s, "Inspector", {1140, 260}, {320, 80}, "Settings inspector", [this] { ShowInspector(); }, 26);
   Label(s, "OpenLabel", {120, 390}, {800, 40}, "Open a crossword file", 26);
   path_ = &Field(s, "Path", {120, 440}, {880, 56}, "/path/to/crossword.bytes");
   ButtonNode(s, "Open", {1020, 440}, {200, 56}, "Open", [this] { OpenFile(path_->text()); });
@@ -109,6 +122,7 @@ void Studio::ShowStart() {
   if (maker) maker->node().SetActive(false);
   if (inspector) inspector->node().SetActive(false);
   if (generator) generator->node().SetActive(false);
+  if (catalogue) catalogue->node().SetActive(false);
   if (recentList_) ShowRecent();
 }
 
@@ -126,7 +140,16 @@ void Studio::ShowInspector() {
 void Studio::ShowGenerator() {
   if (!generator) return;
   if (start) start->SetActive(false);
+  if (catalogue) catalogue->node().SetActive(false);
   generator->node().SetActive(true);
+}
+
+void Studio::ShowCatalogue() {
+  if (!catalogue) return;
+  if (start) start->SetActive(false);
+  if (generator) generator->node().SetActive(false);
+  catalogue->node().SetActive(true);
+  catalogue->Show(catalogue->bucket());
 }
 
 bool Studio::OpenFile(const std::string& raw) {
@@ -151,6 +174,14 @@ bool Studio::OpenFile(const std::string& raw) {
     Log::W(std::string("[Studio] [OpenFile] : ") + e.what());
     return false;
   }
+}
+
+bool Studio::OpenInGenerator(const std::string& path) {
+  if (!generator) return false;
+  ShowGenerator();
+  if (!generator->Open(path)) return false;
+  Remember(path);
+  return true;
 }
 
 std::vector<std::string> Studio::Recent() const {
@@ -189,6 +220,8 @@ void RegisterStudioComponents() {
     ComponentRegistry::Add<maker::MakerPanel>("MakerPanel");
     ComponentRegistry::Add<inspector::InspectorPage>("InspectorPage");
     ComponentRegistry::Add<Generator::GenPanel>("GenPanel");
+    ComponentRegistry::Add<Generator::GenPreview>("GenPreview");
+    ComponentRegistry::Add<CataloguePage>("CataloguePage");
     return true;
   }();
   (void)done;
@@ -247,7 +280,59 @@ bool ListStep(Driver& driver, const std::string& verb, const std::string& argume
 
 }  // namespace
 
+// "expect-field PATH TEXT": the field at PATH reads TEXT (what a field shows is not a label to find).
+void ExpectField(Driver& driver, const std::string& argument) {
+  const size_t space = argument.find(' ');
+  const std::string path = argument.substr(0, space);
+  std::string want = space == std::string::npos ? std::string() : argument.substr(space + 1);
+  if (want.size() >= 2 && want.front() == '"' && want.back() == '"') want = want.substr(1, want.size() - 2);
+  Node* node = driver.engine().Find(path);
+  InputField* field = node && node->ActiveInHierarchy() ? node->GetComponent<InputField>() : nullptr;
+  if (!field) throw std::runtime_error("expect-field: no field shown at " + path);
+  if (field->text() != want)
+    throw std::runtime_error("expect-field: " + path + " reads \"" + field->text() + "\", not \"" + want +
+                             "\"");
+}
+
+// "preview-shot FILE.png": the preview's screen as the window shows it, cut out of the window.
+void PreviewShot(Driver& driver, const std::string& file) {
+  Node* screen = driver.engine().Find("Canvas/Preview/Sheet/Screen");
+  if (!screen || !screen->ActiveInHierarchy())
+    throw std::runtime_error("preview-shot: the preview is not shown");
+  driver.Frame();
+  const Rect& r = screen->rect.rect;
+  const Vec2 a = screen->rect.localToPixels.Apply({r.x, r.y + r.height});
+  const Vec2 b = screen->rect.localToPixels.Apply({r.x + r.width, r.y});
+  const png::Image window = driver.engine().painter().Screenshot();
+  const auto x0 = static_cast<uint32_t>(std::clamp(std::lround(a.x), 0L, static_cast<long>(window.width)));
+  const auto y0 = static_cast<uint32_t>(std::clamp(std::lround(a.y), 0L, static_cast<long>(window.height)));
+  const auto x1 = static_cast<uint32_t>(std::clamp(std::lround(b.x), 0L, static_cast<long>(window.width)));
+  const auto y1 = static_cast<uint32_t>(std::clamp(std::lround(b.y), 0L, static_cast<long>(window.height)));
+  png::Image cut;
+  cut.width = x1 > x0 ? x1 - x0 : 0;
+  cut.height = y1 > y0 ? y1 - y0 : 0;
+  for (uint32_t y = y0; y < y0 + cut.height; ++y) {
+    const auto row = window.rgba.begin() + (static_cast<size_t>(y) * window.width + x0) * 4;
+    cut.rgba.insert(cut.rgba.end(), row, row + static_cast<long>(cut.width) * 4);
+  }
+  files::WriteAtomic(file, png::Encode(cut));
+}
+
 bool StudioStep(Driver& driver, const std::string& verb, const std::string& argument) {
+  if (verb == "expect-field") {
+    ExpectField(driver, argument);
+    return true;
+  }
+  if (verb == "preview-shot") {
+    PreviewShot(driver, argument);
+    return true;
+  }
+  if (verb == "wait-search" && Studio::Instance() && Studio::Instance()->catalogue &&
+      Studio::Instance()->catalogue->node().ActiveInHierarchy()) {
+    Studio::Instance()->catalogue->WaitForCheck();
+    driver.Advance(0.05);
+    return true;
+  }
   if (verb == "wait-search") {
     Generator::GenPanel* bench = Generator::GenPanel::Instance();
     if (!bench || !bench->node().ActiveInHierarchy())

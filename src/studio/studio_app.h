@@ -26,6 +26,8 @@ class MakerPanel;
 
 namespace strilka::studio {
 
+class CataloguePage;
+
 class Studio : public Component {
  public:
   Node* start = nullptr;
@@ -33,6 +35,7 @@ class Studio : public Component {
   maker::MakerPanel* maker = nullptr;
   inspector::InspectorPage* inspector = nullptr;
   Generator::GenPanel* generator = nullptr;
+  CataloguePage* catalogue = nullptr;
   int recentCount = 8;
 
   static Studio* Instance();
@@ -47,6 +50,10 @@ class Studio : public Component {
   // cannot be read.
   bool OpenFile(const std::string& path);
   void ShowGenerator();
+  // Opens a crossword file anywhere on the generator workbench; false, with the reason in its feedback
+  // line, when it cannot be read.
+  bool OpenInGenerator(const std::string& path);
+  void ShowCatalogue();
   void ShowInspector();
 
   // The recent files, newest first (kept in the data folder).

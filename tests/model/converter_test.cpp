@@ -8,6 +8,7 @@
 
 #include "model/crossword.h"
 #include "model/pack.h"
+#include "model/res_helper.h"
 #include "model/stream_names.h"
 #include "platform/formats/png.h"
 #include "platform/services/files.h"
@@ -144,6 +145,48 @@ TEST(ConverterJson, TheDirectReaderAnswersAsTheTree) {
     texts.push_back("{\"z\":" + std::string(static_cast<size_t>(depth - 1), '[') +
                     std::string(static_cast<size_t>(depth - 1), ']') + "}");
   }
+  // Words as the writer writes them but for one thing, which the quick way for such words must leave to
+  // the general way: each far from the end of the text and at its very end.
+  const std::string question =
+      R"({"position":{"x":0,"y":0},"size":{"x":1,"y":1},"type":1,"content":"Свійська тварина"})";
+  const std::string letter = R"({"position":{"x":1,"y":0},"value":1050})";
+  const std::vector<std::pair<std::string, std::string>> changes = {
+      {"", ""},
+      {"\"value\":1050", "\"value\":65535"},
+      {"\"value\":1050", "\"value\":65536"},
+      {"\"value\":1050", "\"value\":9999999"},
+      {"\"value\":1050", "\"value\":10000000"},
+      {"\"value\":1050", "\"value\":01050"},
+      {"\"value\":1050", "\"value\":1050.0"},
+      {"\"value\":1050", "\"value\":1050e0"},
+      {"\"value\":1050", "\"value\":-0"},
+      {"\"value\":1050", "\"value\":null"},
+      {"\"x\":1,", "\"x\":-1,"},
+      {"\"x\":1,", "\"x\":0,"},
+      {"\"x\":1,", "\"x\":00,"},
+      {"\"x\":1,", "\"x\":1234567,"},
+      {"\"x\":1,", "\"x\":2147483648,"},
+      {"\"type\":1", "\"type\":9999999"},
+      {"\"type\":1", "\"type\":-1"},
+      {"Свійська тварина", "Свійська\\n тварина \\u0436"},
+      {"Свійська тварина", "Свійська \xd0"},
+      {"Свійська тварина", "Свійська \xed\xa0\x80 тварина"},
+      {"Свійська тварина", "Свійська\x01 тварина"},
+      {"Свійська тварина", "\xff Свійська\x01"},
+      {"Свійська тварина", "a long plain text with \\\" in it, and \\\\"},
+      {"Свійська тварина", "abcdefg\x1f"},
+      {"Свійська тварина\"", "Свійська тварина"},
+      {"{\"position\"", "{ \"position\""},
+      {",\"letters\":[", ",\"letters\":[]}"},
+  };
+  for (const auto& [from, to] : changes) {
+    std::string word = R"({"question":)" + question + R"(,"letters":[)" + letter + "," + letter + "]}";
+    if (!from.empty()) word.replace(word.rfind(from), from.size(), to);
+    const std::string head = R"({"name":"UA_Easy_0","words":[)" + word + "," + word + "]";
+    texts.push_back(head + R"(,"after":")" + std::string(200, 'x') + "\"}");
+    texts.push_back(head + "}");
+    texts.push_back(head.substr(0, head.size() - 2));
+  }
   for (const auto& e : std::filesystem::directory_iterator(STRILKA_FIXTURES_DIR)) {
     if (e.path().extension() != ".bytes") continue;
     try {
@@ -277,6 +320,59 @@ TEST(ConverterBytes, AFileReadWholeLeavesLargePicturesInItsBufferForAsLongAsThey
   // The pictures keep the buffer alive on their own.
   file.reset();
   EXPECT_EQ(png::Decode(back.data[0].bytes).rgba, noise.rgba);
+}
+
+// A long text is read where it lies in the file, and gives what the file copied out gives: texts short
+// and long, named twice, missing, and long picture names.
+TEST(ConverterBytes, ALongTextReadInTheFileAnswersAsTheTextCopiedOut) {
+  std::vector<Word> words;
+  for (int i = 0; i < 60; ++i)
+    words.push_back(Sample().words[0]);
+  const std::string longText = Converter::ToJson(Crossword("UA_Hard_3", {11, 14}, words));
+  ASSERT_GT(longText.size(), 4096u);
+  const StreamNames& names = GetStreamNames();
+  const TypeRef picture{names.pictureType, 4, names.pictureModule};
+  struct Case {
+    const char* what;
+    std::vector<std::string> text;
+    std::string pictureName;
+    int edit;  // 0: none; 1: the second text names the first's string; 2: the first text is null
+  };
+  const Case cases[] = {
+      {"short", {Converter::ToJson(Sample())}, "a", 0},
+      {"long", {longText}, "a", 0},
+      {"long, then short", {longText, "x"}, "a", 0},
+      {"long named twice", {longText, longText}, "a", 1},
+      {"long after a null", {"", longText}, "a", 2},
+      {"a long picture name", {longText}, std::string(5000, 'p'), 0},
+      {"long but damaged", {longText.substr(0, 4500)}, "a", 0},
+  };
+  for (const Case& c : cases) {
+    Cross cross;
+    cross.text = c.text;
+    cross.data = {ByteAsset{c.pictureName, picture, png::Encode(Solid(2, 2))}};
+    nrbf::Graph g = ToGraph(cross);
+    auto& root = std::get<nrbf::ClassObject>(g.objects.at(g.rootId));
+    auto& text = std::get<nrbf::ArrayObject>(g.objects.at(std::get<nrbf::Ref>(*root.Member("text")).id));
+    if (c.edit == 1) text.items[1] = text.items[0];
+    if (c.edit == 2) text.items[0] = nrbf::Null{};
+    const SharedBytes file(nrbf::Write(g));
+
+    const Cross copied = Converter::FromBytes<Cross>(file);
+    EXPECT_EQ(Converter::CrossFromBytes(file), copied) << c.what;
+    std::optional<Crossword> expected, inFile;
+    try {
+      expected = CrosswordOf(copied);
+    } catch (const ConvertError&) {
+    }
+    std::vector<ByteAsset> pictures;
+    try {
+      inFile = CrosswordOfFile(file, &pictures);
+      EXPECT_EQ(pictures, copied.data) << c.what;
+    } catch (const ConvertError&) {
+    }
+    EXPECT_EQ(inFile, expected) << c.what;
+  }
 }
 
 TEST(ConverterBytes, CrossRecordRoundTripAndWrongRoot) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 namespace strilka::nrbf {
@@ -183,6 +184,37 @@ TEST(ObjectStream, EveryTruncationAndRandomDamageIsAnErrorOrAGraph) {
       (void)Write(g);  // whatever was accepted can be written again
     } catch (const StreamError&) {
     }
+  }
+}
+
+// Ids a stream may give in any order and of any size: small ones go to the table by id, others to the
+// map, and an id that came while beyond the table is still found after the table has grown past it.
+TEST(ObjectStream, ObjectsAreFoundByAnyIdInAnyOrder) {
+  const std::vector<std::vector<int32_t>> orders = {
+      {1, 2, 3},
+      {3, 2, 1},
+      {0, -1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()},
+      {500, 1000000, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+  };
+  std::vector<int32_t> growing = {400};  // beyond the table at first, inside it by the end
+  for (int32_t id = 1; id < 300; ++id)
+    growing.push_back(id);
+  std::vector<std::vector<int32_t>> all = orders;
+  all.push_back(growing);
+  for (const auto& ids : all) {
+    ObjectTable table;
+    for (int32_t id : ids) {
+      EXPECT_TRUE(table.emplace(id, StringObject{std::to_string(id), {}})) << id;
+      EXPECT_FALSE(table.emplace(id, StringObject{"again", {}})) << id;
+    }
+    EXPECT_EQ(table.size(), ids.size());
+    for (int32_t id : ids) {
+      const auto* s = table.Find(id) ? std::get_if<StringObject>(table.Find(id)) : nullptr;
+      ASSERT_NE(s, nullptr) << id;
+      EXPECT_EQ(s->value, std::to_string(id));
+    }
+    EXPECT_EQ(table.Find(12345), nullptr);
+    EXPECT_THROW(table.at(12345), std::out_of_range);
   }
 }
 

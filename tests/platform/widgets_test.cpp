@@ -294,6 +294,55 @@ TEST(Screenshot, PlaceholderSceneLooksAsItShould) {
             50);
 }
 
+// A frame draws only the box of what changed where it shows: a drawing that changes under an opaque
+// background (a start scene fading out under the first screen) widens nothing, one under a translucent
+// background widens the box to itself; either way the pixels left are those of a whole redraw.
+TEST(DirtyRegions, ChangesUnderAnOpaqueBackgroundDrawNothing) {
+  struct Case {
+    const char* what;
+    const char* background;  // both halves of it, drawn over "Under"
+    bool wholeScreen;        // whether the frames draw all of it
+  };
+  const Case cases[] = {
+      {"opaque in two halves", "#204060", false},
+      {"translucent", "#20406080", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost host(true, {120, 90});
+    const std::string half = std::string(R"({"type":"Image","color":")") + c.background + R"("})";
+    host.LoadText(R"({"nodes":[{"name":"Root","rect":{"stretch":true},"children":[
+      {"name":"Under","rect":{"stretch":true},"components":[{"type":"Image","color":"#ffffff"}]},
+      {"name":"Low","rect":{"anchorMin":[0,0],"anchorMax":[1,0.5]},"components":[)" +
+                  half + R"(]},
+      {"name":"High","rect":{"anchorMin":[0,0.5],"anchorMax":[1,1]},"components":[)" +
+                  half + R"(]},
+      {"name":"Mark","rect":{"anchor":[0,1],"pivot":[0,1],"pos":[10,-10],"size":[20,20]},
+       "components":[{"type":"Image","color":"#ff0000"}]}]}]})");
+    Rect drawn;
+    host.engine->onFrameEnd = [&](double, const Rect& r) { drawn = r; };
+    host.Frame();
+    Image& under = host.Get<Image>("Root/Under");
+    Image& mark = host.Get<Image>("Root/Mark");
+    for (int i = 1; i <= 3; ++i) {
+      under.color.a = 1.0f - 0.25f * static_cast<float>(i);
+      mark.color.g = 0.25f * static_cast<float>(i);
+      host.Frame();
+      if (c.wholeScreen) {
+        EXPECT_EQ(drawn.width * drawn.height, 120.0f * 90.0f) << "frame " << i;
+      } else {
+        EXPECT_GT(drawn.width, 0) << "frame " << i;
+        EXPECT_LE(drawn.width, 22) << "frame " << i;
+        EXPECT_LE(drawn.height, 22) << "frame " << i;
+      }
+      const png::Image left = host.engine->painter().Screenshot();
+      host.engine->RedrawAll();
+      const png::Image whole = host.engine->painter().Screenshot();
+      EXPECT_EQ(left.rgba, whole.rgba) << "frame " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace strilka
 
@@ -481,8 +530,9 @@ TEST(Drawing, ASpriteCopiedByThePainterMatchesTheRenderersCopyPixelForPixel) {
 }
 
 // A nine-slice plate under a gradient, blended by the painter from the copy it keeps, comes out as the
-// renderer's own triangles give it: at fractions of a pixel, translucent, cut by the clip, and drawn a
-// second time elsewhere from the kept copy.
+// renderer's own triangles give it: at fractions of a pixel, translucent, cut by the clip, drawn a
+// second time elsewhere from the kept copy, and a third at other fractions of a pixel; the copies made
+// one at a time as drawn or all ahead, side by side, as a frame's are.
 TEST(Drawing, APlateOfTrianglesBlendedByThePainterMatchesTheRenderersPixelForPixel) {
   constexpr int kW = 96, kH = 64, kTex = 24;
   std::vector<uint8_t> sprite, under;
@@ -526,15 +576,17 @@ TEST(Drawing, APlateOfTrianglesBlendedByThePainterMatchesTheRenderersPixelForPix
     std::vector<Vertex> v;
     std::vector<int> idx;
     plate(c.at.x, c.at.y, c.at.w, c.at.h, c.top, c.bottom, v, idx);
-    std::vector<Vertex> moved = v;
+    std::vector<Vertex> moved = v, shifted = v;
     for (Vertex& m : moved)
       m.position = {m.position.x + 13, m.position.y + 7};
+    for (Vertex& m : shifted)
+      m.position = {m.position.x + 31.5f, m.position.y + 3.25f};
 
     ReferenceRenderer reference(kW, kH, kTex, sprite, under);
     SDL_Renderer* renderer = reference.renderer;
     SDL_Texture* texture = reference.texture;
     if (c.clipped) SDL_RenderSetClipRect(renderer, &clip);
-    for (const auto* mesh : {&v, &moved}) {
+    for (const auto* mesh : {&v, &moved, &shifted}) {
       std::vector<SDL_Vertex> sv;
       for (const Vertex& m : *mesh)
         sv.push_back({{m.position.x, m.position.y},
@@ -548,21 +600,25 @@ TEST(Drawing, APlateOfTrianglesBlendedByThePainterMatchesTheRenderersPixelForPix
     }
     const std::vector<uint8_t> expected = reference.Read();
 
-    SdlPainter painter(kW, kH);
-    const TextureId background = painter.CreateTexture(kW, kH, under.data());
-    const TextureId tex = painter.CreateTexture(kTex, kTex, sprite.data());
-    painter.Begin({0, 0, 0, 0});
-    painter.PushClip({0, 0, kW, kH});
-    painter.DrawTriangles(background,
-                          {{{0, 0}, {1, 1, 1, 1}, {0, 0}},
-                           {{kW, 0}, {1, 1, 1, 1}, {1, 0}},
-                           {{kW, kH}, {1, 1, 1, 1}, {1, 1}},
-                           {{0, kH}, {1, 1, 1, 1}, {0, 1}}},
-                          {0, 1, 2, 0, 2, 3});
-    if (c.clipped) painter.PushClip({0, 0, 50, 40});
-    painter.DrawTriangles(tex, v, idx);
-    painter.DrawTriangles(tex, moved, idx);
-    ExpectTheSameBytes(painter, expected);
+    for (const bool ahead : {false, true}) {
+      SCOPED_TRACE(ahead ? "made ahead" : "made as drawn");
+      SdlPainter painter(kW, kH);
+      const TextureId background = painter.CreateTexture(kW, kH, under.data());
+      const TextureId tex = painter.CreateTexture(kTex, kTex, sprite.data());
+      painter.Begin({0, 0, 0, 0});
+      painter.PushClip({0, 0, kW, kH});
+      painter.DrawTriangles(background,
+                            {{{0, 0}, {1, 1, 1, 1}, {0, 0}},
+                             {{kW, 0}, {1, 1, 1, 1}, {1, 0}},
+                             {{kW, kH}, {1, 1, 1, 1}, {1, 1}},
+                             {{0, kH}, {1, 1, 1, 1}, {0, 1}}},
+                            {0, 1, 2, 0, 2, 3});
+      if (c.clipped) painter.PushClip({0, 0, 50, 40});
+      if (ahead) painter.Prepare({{tex, &v, &idx}, {tex, &moved, &idx}, {tex, &shifted, &idx}});
+      for (const auto* mesh : {&v, &moved, &shifted})
+        painter.DrawTriangles(tex, *mesh, idx);
+      ExpectTheSameBytes(painter, expected);
+    }
   }
 }
 

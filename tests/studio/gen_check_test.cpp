@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "studio/gen_test_support.h"
 #include "studio/generator/gen_board.h"
 #include "support/test_support.h"
+#include "tools/generator/gates.h"
 #include "tools/generator/word_find.h"
 
 namespace strilka::Generator {
@@ -93,6 +95,35 @@ TEST_F(GenCheck, EachFaultIsALineThatChoosesItsSlot) {
     c.make(*this);
     const auto lines = Lines(std::string(c.what).starts_with("a name") ? "Мій" : "UA_Normal_0");
     EXPECT_TRUE(Has(lines, c.line)) << ::testing::PrintToString(lines);
+  }
+}
+
+// The answers come from the list the word inspector searches, and a board not named yet is of the
+// gates' language.
+TEST_F(GenCheck, AnswersAreLookedUpInTheWordInspectorsList) {
+  testing::LoadLists(find, tmp.path(), Language::UA,
+                     {{"words_UA_base.txt", "кіно\nкора\nкоза\n"}, {"words_UA_noun.txt", "кіно\nкора\n"}});
+  board.WordSetValue(b->CellsPos, u"КОЗА");
+  GateLists lists;
+  lists.language = Language::UA;
+  GateContext gates;
+  gates.lists = &lists;
+  struct Case {
+    WordFilterType list;
+    std::string name;
+    bool flagged;
+  };
+  const Case cases[] = {{WordFilterType::noun, "UA_Normal_0", true},
+                        {WordFilterType::all, "UA_Normal_0", false},
+                        {WordFilterType::all, "Мій", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.list));
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines;
+    for (const CheckLine& l : CheckBoard(board, c.name, find, c.list, &gates))
+      lines.push_back(l.text);
+    EXPECT_EQ(std::ranges::find(lines, "КОЗА is not in the word list") != lines.end(), c.flagged)
+        << ::testing::PrintToString(lines);
   }
 }
 

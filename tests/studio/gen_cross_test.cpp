@@ -27,12 +27,14 @@ Picture Cat() {
   return p;
 }
 
+// Credits the five fields cannot hold (one left empty) are not read into them, and are written back
+// as they were: opening a crossword and saving it never loses a picture's credits.
 TEST(GenCross, PictureCreditsAreWrittenInTheirOrderAndReadBack) {
   struct Case {
     const char* name;
     QuestionInfo info;
     const char* content;
-    bool readsBackSame;
+    bool fieldsRead;
   };
   const Case cases[] = {
       {"a text clue", {.text = "Фільм у залі"}, "Фільм у залі", true},
@@ -69,13 +71,22 @@ TEST(GenCross, PictureCreditsAreWrittenInTheirOrderAndReadBack) {
         back,
         Question({0, 0}, {1, 1}, c.info.isImage ? Question::Type::Image : Question::Type::Text, c.content),
         {Cat()}, [&](const std::string& e) { errors.push_back(e); });
-    EXPECT_EQ(back.qInfo.Content() == c.content, c.readsBackSame);
-    if (!c.readsBackSame) {
+    EXPECT_EQ(back.qInfo.Content(), c.content);
+    EXPECT_EQ(back.qInfo.isCC, c.info.isCC && c.fieldsRead);
+    if (!c.fieldsRead) {
       EXPECT_FALSE(back.qInfo.isCC);
       EXPECT_EQ(errors, (std::vector<std::string>{"[GenQuestion] Wrong CC info : [cat]"}));
     }
     if (c.info.isImage) EXPECT_EQ(back.lastImName, "cat");
   }
+  // A bundled drawing's credits (no source); once another picture is chosen they do not follow it.
+  const std::string bundled = "cat*|\nCat|\nStrilka, own work|\nnone|\nCC0 1.0|";
+  GenWord word;
+  SetCrossQuestions(word, Question({0, 0}, {1, 1}, Question::Type::Image, bundled), {Cat()},
+                    [](const std::string&) {});
+  EXPECT_EQ(word.qInfo.Content(), bundled);
+  word.qInfo.imageName = "dog";
+  EXPECT_EQ(word.qInfo.Content(), "dog*|");
 }
 
 struct GenCrossFiles : ::testing::Test {

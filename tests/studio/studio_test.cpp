@@ -9,6 +9,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "model/picture_set.h"
+#include "model/res_helper.h"
+#include "model/texture_helper.h"
 #include "platform/formats/png.h"
 #include "platform/services/files.h"
 #include "studio/maker/maker_files.h"
@@ -191,12 +194,118 @@ TEST(Studio, TheClueInspectorSuggestsTheLexiconsCluesAndATapWritesOne) {
   CompareShot(tmp / "clue_hints.png", "clue_hints");
 
   files::WriteAtomic(tmp / "data/Content/Clues/UA.tsv", "answer\tclue\tsource\nкава\tнапій\tteam\n");
-  testing::WriteFile(tmp / "none.txt",
-                     "tap \"Generator\"\ndrag 1,1 4,1\ntap Canvas/Generator/Words/Word1/Pick\ndrag 0,1 0,1\n"
-                     "wait-search\ntap Canvas/Generator/Question/Answer\ntype КОРА\nkey enter\n"
-                     "expect \"No clue for КОРА in the UA lexicon\"\n");
+  testing::WriteFile(
+      tmp / "none.txt",
+      "tap \"Generator\"\ndrag 1,1 4,1\ntap Canvas/Generator/Words/List/Rows/Word1/Pick\ndrag 0,1 0,1\n"
+      "wait-search\ntap Canvas/Generator/Question/Answer\ntype КОРА\nkey enter\n"
+      "expect \"No clue for КОРА in the UA lexicon\"\n");
   auto none = Studio(tmp.path(), "--script none.txt");
   EXPECT_EQ(none.exitCode, 0) << none.err;
+}
+
+// The preview draws the crossword opened on the workbench with the game's own play board: what the
+// window shows of it, on either phone and unsolved or solved, matches the game's render of the same
+// file scaled to the same pixels (a small crossword with text clues and a picture clue with credits).
+TEST(Studio, ThePreviewShowsTheOpenedCrosswordAsTheGameRendersIt) {
+  TempDir tmp;
+  PutPicture(tmp.path(), "cat");
+  const std::string file = tmp / "UA_Preview.bytes";
+  auto pack = testing::RunCommand(
+      Quote(STRILKA_TOOLS_BIN) + " crossword pack --json " + Quote(kFixtures + "/preview_6x6.json") +
+      " --picture cat=" + Quote(tmp / "data/Content/Images/cat.png") + " -o " + Quote(file));
+  ASSERT_EQ(pack.exitCode, 0) << pack.err;
+  auto run = Studio(tmp.path(),
+                    "--generator --open " + Quote(file) + " --script " + Quote(kFixtures + "/preview.txt"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  struct Case {
+    const char* shot;
+    const char* size;
+    bool solved;
+  };
+  const Case cases[] = {{"small", "540x960", false},
+                        {"small_solved", "540x960", true},
+                        {"large", "1080x1920", false},
+                        {"large_solved", "1080x1920", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    const std::string game = tmp / (std::string(c.shot) + "_game.png");
+    auto render = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " crossword render " + Quote(file) + " -o " +
+                                      Quote(game) + " --size " + c.size + (c.solved ? " --solved" : ""));
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    const png::Image shown = png::Decode(files::ReadBytes(tmp / (std::string(c.shot) + ".png")));
+    const png::Image drawn = png::Decode(files::ReadBytes(game));
+    // The phone fits the window's height whatever its pixels.
+    EXPECT_EQ(shown.height, 912u);
+    Picture scaled{"game", drawn.width, drawn.height, drawn.rgba};
+    TextureHelper::Scale(scaled, static_cast<int>(shown.width), static_cast<int>(shown.height), true);
+    png::Image expected{scaled.width, scaled.height, scaled.rgba};
+    EXPECT_LT(testing::MeanDifference(shown, expected), 0.5);
+    EXPECT_LT(testing::LargestTileDifference(shown, expected), 3.0);
+  }
+  // Solved differs from unsolved: the letters are in.
+  EXPECT_GT(testing::MeanDifference(png::Decode(files::ReadBytes(tmp / "small.png")),
+                                    png::Decode(files::ReadBytes(tmp / "small_solved.png"))),
+            1.0);
+  CompareShot(tmp / "preview_small.png", "preview_small");
+  CompareShot(tmp / "preview_large_solved.png", "preview_large_solved");
+
+  // The preview borrows the studio's stage theme and gives it back: the workbench's clue cells drawn
+  // after a preview of a Normal crossword look as they do without one.
+  const std::string normal = STRILKA_FIXTURES_DIR "/RU_Normal_1.bytes";
+  testing::WriteFile(
+      tmp / "after.txt",
+      "key f5\nkey escape\ntap Canvas/Generator/Words/List/Rows/Word1/Pick\nwait-search\nshot after.png\n");
+  testing::WriteFile(tmp / "without.txt",
+                     "tap Canvas/Generator/Words/List/Rows/Word1/Pick\nwait-search\nshot without.png\n");
+  for (const char* script : {"after.txt", "without.txt"}) {
+    auto r = Studio(tmp.path(), "--generator --open " + Quote(normal) + " --script " + script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  EXPECT_EQ(testing::MeanDifference(png::Decode(files::ReadBytes(tmp / "after.png")),
+                                    png::Decode(files::ReadBytes(tmp / "without.png"))),
+            0.0);
+}
+
+// The workbench's lists and fields as a crossword of the bucket is worked on: every slot of a 30-word
+// crossword has its row, reached by scrolling; the answer field shows a word applied from the word
+// inspector and empties with "Clear all"; `--open` with `--generator` opens a file on the workbench, and
+// a file that cannot be read stops the start with the reason.
+TEST(Studio, TheWorkbenchListsEverySlotShowsTheAppliedAnswerAndOpensAFileGiven) {
+  struct Case {
+    const char* name;
+    std::string args;
+    const char* script;
+    int exitCode;
+    const char* err;  // a part of standard error, when the run fails
+  };
+  const std::string fixtures = STRILKA_FIXTURES_DIR;
+  const Case cases[] = {
+      {"every slot listed", "--generator --open " + Quote(fixtures + "/RU_Normal_1.bytes"),
+       "expect \"Opened [RU_Normal_1]\"\nexpect \"Normal, 10 × 13\"\n"
+       "scroll Canvas/Generator/Words/List 40\ntap Canvas/Generator/Words/List/Rows/Word30/Pick\n"
+       "expect \"Word of slot 30\"\n",
+       0, ""},
+      {"answer follows the word inspector", "",
+       "tap \"Generator\"\ndrag 1,1 4,1\ntap Canvas/Generator/Words/List/Rows/Word1/Pick\ndrag 0,1 0,1\n"
+       "wait-search\nexpect-field Canvas/Generator/Question/Answer \"\"\ntap \"кора\"\ntap \"Apply\"\n"
+       "expect-field Canvas/Generator/Question/Answer \"КОРА\"\ntap \"Clear all\"\n"
+       "expect-field Canvas/Generator/Question/Answer \"\"\n",
+       0, ""},
+      {"a damaged file", "--generator --open damaged.bytes", "", 1, "cannot open damaged.bytes"},
+      {"a file in the maker as before", "--open " + Quote(fixtures + "/UA_Easy_1.bytes"),
+       "expect-not \"Opened [UA_Easy_1]\"\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    std::filesystem::create_directories(tmp / "data/Content/WordFinder");
+    files::WriteAtomic(tmp / "data/Content/WordFinder/words_UA_base.txt", "кіно\nкава\nкора\n");
+    testing::WriteFile(tmp / "damaged.bytes", "not a crossword");
+    testing::WriteFile(tmp / "steps.txt", c.script);
+    auto run = Studio(tmp.path(), c.args + " --script steps.txt");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
 }
 
 // The workbench's panels on scripted boards with small Ukrainian word lists: the check panel follows the
@@ -565,6 +674,242 @@ TEST(Studio, TheInspectorEditsReferencesAmongTheNodesOfTheirKind) {
   const std::string saved = testing::ReadFile(scene);
   EXPECT_NE(saved.find("\"start\": \"Background\""), std::string::npos);
   EXPECT_NE(saved.find("\"menu\": \"Menu\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace strilka
+
+namespace strilka {
+namespace {
+
+// A bucket of the test's own: two crosswords of the bundled Hard stage and its stage list; the second
+// written again by `crossword pack` with a clue too long for its cell and one answer repeated (the
+// crossing answers take the repeated letters, so the board stays whole).
+struct FaultyBucket {
+  std::string bucket, stageList;
+  std::string repeated, original;  // the repeated answer, and the one it replaced
+  std::string longClue, clue;      // the overflowing clue, and the one it replaced
+  std::string clued;               // the answer of the overflowing clue
+  nlohmann::json before;           // the second crossword as it was
+
+  explicit FaultyBucket(const std::string& dir)
+      : bucket(dir + "/bucket"), stageList(bucket + "/Info_Init.json") {
+    const std::string hard = bucket + "/Crosswords/EN/Hard";
+    std::filesystem::create_directories(hard);
+    for (const std::string n : {"EN_Hard_0", "EN_Hard_1"})
+      std::filesystem::copy_file(STRILKA_CONTENT_DIR "/Crosswords/EN/Hard/" + n + ".bytes",
+                                 hard + "/" + n + ".bytes");
+    testing::WriteFile(
+        stageList,
+        "{\"array\":[{\"language\":1,\"stageInfo\":[0,0,0,0]},{\"language\":2,\"stageInfo\":[0,0,2,0]},"
+        "{\"language\":3,\"stageInfo\":[0,0,0,0]}]}\n");
+    before = Inspect(hard + "/EN_Hard_1.bytes")["crossword"];
+    nlohmann::json c = before;
+    auto& words = c["words"];
+    auto answer = [](const nlohmann::json& w) {
+      std::string s;
+      for (const auto& l : w["letters"])
+        s += static_cast<char>(l["value"].get<int>());
+      return s;
+    };
+    auto apart = [](const nlohmann::json& a, const nlohmann::json& b) {
+      for (const auto& la : a["letters"])
+        for (const auto& lb : b["letters"])
+          if (la["position"] == lb["position"]) return false;
+      return true;
+    };
+    // Two answers of one length that do not cross, the later taking the earlier's letters.
+    size_t from = 0, to = 0;
+    for (size_t i = 0; i < words.size() && !to; ++i)
+      for (size_t j = i + 1; j < words.size() && !to; ++j)
+        if (words[i]["letters"].size() == words[j]["letters"].size() && apart(words[i], words[j]))
+          from = i, to = j;
+    repeated = answer(words[from]);
+    original = answer(words[to]);
+    for (size_t k = 0; k < words[to]["letters"].size(); ++k) {
+      const nlohmann::json at = words[to]["letters"][k]["position"];
+      const nlohmann::json value = words[from]["letters"][k]["value"];
+      for (auto& w : words)
+        for (auto& l : w["letters"])
+          if (l["position"] == at) l["value"] = value;
+    }
+    // A one-cell text clue of an answer the repeat does not touch.
+    for (auto& w : words) {
+      if (w["question"]["size"] != nlohmann::json{{"x", 1}, {"y", 1}} || w["question"]["type"] != 1 ||
+          !apart(w, words[to]) || answer(w) == repeated)
+        continue;
+      clue = w["question"]["content"];
+      clued = answer(w);
+      longClue = "An extraordinarily long clue that runs far over its little cell";
+      w["question"]["content"] = longClue;
+      break;
+    }
+    testing::WriteFile(dir + "/faulty.json", c.dump());
+    // Its drawings go back in with it, from the project's own.
+    std::string pictures;
+    const nlohmann::json shipped = Inspect(hard + "/EN_Hard_1.bytes");
+    for (const auto& p : shipped["pictures"]) {
+      if (!p.is_object()) continue;
+      const std::string name = p["name"];
+      pictures +=
+          " --picture " + Quote(name + "=" + STRILKA_WORDS_DIR "/content-src/pictures/png/" + name + ".png");
+    }
+    auto packed = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " crossword pack --json " +
+                                      Quote(dir + "/faulty.json") + pictures + " -o " +
+                                      Quote(hard + "/EN_Hard_1.bytes"));
+    EXPECT_EQ(packed.exitCode, 0) << packed.err;
+  }
+
+  testing::CommandResult Check() const {
+    return testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " bucket check " + Quote(bucket) + " --info " +
+                               Quote(stageList));
+  }
+  // The script lines that show the bucket in the browser and choose its Hard stage; the bucket by its
+  // path from the folder the studio runs in, the same in every run's screenshots.
+  std::string Browse() const {
+    return "tap \"Catalogue\"\ntap Canvas/Catalogue/Side/Folder\ntype bucket\nkey enter\ntap \"Read\"\n"
+           "tap Canvas/Catalogue/Side/Tree/Rows/EN_Hard\nwait-search\n";
+  }
+};
+
+std::string Erase(size_t letters) {
+  std::string keys;
+  for (size_t i = 0; i < letters; ++i)
+    keys += "key backspace\n";
+  return keys;
+}
+
+// A crossword of the bucket with two faults: the browser counts them, the workbench's check names each
+// and a tap on a line chooses its slot; fixed there and saved back, the bucket check is clean and the
+// bucket's used list is what the bucket holds.
+TEST(Studio, TheBrowserOpensAFaultyCrosswordWhoseFixSavedBackLeavesTheBucketClean) {
+  TempDir tmp;
+  const FaultyBucket b(tmp.path());
+  ASSERT_FALSE(b.clue.empty());
+  const std::string twice = b.repeated + " is an answer twice";
+  const std::string unfit = "the clue \"" + b.longClue + "\" of " + b.clued + " does not fit its 1x1 area";
+  // The fault is one the bucket's own check finds.
+  auto faulty = b.Check();
+  EXPECT_EQ(faulty.exitCode, 1);
+  EXPECT_NE(faulty.err.find(unfit), std::string::npos) << faulty.err;
+  testing::WriteFile(
+      tmp / "fix.txt",
+      b.Browse() +
+          "expect \"EN Hard: 2 files, 1 with problems\"\nexpect \"no problems\"\nshot browser.png\n" +
+          "tap Canvas/Catalogue/Crosswords/Rows/EN_Hard_1/Open\nwait-search\nexpect \"" + twice +
+          "\"\nexpect \"" + unfit + "\"\nshot check.png\n" +
+          // The repeat's line chooses the slot that repeats; its own answer typed back.
+          "tap \"" + twice + "\"\ntap Canvas/Generator/Question/Answer\n" + Erase(b.original.size()) +
+          "type " + b.original + "\nkey enter\ntap \"Back\"\nexpect-not \"" + twice + "\"\n" +
+          // The long clue's line chooses its slot; the short clue written back.
+          "tap \"" + unfit + "\"\ntap Canvas/Generator/Question/Text\n" + Erase(b.longClue.size()) + "type " +
+          b.clue + "\nkey enter\ntap \"Back\"\nwait-search\nexpect \"Check: no problems\"\n" +
+          "tap \"Save\"\nexpect \"[Catalogue] used list of EN written\"\ntap \"Catalogue\"\nwait-search\n"
+          "expect \"EN Hard: 2 files, 0 with problems\"\n");
+  auto run = Studio(tmp.path(), "--script fix.txt");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto clean = b.Check();
+  EXPECT_EQ(clean.exitCode, 0) << clean.err;
+  EXPECT_EQ(Inspect(b.bucket + "/Crosswords/EN/Hard/EN_Hard_1.bytes")["crossword"], b.before);
+  // The used list as `words used-list` makes it from the bucket; the stage list counted the same.
+  auto used = testing::RunCommand(Quote(STRILKA_TOOLS_BIN) + " words used-list " +
+                                  Quote(b.bucket + "/Crosswords/EN") + " -o " + Quote(tmp / "used.txt") +
+                                  " --lang EN");
+  ASSERT_EQ(used.exitCode, 0) << used.err;
+  EXPECT_EQ(testing::ReadFile(b.bucket + "/WordFinder/words_EN_used.txt"),
+            testing::ReadFile(tmp / "used.txt"));
+  EXPECT_NE(testing::ReadFile(b.stageList).find("{\"language\":2,\"stageInfo\":[0,0,2,0]}"),
+            std::string::npos);
+  CompareShot(tmp / "browser.png", "browser");
+  CompareShot(tmp / "check.png", "browser_check");
+}
+
+// What the browser does with a bucket that is not as it should be, and a save that adds a number.
+TEST(Studio, TheBrowserNamesADamagedFileAndAMissingFolderAndCountsANewNumber) {
+  const std::vector<uint8_t> garbage = {'n', 'o', 't', ' ', 'a', ' ', 'c', 'r', 'o', 's', 's'};
+  std::string unreadable;
+  try {
+    Crossword c;
+    std::shared_ptr<PictureSet> pictures;
+    ResHelper::UnpackCrossword(garbage, c, pictures);
+  } catch (const std::exception& e) {
+    unreadable = std::string("cannot be read: ") + e.what();
+  }
+  ASSERT_FALSE(unreadable.empty());
+  struct Case {
+    const char* what;
+    std::function<std::string(const FaultyBucket&)> script;
+    std::function<void(const FaultyBucket&)> after;
+  };
+  const Case cases[] = {
+      {"a damaged file is a row with its error, the rest are checked",
+       [&](const FaultyBucket& b) {
+         files::WriteAtomic(b.bucket + "/Crosswords/EN/Hard/EN_Hard_2.bytes", garbage);
+         return b.Browse() + "expect \"" + unreadable + "\"\nexpect \"EN Hard: 3 files, 2 with problems\"\n";
+       },
+       nullptr},
+      {"a folder without crosswords says so",
+       [](const FaultyBucket& b) {
+         return "tap \"Catalogue\"\ntap Canvas/Catalogue/Side/Folder\ntype " + b.bucket +
+                "/none\nkey enter\ntap \"Read\"\nexpect \"" + b.bucket + "/none: no Crosswords folder\"\n";
+       },
+       nullptr},
+      {"a crossword saved as the next number is counted in the stage list",
+       [](const FaultyBucket& b) {
+         const std::string next = "bucket/Crosswords/EN/Hard/EN_Hard_2.bytes";
+         return b.Browse() + "tap Canvas/Catalogue/Crosswords/Rows/EN_Hard_0/Open\nwait-search\n" +
+                "tap Canvas/Generator/Controls/CrossName\n" + Erase(9) + "type EN_Hard_2\nkey enter\n" +
+                "tap Canvas/Generator/Controls/CrossFile\n" + Erase(b.bucket.size() + 40) + "type " + next +
+                "\nkey enter\ntap \"Save\"\nexpect \"[Catalogue] used list of EN written, stage list "
+                "written\"\n";
+       },
+       [](const FaultyBucket& b) {
+         EXPECT_NE(testing::ReadFile(b.stageList).find("{\"language\":2,\"stageInfo\":[0,0,3,0]}"),
+                   std::string::npos);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    const FaultyBucket b(tmp.path());
+    testing::WriteFile(tmp / "flow.txt", c.script(b));
+    auto r = Studio(tmp.path(), "--script flow.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (c.after) c.after(b);
+  }
+}
+
+}  // namespace
+}  // namespace strilka
+
+namespace strilka {
+namespace {
+
+// Eleven problems are more than the check panel shows: the last lines are out of reach until the list
+// is scrolled.
+TEST(Studio, TheCheckPanelsListScrollsToItsLastLines) {
+  std::string board = "tap \"Generator\"\n";
+  for (int y : {1, 3, 5, 7, 9, 11})
+    board += "drag 1," + std::to_string(y) + " 4," + std::to_string(y) + "\n";
+  board += "wait-search\nexpect \"Check: 11 problems\"\n";
+  const std::string last = "tap \"130 cells are neither letters nor clues, the first (0, 0)\"\n";
+  struct Case {
+    const char* what;
+    std::string steps;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"out of reach", last, 1},
+      {"scrolled into reach", "scroll Canvas/Generator/Check/List 10\n" + last, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    std::filesystem::create_directories(tmp / "data/Content/WordFinder");
+    testing::WriteFile(tmp / "flow.txt", board + c.steps);
+    auto r = Studio(tmp.path(), "--script flow.txt");
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/services/files.h"
 #include "playerdata/user_data.h"
 #include "support/test_support.h"
+#include "tools/print/crossword_pdf.h"
 
 namespace strilka {
 namespace {
@@ -246,7 +247,13 @@ TEST(ToolsCrossword, PdfPrintsThePageAndTheSolution) {
     std::vector<std::string> text;  // on the first page
   };
   const std::vector<Case> cases = {
-      {kFixtures + "/UA_Normal_1.bytes", "", 1, 2, {"UA_Normal_1"}},
+      // The credits as the credits popup reads them: the fields only, the licence found where an empty
+      // field moved it.
+      {kFixtures + "/UA_Normal_1.bytes",
+       "",
+       1,
+       2,
+       {"UA_Normal_1", "sun: Сонце — Strilka — CC0 — https://example.org/sun"}},
       {kFixtures + "/UA_Normal_1.bytes", "--solution", 2, 4, {"UA_Normal_1"}},
       // The picture clue's picture is embedded, once per page, and its credits printed under the grid.
       {tmp / "UA_Easy_0.bytes", "--solution", 2, 2, {"UA_Easy_0", "cat:", "Кіт"}},
@@ -274,6 +281,41 @@ TEST(ToolsCrossword, PdfPrintsThePageAndTheSolution) {
     auto text = testing::RunCommand("pdftotext -f 1 -l 1 " + Quote(pdf) + " -");
     for (const std::string& t : c.text)
       EXPECT_NE(text.out.find(t), std::string::npos) << t << " in " << text.out;
+  }
+}
+
+// A printed arrow leaves its clue through the side the play board puts its plate on, then turns into
+// the answer's direction, as the play board's arrow pictures do (page y down).
+TEST(ToolsCrossword, PdfArrowsLeaveTheClueAndTurnIntoTheAnswer) {
+  struct Case {
+    const char* name;
+    Vec2i clue, clueSize;
+    Vec2i first, second;  // the answer's first two letters
+    Vec2i out, along;     // the first and the last segment's direction on the page
+  };
+  const Case cases[] = {
+      {"below the answer, across", {0, 1}, {2, 1}, {0, 0}, {1, 0}, {0, -1}, {1, 0}},
+      {"above the answer, across", {0, 0}, {1, 1}, {0, 1}, {1, 1}, {0, 1}, {1, 0}},
+      {"left of the answer, down", {0, 0}, {1, 1}, {1, 0}, {1, 1}, {1, 0}, {0, 1}},
+      {"right of the answer, down", {2, 0}, {1, 1}, {1, 0}, {1, 1}, {-1, 0}, {0, 1}},
+      {"above the answer, down", {0, 0}, {1, 1}, {0, 1}, {0, 2}, {0, 1}, {0, 1}},
+      {"left of the answer, across", {0, 0}, {1, 1}, {1, 0}, {2, 0}, {1, 0}, {1, 0}},
+  };
+  auto direction = [](Vec2 from, Vec2 to) {
+    auto sign = [](float v) { return v > 1e-3f ? 1 : v < -1e-3f ? -1 : 0; };
+    return Vec2i{sign(to.x - from.x), sign(to.y - from.y)};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Question q(c.clue, c.clueSize, Question::Type::Text, "clue");
+    const std::vector<Letter> letters = {{c.first, u'A'}, {c.second, u'B'}};
+    const std::optional<ArrowPlacement> placed = PlaceArrow(q, letters, 100, 4, 24);
+    ASSERT_TRUE(placed);
+    const Vec2i step{c.second.x - c.first.x, c.second.y - c.first.y};
+    const std::vector<Vec2> line = ArrowStroke(*placed, step, {500, 500}, 100);
+    ASSERT_GE(line.size(), 2u);
+    EXPECT_EQ(direction(line[0], line[1]), c.out);
+    EXPECT_EQ(direction(line[line.size() - 2], line.back()), c.along);
   }
 }
 

@@ -168,6 +168,7 @@ bool KeyByName(const std::string& name, std::vector<Key>& modifiers, Key& key) {
                                                        {"up", Key::Up},
                                                        {"down", Key::Down},
                                                        {"z", Key::Z},
+                                                       {"f5", Key::F5},
                                                        {"f12", Key::F12}};
   std::string rest = name;
   for (;;) {
@@ -267,7 +268,7 @@ void Driver::RunLine(const std::string& raw) {
       throw std::runtime_error(
           "key: \"" + arg +
           "\" is not a key (back, escape, space, enter, backspace, tab, left, right, up, "
-          "down, z, f12, with ctrl+ or shift+)");
+          "down, z, f5, f12, with ctrl+ or shift+)");
     if (modifiers.empty()) {
       PressKey(key);
     } else {

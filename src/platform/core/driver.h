@@ -37,7 +37,7 @@ class Driver {
   void Swipe(const std::string& direction);
   void Screenshot(const std::string& file);
   // One line of a script: tap PATH or tap "TEXT", expect "TEXT", expect-not "TEXT", type TEXT, key NAME
-  // (back or escape, space, enter, backspace, tab, left, right, up, down, z, f12, with ctrl+ and shift+
+  // (back or escape, space, enter, backspace, tab, left, right, up, down, z, f5, f12, with ctrl+ and shift+
   // as in ctrl+shift+z),
   // swipe DIR, wait SECONDS, shot FILE.png.
   void RunLine(const std::string& line);

@@ -56,6 +56,13 @@ class Engine::FrameRecorder : public Painter {
       }
     }
     if (drawn_.width <= 0) drawn_ = {0, 0, size.x, size.y};
+    std::vector<Painter::Pending> pending;
+    for (size_t i = submitted_; i < commands_.size(); ++i) {
+      const Command& c = commands_[i];
+      if (c.kind == Command::Kind::Triangles && c.texture != 0)
+        pending.push_back({c.texture, &c.vertices, &c.indices});
+    }
+    real_.Prepare(pending);
     Submit();
     real_.End();
     last_ = std::move(commands_);
@@ -126,8 +133,11 @@ class Engine::FrameRecorder : public Painter {
     bool Same(const Drawing& o) const { return hash == o.hash && clip == o.clip && *command == *o.command; }
   };
 
-  static std::vector<Drawing> Drawings(const std::vector<Command>& commands, Vec2 size) {
+  // Those that show: a drawing that a later opaque fill covers whole (a screen's background over the
+  // start scene fading out below it) sets no pixel of the frame, whatever it draws.
+  std::vector<Drawing> Drawings(const std::vector<Command>& commands, Vec2 size) const {
     std::vector<Drawing> out;
+    std::vector<std::pair<size_t, Rect>> covers;  // by index in `out`
     // The clips as pushed (nested ones intersected), and each as the painter applies it: whole pixels.
     std::vector<Rect> clips{{0, 0, size.x, size.y}};
     for (const Command& c : commands) {
@@ -165,9 +175,44 @@ class Engine::FrameRecorder : public Painter {
       mix(c.vertices.data(), c.vertices.size() * sizeof(Vertex));
       mix(c.indices.data(), c.indices.size() * sizeof(int));
       mix(&clip, sizeof clip);
+      if (c.texture == 0) {
+        const Rect cover = real_.OpaqueArea(c.vertices, c.indices, clip);
+        if (cover.width * cover.height * 64 >= size.x * size.y) covers.emplace_back(out.size(), cover);
+      }
       out.push_back({&c, clip, {x0, y0, x1 - x0, y1 - y0}, h});
     }
-    return out;
+    if (covers.empty()) return out;
+    std::vector<Drawing> shown;
+    shown.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+      // What is left of the drawing's box once every later cover is taken out of it (a screen's
+      // background is often two gradients, one above the other).
+      std::vector<Rect> left{out[i].bounds}, next;
+      for (const auto& [at, cover] : covers) {
+        if (at <= i || left.empty() || left.size() > 32) continue;
+        next.clear();
+        for (const Rect& r : left)
+          Subtract(r, cover, next);
+        left.swap(next);
+      }
+      if (!left.empty()) shown.push_back(out[i]);
+    }
+    return shown;
+  }
+
+  // The parts of `r` outside `cut`, as up to four rectangles.
+  static void Subtract(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
+    const float x0 = std::max(r.x, cut.x), y0 = std::max(r.y, cut.y);
+    const float x1 = std::min(r.x + r.width, cut.x + cut.width);
+    const float y1 = std::min(r.y + r.height, cut.y + cut.height);
+    if (x1 <= x0 || y1 <= y0) {
+      out.push_back(r);
+      return;
+    }
+    if (y0 > r.y) out.push_back({r.x, r.y, r.width, y0 - r.y});
+    if (y1 < r.y + r.height) out.push_back({r.x, y1, r.width, r.y + r.height - y1});
+    if (x0 > r.x) out.push_back({r.x, y0, x0 - r.x, y1 - y0});
+    if (x1 < r.x + r.width) out.push_back({x1, y0, r.x + r.width - x1, y1 - y0});
   }
 
   // The box of every pixel this frame's drawing may set otherwise than the last frame's did: drawings

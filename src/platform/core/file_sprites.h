@@ -18,6 +18,7 @@ class FileSprites : public SpriteLibrary {
   // The first folder that has the picture wins.
   explicit FileSprites(std::vector<std::string> folders) : folders_(std::move(folders)) {}
   TextureId Texture(Painter& painter, const std::string& name) override;
+  const std::vector<std::string>& folders() const { return folders_; }
 
  private:
   std::vector<std::string> folders_;

@@ -10,8 +10,9 @@
 
 namespace strilka {
 
-// Ctrl, Shift and Z serve the authoring programs' undo and redo; F12 opens the developer's inspector.
-enum class Key { Back, Space, Backspace, Enter, Left, Right, Up, Down, Tab, Ctrl, Shift, Z, F12 };
+// Ctrl, Shift and Z serve the authoring programs' undo and redo; F5 the studio's preview; F12 opens the
+// developer's inspector.
+enum class Key { Back, Space, Backspace, Enter, Left, Right, Up, Down, Tab, Ctrl, Shift, Z, F5, F12 };
 
 // What the player did this frame. The platform's event pump (or a test) fills it before the frame.
 class Input {

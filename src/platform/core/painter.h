@@ -37,6 +37,22 @@ class Painter {
     (void)region;
     Begin(clear);
   }
+  // The whole pixels an untextured drawing under `clip` is sure to set to opaque colours, whatever was
+  // there before (empty when the painter cannot tell).
+  virtual Rect OpaqueArea(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                          const Rect& clip) const {
+    (void)vertices, (void)indices, (void)clip;
+    return {};
+  }
+
+  // A frame's textured drawings, given before they are drawn, so that a painter may make ahead, side
+  // by side, what the first drawing of each would make one at a time.
+  struct Pending {
+    TextureId texture;
+    const std::vector<Vertex>* vertices;
+    const std::vector<int>* indices;
+  };
+  virtual void Prepare(const std::vector<Pending>& drawings) { (void)drawings; }
 
   virtual TextureId CreateTexture(uint32_t width, uint32_t height, const uint8_t* rgba) = 0;
   virtual void DestroyTexture(TextureId id) = 0;

@@ -157,7 +157,14 @@ class Reader {
     return n;
   }
 
-  std::string LengthPrefixed() {
+  StringObject ReadString() {
+    const std::string_view text = LengthPrefixedView();
+    if (limits_.borrowStrings && text.size() >= kBorrowFrom) return StringObject{{}, text};
+    return StringObject{std::string(text), {}};
+  }
+
+  std::string LengthPrefixed() { return std::string(LengthPrefixedView()); }
+  std::string_view LengthPrefixedView() {
     uint32_t length = 0;
     for (int shift = 0;; shift += 7) {
       if (shift > 28) Fail("string length is malformed");
@@ -168,7 +175,7 @@ class Reader {
     if (length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
       Fail("string length is malformed");
     Need(length);
-    std::string s(reinterpret_cast<const char*>(in_.data() + pos_), length);
+    std::string_view s(reinterpret_cast<const char*>(in_.data() + pos_), length);
     pos_ += length;
     return s;
   }
@@ -249,7 +256,7 @@ class Reader {
   void Store(int32_t id, ObjectBody body) {
     if (id == graph_.rootId && !limits_.rootClass.empty() && !std::holds_alternative<ClassObject>(body))
       Fail("the root object is not a " + limits_.rootClass);
-    if (!graph_.objects.emplace(id, std::move(body)).second)
+    if (!graph_.objects.emplace(id, std::move(body)))
       Fail("object id " + std::to_string(id) + " appears twice");
   }
 
@@ -318,7 +325,7 @@ class Reader {
       }
       case kBinaryObjectString: {
         int32_t id = I32();
-        Store(id, StringObject{LengthPrefixed()});
+        Store(id, ReadString());
         return id;
       }
       case kBinaryArray:
@@ -606,7 +613,7 @@ class Writer {
     } else if (const auto* s = std::get_if<StringObject>(body)) {
       U8(kBinaryObjectString);
       I32(id);
-      LengthPrefixed(s->value);
+      LengthPrefixed(s->Text());
     } else if (const auto* a = std::get_if<ArrayObject>(body)) {
       WriteArray(id, *a);
     } else {
@@ -816,9 +823,41 @@ uint64_t PrimitiveArray::BitsAt(size_t index) const {
   return v;
 }
 
+const ObjectBody* ObjectTable::Find(int32_t id) const {
+  uint32_t slot = id >= 0 && static_cast<size_t>(id) < dense_.size() ? dense_[static_cast<size_t>(id)] : 0;
+  // An id beyond the table when it came stays in the map after the table has grown past it.
+  if (!slot && !sparse_.empty()) {
+    auto it = sparse_.find(id);
+    if (it != sparse_.end()) slot = it->second;
+  }
+  return slot ? &entries_[slot - 1].second : nullptr;
+}
+
+const ObjectBody& ObjectTable::at(int32_t id) const {
+  const ObjectBody* body = Find(id);
+  if (!body) throw std::out_of_range("no object " + std::to_string(id) + " in the graph");
+  return *body;
+}
+
+bool ObjectTable::emplace(int32_t id, ObjectBody body) {
+  if (Find(id)) return false;
+  if (entries_.empty()) entries_.reserve(16);
+  const auto slot = static_cast<uint32_t>(entries_.size() + 1);
+  // The table by id grows only in proportion to the objects held.
+  if (id >= 0 && static_cast<size_t>(id) < kDenseFloor + 2 * entries_.size()) {
+    if (static_cast<size_t>(id) >= dense_.size())
+      dense_.resize(std::max<size_t>(static_cast<size_t>(id) + 1,
+                                     std::min<size_t>(2 * dense_.size(), kDenseFloor + 2 * entries_.size())));
+    dense_[static_cast<size_t>(id)] = slot;
+  } else {
+    sparse_.emplace(id, slot);
+  }
+  entries_.emplace_back(id, std::move(body));
+  return true;
+}
+
 const ObjectBody* Graph::Find(int32_t id) const {
-  auto it = objects.find(id);
-  return it == objects.end() ? nullptr : &it->second;
+  return objects.Find(id);
 }
 
 const ObjectBody& Graph::Root() const {
@@ -864,11 +903,13 @@ int64_t IntMember(const ClassObject& object, std::string_view name) {
   return p->AsInt64();
 }
 
-const std::string* StringMember(const Graph& graph, const ClassObject& object, std::string_view name) {
+std::optional<std::string_view> StringMember(const Graph& graph, const ClassObject& object,
+                                             std::string_view name) {
   const Value* v = object.Member(name);
   if (!v) throw StreamError(object.info->name + " has no member " + std::string(name));
   const auto* s = Deref<StringObject>(graph, *v, "member " + std::string(name) + " of " + object.info->name);
-  return s ? &s->value : nullptr;
+  if (!s) return std::nullopt;
+  return s->Text();
 }
 
 Graph Read(std::span<const uint8_t> data, const ReadLimits& limits) {
@@ -881,7 +922,7 @@ std::vector<uint8_t> Write(const Graph& graph) {
 
 Ref GraphBuilder::String(std::string value) {
   int32_t id = nextId_++;
-  graph_.objects.emplace(id, StringObject{std::move(value)});
+  graph_.objects.emplace(id, StringObject{std::move(value), {}});
   return Ref{id};
 }
 

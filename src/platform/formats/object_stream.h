@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -120,7 +122,11 @@ struct ClassObject {
 };
 
 struct StringObject {
-  std::string value;  // UTF-8
+  std::string value;          // UTF-8
+  std::string_view borrowed;  // a long string left in the input (ReadLimits::borrowStrings); value is empty
+
+  // The text, wherever it is kept.
+  std::string_view Text() const { return borrowed.empty() ? std::string_view(value) : borrowed; }
 };
 
 struct ArrayObject {
@@ -150,10 +156,35 @@ struct PrimitiveArray {
 
 using ObjectBody = std::variant<ClassObject, StringObject, ArrayObject, PrimitiveArray>;
 
+// The objects of a graph by id, in the order they were added. Streams number their objects from 1 up,
+// so ids up to a little more than twice the objects held are found through a table indexed by id; any
+// other id (a hostile stream may use any) through a map.
+class ObjectTable {
+ public:
+  using Entry = std::pair<int32_t, ObjectBody>;
+
+  const ObjectBody* Find(int32_t id) const;
+  ObjectBody* Find(int32_t id) { return const_cast<ObjectBody*>(std::as_const(*this).Find(id)); }
+  // Throws std::out_of_range for an id not held.
+  const ObjectBody& at(int32_t id) const;
+  ObjectBody& at(int32_t id) { return const_cast<ObjectBody&>(std::as_const(*this).at(id)); }
+  // False, leaving the table as it was, when the id is held already.
+  bool emplace(int32_t id, ObjectBody body);
+  size_t size() const { return entries_.size(); }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+ private:
+  static constexpr size_t kDenseFloor = 64;
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> dense_;  // by id: the entry's index + 1, or 0
+  std::unordered_map<int32_t, uint32_t> sparse_;
+};
+
 struct Graph {
   int32_t rootId = 0;
   int32_t headerId = -1;
-  std::unordered_map<int32_t, ObjectBody> objects;
+  ObjectTable objects;
 
   const ObjectBody* Find(int32_t id) const;
   const ObjectBody& Root() const;
@@ -169,8 +200,10 @@ const ClassObject& RootClass(const Graph& graph, std::string_view className);
 
 // Member `name` of `object` as a primitive of an integer type; throws StreamError when absent or not one.
 int64_t IntMember(const ClassObject& object, std::string_view name);
-// Member `name` as text (null gives an empty optional). Throws when absent or of another kind.
-const std::string* StringMember(const Graph& graph, const ClassObject& object, std::string_view name);
+// Member `name` as text (null gives an empty optional), valid while the graph (and a borrowed input)
+// lives. Throws when absent or of another kind.
+std::optional<std::string_view> StringMember(const Graph& graph, const ClassObject& object,
+                                             std::string_view name);
 
 // What a caller knows of the stream it expects, so that a hostile one is refused early.
 struct ReadLimits {
@@ -179,6 +212,9 @@ struct ReadLimits {
   // Large byte arrays stay in the input (`PrimitiveArray::borrowed`) instead of being copied: the input
   // must then outlive the graph.
   bool borrowBytes = false;
+  // Long strings stay in the input too (`StringObject::borrowed`), read through Text(); the input must
+  // then outlive the graph.
+  bool borrowStrings = false;
 };
 
 // Decodes a whole stream. Never reads outside `data`, never recurses deeper than a fixed limit and

@@ -167,9 +167,14 @@ std::optional<Image> DecodeCommon(std::span<const uint8_t> data, const Limits& l
   thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
       libdeflate_alloc_decompressor());
   if (!inflater) return std::nullopt;
-  // The data must fill the image exactly; the stream's own checksum is checked on the way.
-  const bool inflated = libdeflate_zlib_decompress(inflater.get(), compressed.data(), compressed.size(),
-                                                   filtered, filteredSize, nullptr) == LIBDEFLATE_SUCCESS;
+  // The data must fill the image exactly. Every chunk's checksum has been checked, the compressed data's
+  // included, so the zlib stream's own checksum of the inflated data is not computed again (as the
+  // general decoder is told); its header is checked as zlib has it, and its four bytes must be there.
+  const uint8_t* z = compressed.data();
+  const bool inflated = compressed.size() >= 6 && (z[0] & 0x0f) == 8 && (z[0] >> 4) <= 7 &&
+                        ((z[0] << 8) | z[1]) % 31 == 0 && (z[1] & 0x20) == 0 &&
+                        libdeflate_deflate_decompress(inflater.get(), z + 2, compressed.size() - 6, filtered,
+                                                      filteredSize, nullptr) == LIBDEFLATE_SUCCESS;
   std::optional<Image> image;
   if (inflated) {
     image = Image{width, height, std::vector<uint8_t>(size_t{width} * height * 4)};

@@ -135,6 +135,9 @@ bool SdlApp::PumpEvents(Input& input) {
           case SDLK_z:
             key = Key::Z;
             break;
+          case SDLK_F5:
+            key = Key::F5;
+            break;
           case SDLK_F12:
             key = Key::F12;
             break;

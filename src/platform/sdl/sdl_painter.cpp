@@ -7,11 +7,18 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 
 namespace strilka {
 namespace {
@@ -41,6 +48,7 @@ SdlPainter::SdlPainter(int width, int height) {
 }
 
 void SdlPainter::ResizeOffscreen(int width, int height) {
+  FinishMeshes();
   for (auto& [id, t] : textures_)
     SDL_DestroyTexture(t);
   textures_.clear();
@@ -57,6 +65,7 @@ void SdlPainter::ResizeOffscreen(int width, int height) {
 }
 
 SdlPainter::~SdlPainter() {
+  FinishMeshes();
   ForgetStretched(0);
   ForgetMeshes();
   for (auto& [id, t] : textures_)
@@ -133,6 +142,7 @@ void SdlPainter::ClearNow() {
 }
 
 void SdlPainter::End() {
+  FinishMeshes();
   ClearNow();
   if (present_) SDL_RenderPresent(renderer_);
 }
@@ -147,15 +157,14 @@ TextureId SdlPainter::CreateTexture(uint32_t width, uint32_t height, const uint8
   if (rgba && format == SDL_PIXELFORMAT_RGBA32) {
     SDL_UpdateTexture(t, nullptr, rgba, static_cast<int>(width * 4));
   } else if (rgba) {
-    std::vector<Uint8> converted(size_t{width} * height * 4);
-    SDL_ConvertPixels(static_cast<int>(width), static_cast<int>(height), SDL_PIXELFORMAT_RGBA32, rgba,
-                      static_cast<int>(width * 4), format, converted.data(), static_cast<int>(width * 4));
-    SDL_UpdateTexture(t, nullptr, converted.data(), static_cast<int>(width * 4));
+    // Converted once, into the copy that is kept.
     Pixels& kept = pixels_[next_];
     kept.w = static_cast<int>(width);
     kept.h = static_cast<int>(height);
     kept.argb.resize(size_t{width} * height);
-    std::memcpy(kept.argb.data(), converted.data(), converted.size());
+    SDL_ConvertPixels(static_cast<int>(width), static_cast<int>(height), SDL_PIXELFORMAT_RGBA32, rgba,
+                      static_cast<int>(width * 4), format, kept.argb.data(), static_cast<int>(width * 4));
+    SDL_UpdateTexture(t, nullptr, kept.argb.data(), static_cast<int>(width * 4));
   }
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   return Keep(t);
@@ -169,6 +178,7 @@ TextureId SdlPainter::Keep(SDL_Texture* texture) {
 }
 
 void SdlPainter::DestroyTexture(TextureId id) {
+  FinishMeshes();  // none is made from a texture that is gone
   auto it = textures_.find(id);
   if (it == textures_.end()) return;
   SDL_DestroyTexture(it->second);
@@ -466,9 +476,17 @@ void SdlPainter::ForgetMeshes() {
   meshBytes_ = 0;
 }
 
-bool SdlPainter::MeshOffscreen(TextureId id, const Pixels& texture, const std::vector<Vertex>& vertices,
-                               const std::vector<int>& indices) {
-  if (!surface_ || target_ != 0 || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+namespace {
+
+// A mesh moved to its box's whole-pixel corner, as the renderer draws it there, and its cache key.
+struct MeshPlan {
+  std::string key;
+  std::vector<SDL_Vertex> v;
+  int ox = 0, oy = 0, w = 0, h = 0;
+};
+
+std::optional<MeshPlan> PlanMesh(TextureId id, const std::vector<Vertex>& vertices,
+                                 const std::vector<int>& indices) {
   float x0 = vertices[0].position.x, y0 = vertices[0].position.y, x1 = x0, y1 = y0;
   for (const Vertex& v : vertices) {
     x0 = std::min(x0, v.position.x), y0 = std::min(y0, v.position.y);
@@ -477,46 +495,176 @@ bool SdlPainter::MeshOffscreen(TextureId id, const Pixels& texture, const std::v
   // The renderer truncates positions to whole pixels: moved by whole pixels, away from negative numbers
   // (truncated towards zero) and within a float's exact integers, the mesh covers the same pixels with
   // the same texels and colours.
-  if (x0 < 0 || y0 < 0 || x1 > 16384 || y1 > 16384) return false;
-  const int ox = static_cast<int>(x0), oy = static_cast<int>(y0);
-  const int w = static_cast<int>(x1) - ox + 1, h = static_cast<int>(y1) - oy + 1;
-  std::vector<SDL_Vertex> v(vertices.size());
+  if (x0 < 0 || y0 < 0 || x1 > 16384 || y1 > 16384) return std::nullopt;
+  MeshPlan plan;
+  plan.ox = static_cast<int>(x0), plan.oy = static_cast<int>(y0);
+  plan.w = static_cast<int>(x1) - plan.ox + 1, plan.h = static_cast<int>(y1) - plan.oy + 1;
+  plan.v.resize(vertices.size());
   for (size_t i = 0; i < vertices.size(); ++i) {
-    v[i].position = SDL_FPoint{vertices[i].position.x - static_cast<float>(ox),
-                               vertices[i].position.y - static_cast<float>(oy)};
-    v[i].color = ToSdl(vertices[i].color);
-    v[i].tex_coord = SDL_FPoint{vertices[i].uv.x, vertices[i].uv.y};
+    plan.v[i].position = SDL_FPoint{vertices[i].position.x - static_cast<float>(plan.ox),
+                                    vertices[i].position.y - static_cast<float>(plan.oy)};
+    plan.v[i].color = ToSdl(vertices[i].color);
+    plan.v[i].tex_coord = SDL_FPoint{vertices[i].uv.x, vertices[i].uv.y};
   }
-  std::string key(reinterpret_cast<const char*>(&id), sizeof id);
-  key.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(SDL_Vertex));
-  key.append(reinterpret_cast<const char*>(indices.data()), indices.size() * sizeof(int));
-  auto kept = meshes_.find(key);
-  if (kept == meshes_.end()) {
-    const size_t bytes = size_t{4} * static_cast<size_t>(w) * static_cast<size_t>(h);
-    if (bytes > (size_t{16} << 20)) return false;  // a mesh that big is not a plate
-    if (meshBytes_ + bytes > (size_t{64} << 20)) ForgetMeshes();
-    SDL_Surface* mesh = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!mesh) return false;
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(mesh);
-    SDL_Texture* t =
-        r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, texture.w, texture.h)
-          : nullptr;
-    if (!t) {
-      if (r) SDL_DestroyRenderer(r);
-      SDL_FreeSurface(mesh);
-      return false;
+  plan.key.assign(reinterpret_cast<const char*>(&id), sizeof id);
+  plan.key.append(reinterpret_cast<const char*>(plan.v.data()), plan.v.size() * sizeof(SDL_Vertex));
+  plan.key.append(reinterpret_cast<const char*>(indices.data()), indices.size() * sizeof(int));
+  return plan;
+}
+
+size_t MeshBytes(const MeshPlan& plan) {
+  return size_t{4} * static_cast<size_t>(plan.w) * static_cast<size_t>(plan.h);
+}
+
+// The mesh drawn by a renderer of its own into a surface of its own: touching nothing else, several run
+// side by side.
+SDL_Surface* RenderMesh(const uint32_t* argb, int tw, int th, const MeshPlan& plan,
+                        const std::vector<int>& indices) {
+  SDL_Surface* mesh = SDL_CreateRGBSurfaceWithFormat(0, plan.w, plan.h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!mesh) return nullptr;
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(mesh);
+  SDL_Texture* t =
+      r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th) : nullptr;
+  if (!t) {
+    if (r) SDL_DestroyRenderer(r);
+    SDL_FreeSurface(mesh);
+    return nullptr;
+  }
+  SDL_UpdateTexture(t, nullptr, argb, tw * 4);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  // Unblended, every covered pixel keeps the texel as the renderer modulated it; the rest stay clear.
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+  SDL_RenderGeometry(r, t, plan.v.data(), static_cast<int>(plan.v.size()), indices.data(),
+                     static_cast<int>(indices.size()));
+  SDL_RenderFlush(r);
+  SDL_DestroyTexture(t);
+  SDL_DestroyRenderer(r);
+  return mesh;
+}
+
+}  // namespace
+
+// At most this many bytes of plates are kept, none larger than a quarter of it.
+constexpr size_t kMeshBytes = size_t{64} << 20;
+
+void SdlPainter::KeepMesh(std::string key, SDL_Surface* mesh) {
+  const size_t bytes = size_t{4} * static_cast<size_t>(mesh->w) * static_cast<size_t>(mesh->h);
+  if (meshBytes_ + bytes > kMeshBytes) ForgetMeshes();
+  meshes_.emplace(std::move(key), mesh);
+  meshBytes_ += bytes;
+}
+
+// The plates of one frame being made on other threads while the frame is drawn.
+struct SdlPainter::MeshBatch {
+  struct Job {
+    const Pixels* texture;
+    MeshPlan plan;
+    const std::vector<int>* indices;
+    SDL_Surface* made = nullptr;
+    std::atomic<int> state{0};  // 0 waiting, 1 being made, 2 made
+    Job(const Pixels* t, MeshPlan p, const std::vector<int>* i)
+        : texture(t), plan(std::move(p)), indices(i) {}
+  };
+  std::deque<Job> jobs;  // where they are: the threads and `byKey` hold on to them
+  std::unordered_map<std::string_view, Job*> byKey;
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+  ~MeshBatch() {
+    for (std::thread& t : threads)
+      if (t.joinable()) t.join();
+  }
+
+  // Makes the job here unless another thread has taken it; true when this thread made it.
+  static bool Make(Job& j) {
+    int waiting = 0;
+    if (!j.state.compare_exchange_strong(waiting, 1)) return false;
+    j.made = RenderMesh(j.texture->argb.data(), j.texture->w, j.texture->h, j.plan, *j.indices);
+    j.state.store(2);
+    j.state.notify_all();
+    return true;
+  }
+  void Work() {
+    for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+      Make(jobs[i]);
+  }
+  // The job made, by this thread or by the one that took it.
+  static void Await(Job& j) {
+    if (Make(j)) return;
+    for (int s; (s = j.state.load()) != 2;)
+      j.state.wait(s);
+  }
+};
+
+void SdlPainter::Prepare(const std::vector<Pending>& drawings) {
+  // The plates a frame shows for the first time (a board's, as it opens) are made on other threads while
+  // the frame is drawn, each waited for where it is drawn: each costs the renderer's triangles over every
+  // pixel of it.
+  FinishMeshes();
+  if (!surface_ || target_ != 0 || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return;
+  auto batch = std::make_unique<MeshBatch>();
+  size_t bytes = meshBytes_;
+  for (const Pending& d : drawings) {
+    if (d.vertices->size() <= 4) continue;
+    const auto kept = pixels_.find(d.texture);
+    if (kept == pixels_.end()) continue;
+    std::optional<MeshPlan> plan = PlanMesh(d.texture, *d.vertices, *d.indices);
+    if (!plan || meshes_.contains(plan->key) || batch->byKey.contains(plan->key)) continue;
+    const size_t b = MeshBytes(*plan);
+    if (b > kMeshBytes / 4) continue;   // not a plate: never kept
+    if (bytes + b > kMeshBytes) break;  // past it, made one at a time as drawn
+    bytes += b;
+    MeshBatch::Job& job = batch->jobs.emplace_back(&kept->second, std::move(*plan), d.indices);
+    batch->byKey.emplace(job.plan.key, &job);
+  }
+  if (batch->jobs.size() < 2) return;
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
+  try {
+    for (size_t i = 0; i < std::min(threads, batch->jobs.size()); ++i)
+      batch->threads.emplace_back([b = batch.get()] { b->Work(); });
+  } catch (const std::system_error&) {
+    // No more threads to be had: those there (and this one, as it draws) make the rest.
+  }
+  batch_ = std::move(batch);
+}
+
+void SdlPainter::FinishMeshes() {
+  if (!batch_) return;
+  std::unique_ptr<MeshBatch> batch = std::move(batch_);
+  batch->Work();
+  for (std::thread& t : batch->threads)
+    t.join();
+  for (MeshBatch::Job& j : batch->jobs) {
+    if (j.made && !meshes_.contains(j.plan.key)) {
+      KeepMesh(j.plan.key, j.made);
+    } else if (j.made) {
+      SDL_FreeSurface(j.made);
     }
-    SDL_UpdateTexture(t, nullptr, texture.argb.data(), texture.w * 4);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    // Unblended, every covered pixel keeps the texel as the renderer modulated it; the rest stay clear.
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-    SDL_RenderGeometry(r, t, v.data(), static_cast<int>(v.size()), indices.data(),
-                       static_cast<int>(indices.size()));
-    SDL_RenderFlush(r);
-    SDL_DestroyTexture(t);
-    SDL_DestroyRenderer(r);
-    kept = meshes_.emplace(std::move(key), mesh).first;
-    meshBytes_ += bytes;
+  }
+}
+
+bool SdlPainter::MeshOffscreen(TextureId id, const Pixels& texture, const std::vector<Vertex>& vertices,
+                               const std::vector<int>& indices) {
+  if (!surface_ || target_ != 0 || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  std::optional<MeshPlan> plan = PlanMesh(id, vertices, indices);
+  if (!plan) return false;
+  const int ox = plan->ox, oy = plan->oy, w = plan->w, h = plan->h;
+  auto kept = meshes_.find(plan->key);
+  if (kept == meshes_.end() && batch_) {
+    if (auto job = batch_->byKey.find(plan->key); job != batch_->byKey.end()) {
+      MeshBatch::Await(*job->second);
+      if (job->second->made) {
+        KeepMesh(plan->key, job->second->made);
+        job->second->made = nullptr;  // kept
+        kept = meshes_.find(plan->key);
+      }
+    }
+  }
+  if (kept == meshes_.end()) {
+    if (MeshBytes(*plan) > kMeshBytes / 4) return false;  // a mesh that big is not a plate
+    SDL_Surface* mesh = RenderMesh(texture.argb.data(), texture.w, texture.h, *plan, indices);
+    if (!mesh) return false;
+    KeepMesh(plan->key, mesh);
+    kept = meshes_.find(plan->key);
   }
   const PixelRect open = ClipArea();
   if (open.w <= 0) return true;
@@ -550,6 +698,31 @@ bool SdlPainter::MeshOffscreen(TextureId id, const Pixels& texture, const std::v
     }
   }
   return true;
+}
+
+Rect SdlPainter::OpaqueArea(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                            const Rect& clip) const {
+  // What DrawTriangles fills offscreen with plain stores: an axis-aligned quad of one colour or a
+  // gradient along one axis, every corner opaque, as FillOffscreen rounds it, under the clip as
+  // ApplyClip rounds it.
+  if (!surface_ || surface_->format->format != SDL_PIXELFORMAT_ARGB8888 ||
+      !AxisAlignedQuad(vertices, indices))
+    return {};
+  const auto& v = vertices;
+  const bool topToBottom = v[0].color == v[1].color && v[2].color == v[3].color;
+  const bool sideToSide = v[0].color == v[3].color && v[1].color == v[2].color;
+  if (!topToBottom && !sideToSide) return {};
+  if (std::any_of(v.begin(), v.end(), [](const Vertex& x) { return ToSdl(x.color).a != 255; })) return {};
+  const SDL_Rect r{static_cast<int>(v[0].position.x), static_cast<int>(v[0].position.y),
+                   std::max(static_cast<int>(v[1].position.x - v[0].position.x), 1),
+                   std::max(static_cast<int>(v[3].position.y - v[0].position.y), 1)};
+  const SDL_Rect c{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
+                   static_cast<int>(std::ceil(clip.width)), static_cast<int>(std::ceil(clip.height))};
+  const SDL_Rect bounds{0, 0, surface_->w, surface_->h};
+  SDL_Rect inClip, area;
+  if (!SDL_IntersectRect(&r, &c, &inClip) || !SDL_IntersectRect(&inClip, &bounds, &area)) return {};
+  return {static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.w),
+          static_cast<float>(area.h)};
 }
 
 void SdlPainter::DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices,

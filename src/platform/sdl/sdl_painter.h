@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/painter.h"
@@ -37,6 +38,9 @@ class SdlPainter : public Painter {
   // Offscreen the surface keeps its pixels; a window's buffers do not survive a present.
   bool KeepsPixels() const override { return surface_ != nullptr; }
   void BeginRegion(const Rgba& clear, const Rect& region) override;
+  Rect OpaqueArea(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                  const Rect& clip) const override;
+  void Prepare(const std::vector<Pending>& drawings) override;
   TextureId CreateTexture(uint32_t width, uint32_t height, const uint8_t* rgba) override;
   void DestroyTexture(TextureId id) override;
   Vec2 TextureSize(TextureId id) const override;
@@ -80,12 +84,22 @@ class SdlPainter : public Painter {
   };
   bool CopyOffscreen(TextureId id, const Pixels& texture, const PixelRect& src, float x, float y, float w,
                      float h, Tint k);
-  std::map<TextureId, Pixels> pixels_;  // offscreen, each static texture's pixels as the surface holds them
+  // Offscreen, each static texture's pixels as the surface holds them.
+  std::unordered_map<TextureId, Pixels> pixels_;
   // Stretched copies of textures: by texture, source rectangle and size drawn.
   struct StretchKey {
     TextureId texture;
     int x, y, w, h, toW, toH;
-    auto operator<=>(const StretchKey&) const = default;
+    bool operator==(const StretchKey&) const = default;
+  };
+  // Looked up for every band of every tinted sprite drawn: hashed, not ordered.
+  struct StretchHash {
+    size_t operator()(const StretchKey& k) const {
+      uint64_t h = k.texture;
+      for (int v : {k.x, k.y, k.w, k.h, k.toW, k.toH})
+        h = (h ^ static_cast<uint32_t>(v)) * 0x100000001b3ull;
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
   };
   const SDL_Surface* Stretched(TextureId id, const Pixels& texture, const PixelRect& src, int w, int h);
   void ForgetStretched(TextureId id);
@@ -95,9 +109,14 @@ class SdlPainter : public Painter {
   bool MeshOffscreen(TextureId id, const Pixels& texture, const std::vector<Vertex>& vertices,
                      const std::vector<int>& indices);
   void ForgetMeshes();
-  std::map<std::string, SDL_Surface*> meshes_;
+  void KeepMesh(std::string key, SDL_Surface* mesh);
+  // The plates Prepare started: each is waited for where it is drawn, the rest at the frame's end.
+  struct MeshBatch;
+  std::unique_ptr<MeshBatch> batch_;
+  void FinishMeshes();
+  std::map<std::string, SDL_Surface*, std::less<>> meshes_;
   size_t meshBytes_ = 0;
-  std::map<StretchKey, SDL_Surface*> stretched_;
+  std::unordered_map<StretchKey, SDL_Surface*, StretchHash> stretched_;
   size_t stretchedBytes_ = 0;
   TextureId target_ = 0;
   // The frame's clear waits for the first drawing: a fill over the whole window replaces it.
@@ -107,7 +126,7 @@ class SdlPainter : public Painter {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;
   bool present_ = false;
-  std::map<TextureId, SDL_Texture*> textures_;
+  std::unordered_map<TextureId, SDL_Texture*> textures_;
   TextureId next_ = 1;
   std::vector<Rect> clips_;
   size_t baseClips_ = 0;  // a region's frame keeps its region as the outermost clip

@@ -59,6 +59,18 @@ png::Image BlurredQuarter(const png::Image& full, int radius) {
   png::Image small{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t x = 0; x < w; ++x) {
+      if (x * 4 + 3 < full.width && y * 4 + 3 < full.height) {
+        // A block wholly inside: its four rows of four pixels read straight (most of the screen).
+        int sum[4] = {0, 0, 0, 0};
+        for (uint32_t dy = 0; dy < 4; ++dy) {
+          const uint8_t* row = &full.rgba[(size_t{y * 4 + dy} * full.width + size_t{x} * 4) * 4];
+          for (int k = 0; k < 16; ++k)
+            sum[k & 3] += row[k];
+        }
+        for (int c = 0; c < 4; ++c)
+          small.rgba[(size_t{y} * w + x) * 4 + static_cast<size_t>(c)] = static_cast<uint8_t>(sum[c] / 16);
+        continue;
+      }
       for (int c = 0; c < 4; ++c) {
         int sum = 0;
         for (uint32_t dy = 0; dy < 4; ++dy) {
@@ -71,32 +83,58 @@ png::Image BlurredQuarter(const png::Image& full, int radius) {
       }
     }
   }
+  // Each pass a running sum over 2 * radius + 1 pixels, the edges repeated; rows with their four channels
+  // together, columns a whole row of sums at a time (in the order the pixels lie).
+  const int span = 2 * radius + 1;
+  // sum / span for every sum there can be: a division per byte costs more than the rest of a pass.
+  std::vector<uint8_t> mean(static_cast<size_t>(255 * span + 1));
+  for (size_t x = 0; x < mean.size(); ++x)
+    mean[x] = static_cast<uint8_t>(x / static_cast<size_t>(span));
+  const size_t stride = size_t{w} * 4;
   std::vector<uint8_t> tmp(small.rgba.size());
-  auto pass = [&](bool horizontal) {
-    int n = horizontal ? static_cast<int>(w) : static_cast<int>(h);
-    int lines = horizontal ? static_cast<int>(h) : static_cast<int>(w);
-    for (int line = 0; line < lines; ++line) {
-      for (int c = 0; c < 4; ++c) {
-        auto at = [&](int i) -> size_t {
-          i = std::clamp(i, 0, n - 1);
-          return horizontal
-                     ? (static_cast<size_t>(line) * w + static_cast<size_t>(i)) * 4 + static_cast<size_t>(c)
-                     : (static_cast<size_t>(i) * w + static_cast<size_t>(line)) * 4 + static_cast<size_t>(c);
-        };
-        int sum = 0;
-        for (int i = -radius; i <= radius; ++i)
-          sum += small.rgba[at(i)];
-        for (int i = 0; i < n; ++i) {
-          tmp[at(i)] = static_cast<uint8_t>(sum / (2 * radius + 1));
-          sum += small.rgba[at(i + radius + 1)] - small.rgba[at(i - radius)];
+  auto rows = [&] {
+    const int n = static_cast<int>(w);
+    for (uint32_t y = 0; y < h; ++y) {
+      const uint8_t* in = &small.rgba[y * stride];
+      uint8_t* out = &tmp[y * stride];
+      int sum[4] = {0, 0, 0, 0};
+      for (int i = -radius; i <= radius; ++i) {
+        for (int c = 0; c < 4; ++c)
+          sum[c] += in[std::clamp(i, 0, n - 1) * 4 + c];
+      }
+      for (int i = 0; i < n; ++i) {
+        const uint8_t* in0 = in + std::max(i - radius, 0) * 4;
+        const uint8_t* in1 = in + std::min(i + radius + 1, n - 1) * 4;
+        for (int c = 0; c < 4; ++c) {
+          out[i * 4 + c] = mean[static_cast<size_t>(sum[c])];
+          sum[c] += in1[c] - in0[c];
         }
       }
     }
-    small.rgba.swap(tmp);
+  };
+  auto columns = [&] {
+    const int n = static_cast<int>(h);
+    std::vector<int> sum(stride, 0);
+    auto row = [&](int i) { return &small.rgba[static_cast<size_t>(std::clamp(i, 0, n - 1)) * stride]; };
+    for (int i = -radius; i <= radius; ++i) {
+      const uint8_t* in = row(i);
+      for (size_t k = 0; k < stride; ++k)
+        sum[k] += in[k];
+    }
+    for (int i = 0; i < n; ++i) {
+      uint8_t* out = &tmp[static_cast<size_t>(i) * stride];
+      const uint8_t *in0 = row(i - radius), *in1 = row(i + radius + 1);
+      for (size_t k = 0; k < stride; ++k) {
+        out[k] = mean[static_cast<size_t>(sum[k])];
+        sum[k] += in1[k] - in0[k];
+      }
+    }
   };
   for (int k = 0; k < 3; ++k) {
-    pass(true);
-    pass(false);
+    rows();
+    small.rgba.swap(tmp);
+    columns();
+    small.rgba.swap(tmp);
   }
   return small;
 }

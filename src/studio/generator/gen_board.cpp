@@ -70,6 +70,7 @@ std::string GenCell::ColorId(GenStage stage) const {
 
 std::string QuestionInfo::Content() const {
   if (!isImage) return text;
+  if (!isCC && !unreadContent.empty() && unreadContent.rfind(imageName + "*|", 0) == 0) return unreadContent;
   std::string out = imageName + "*|";
   if (isCC)
     for (const std::string* part : {&ccName, &ccAuthor, &ccLicense, &ccChanges, &ccSource})

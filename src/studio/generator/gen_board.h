@@ -48,6 +48,9 @@ struct QuestionInfo {
   std::string imageName;
   bool isCC = false;
   std::string ccName, ccAuthor, ccLicense, ccChanges, ccSource;
+  // A picture clue's content as read when its credits did not fill the five fields (one left empty,
+  // as the bundled drawings' source is): written back as it was while the author gives none.
+  std::string unreadContent;
 
   // The clue content as the crossword file holds it: the text, or "name*|" and each credit as "\nvalue|"
   // in the order the credits popup reads them.

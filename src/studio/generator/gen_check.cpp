@@ -28,6 +28,14 @@ int SlotOf(const GenManager& manager, const std::string& line) {
       }
     }
   }
+  // A clue it quotes: the last slot with that clue.
+  if (const size_t quote = line.find('"'); quote != std::string::npos) {
+    const size_t end = line.find('"', quote + 1);
+    const std::string clue =
+        end == std::string::npos ? std::string() : line.substr(quote + 1, end - quote - 1);
+    for (size_t i = words.size(); !clue.empty() && i-- > 0;)
+      if (!words[i]->qInfo.isImage && words[i]->qInfo.text == clue) return static_cast<int>(i);
+  }
   // The last slot it names: a repeat is named where it is met again.
   for (size_t i = words.size(); i-- > 0;) {
     const std::string answer = text::Utf16ToUtf8(manager.WordText(*words[i]));
@@ -45,7 +53,22 @@ int SlotOf(const GenManager& manager, const std::string& line) {
 
 }  // namespace
 
-std::vector<CheckLine> CheckBoard(const GenManager& manager, const std::string& name, const WordFind& words) {
+std::vector<std::string> CheckCrosswordLines(const Crossword& crossword, const WordFind& words,
+                                             WordFilterType list, const GateContext* gates) {
+  // The author writes the clues: an answer the clue lexicon lacks is no fault here.
+  const ClueLexicon none;
+  std::istringstream found(CheckCrossword(crossword, words, none, nullptr, gates, list));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(found, line);) {
+    // The gates name some faults as the crossword's own rules do (an empty clue): once.
+    if (!line.ends_with(" has no clue in the lexicon") && std::ranges::find(lines, line) == lines.end())
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<CheckLine> CheckBoard(const GenManager& manager, const std::string& name, const WordFind& words,
+                                  WordFilterType list, const GateContext* gates) {
   std::vector<CheckLine> lines;
   std::vector<Word> crosswordWords;
   // A slot that cannot be a word yet is one line, and so are its open cells; the rest are checked as
@@ -72,21 +95,18 @@ std::vector<CheckLine> CheckBoard(const GenManager& manager, const std::string& 
           {named + " has " + std::to_string(open) + (open == 1 ? " open cell" : " open cells"), slot});
   }
   const Crossword crossword(name, manager.boardSize(), std::move(crosswordWords));
-  // The author writes the clues: an answer the clue lexicon lacks is no fault here.
-  const ClueLexicon none;
-  std::istringstream found(CheckCrossword(crossword, words, none));
   // A board in the making has many free cells: one line for them all, not one each.
   const std::string freeCell = "the clue cell ", freeEnd = " is in 0 clue areas, not 1";
   int free = 0;
   std::string firstFree;
-  for (std::string line; std::getline(found, line);) {
-    if (line.ends_with(" has no clue in the lexicon")) continue;
+  for (const std::string& line : CheckCrosswordLines(crossword, words, list, gates)) {
     if (line.starts_with(freeCell) && line.ends_with(freeEnd)) {
       if (free++ == 0)
         firstFree = line.substr(freeCell.size(), line.size() - freeCell.size() - freeEnd.size());
       continue;
     }
-    lines.push_back({line, SlotOf(manager, line)});
+    if (std::ranges::none_of(lines, [&](const CheckLine& l) { return l.text == line; }))
+      lines.push_back({line, SlotOf(manager, line)});
   }
   if (free > 0)
     lines.push_back(

@@ -66,10 +66,12 @@ void SetCrossQuestions(GenWord& word, const Question& q, const std::vector<Pictu
     return;
   }
   info.imageName = TextHelper::GetImageNameFromContent(q.content);
+  info.unreadContent.clear();
   if (TextHelper::IsImageContainsInfo(q.content)) {
     const std::vector<std::string> parts = TextHelper::GetImageInfoFromContent(q.content);
     if (parts.size() < 6) {
       info.isCC = false;
+      info.unreadContent = q.content;
       Tell(error, "[GenQuestion] Wrong CC info : [" + info.imageName + "]");
     } else {
       info.isCC = true;

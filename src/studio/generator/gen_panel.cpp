@@ -22,9 +22,11 @@
 #include "studio/generator/gen_fill.h"
 #include "studio/generator/gen_look.h"
 #include "studio/generator/gen_patterns.h"
+#include "studio/generator/gen_preview.h"
 #include "studio/studio_ui.h"
 #include "tools/generator/clues.h"
 #include "tools/generator/crossword_maker.h"
+#include "tools/generator/gates.h"
 #include "tools/generator/layout.h"
 #include "tools/generator/pattern.h"
 #include "tools/generator/word_find.h"
@@ -107,6 +109,7 @@ void GenPanel::Awake() {
     look_->SetWord(w);
   };
   rowsNode_ = &Box(n, "Words", {1100, 20}, {480, 520});
+  rowList_ = &ScrollList(*rowsNode_, "List", {0, 0}, {480, 520});
   Node& controls = Panel(n, "Controls", {0, 0}, {420, 1000}, {0.11f, 0.13f, 0.17f, 1});
   Label(controls, "Title", {20, 16}, {380, 44}, "Generator", 30);
   stageText_ = &Label(controls, "Stage", {20, 64}, {380, 32}, "", 20, {0.65f, 0.68f, 0.75f, 1});
@@ -160,18 +163,13 @@ void GenPanel::Awake() {
   crossFile_ =
       &Field(controls, "CrossFile", {20, 378}, {380, 44}, "File name, or a path to a .bytes file", 20);
   ButtonNode(controls, "OpenCross", {20, 430}, {120, 44}, "Open", [this] {
-    cross_->LoadPath = crossFile_->text();
-    if (cross_->Load()) {
-      crossName_->SetText(cross_->CrossName);
-      BuildBoard();
-      ShowPatterns();
-      Feedback("Opened [" + cross_->CrossName + "]", false);
-    }
+    others.reset();  // a file of no bucket the browser knows
+    Open(crossFile_->text());
   });
   ButtonNode(controls, "SaveCross", {150, 430}, {120, 44}, "Save", [this] {
     cross_->SavePath = crossFile_->text();
     cross_->CrossName = crossName_->text();
-    cross_->Save();
+    if (cross_->Save() && onSaved) onSaved(cross_->SavePath);
   });
   // The page and its solution page, beside the file Save writes.
   ButtonNode(controls, "PrintCross", {280, 430}, {120, 44}, "Print", [this] {
@@ -203,10 +201,10 @@ void GenPanel::Awake() {
   overrideText_->SetText("Keep");
   patternList_ = &Box(controls, "Patterns", {20, 628}, {380, 156});
   // Drops the chosen slot: the next drag makes a new slot again.
-  ButtonNode(controls, "Back", {20, 792}, {185, 44}, "Back", [this] { board_->ClickBack(); });
+  ButtonNode(controls, "Back", {20, 792}, {120, 44}, "Back", [this] { board_->ClickBack(); });
   // A generated layout of the stage's board to start from, made off the main thread (an Extra board
   // takes a while); each tap a new seed. It replaces the board's slots, as "Lay" does.
-  ButtonNode(controls, "MakeLayout", {215, 792}, {185, 44}, "Layout", [this] {
+  ButtonNode(controls, "MakeLayout", {150, 792}, {120, 44}, "Layout", [this] {
     if (layout_.valid()) return;
     const Vec2i size = board_->boardSize();
     const GenStage stage = board_->stage();
@@ -216,14 +214,28 @@ void GenPanel::Awake() {
     layout_ = std::async(std::launch::async, [size, seed, rules] { return MakeLayout(size, seed, rules); });
     Feedback("[Layout] making a layout", false);
   });
-  Text& help = Label(controls, "Help", {20, 844}, {380, 150},
+  ButtonNode(controls, "Preview", {280, 792}, {120, 44}, "Preview", [] {
+    if (GenPreview* preview = GenPreview::Instance()) preview->Open();
+  });
+  ButtonNode(controls, "Catalogue", {20, 844}, {380, 44}, "Catalogue", [this] {
+    if (onCatalogue) onCatalogue();
+  });
+  Text& help = Label(controls, "Help", {20, 896}, {380, 100},
                      "Drag a slot's cells across or down; tap its row, then drag its clue area over free "
                      "cells and write its clue below the rows. Back drops the chosen slot.",
                      18, {0.65f, 0.68f, 0.75f, 1});
   help.wrap = true;
   help.alignment = TextAlign::TopLeft;
+  help.autoSize = true;
+  help.autoSizeMin = 12;
+  help.autoSizeMax = 18;
   questionNode_ = &Box(n, "Question", {1100, 552}, {480, 440});
   checkNode_ = &Box(n, "Check", {1100, 552}, {480, 440});
+  Panel(*checkNode_, "Panel", {0, 0}, {480, 440}, {0.15f, 0.17f, 0.22f, 1});
+  checkTitle_ = &Label(*checkNode_, "Title", {12, 6}, {456, 34}, "", 22);
+  checkTitle_->alignment = TextAlign::Left;
+  // Made once: a change of the board keeps the list where the author scrolled it.
+  checkRows_ = &ScrollList(*checkNode_, "List", {12, 46}, {456, 386});
   patterns_->LoadFile();
   BuildBoard();
   ShowPatterns();
@@ -231,6 +243,78 @@ void GenPanel::Awake() {
 
 void GenPanel::OnDestroy() {
   if (panelInstance == this) panelInstance = nullptr;
+}
+
+bool GenPanel::GatesFor(const std::string& name, Vec2i boardSize, Node& measure, const CatalogueTally* tally,
+                        GateLists& plain, GateContext& gates) {
+  // A catalogue crossword's name says its language; a board without one is checked in the word
+  // inspector's.
+  const std::optional<CrossId> id = CrossIdFromFileName(name);
+  const Language language = id ? id->Language : look_->filter.language;
+  // The catalogue's word gates (blocklist, dictionary, rare and familiar words) for a catalogue
+  // crossword; any other board keeps the gates that need no list.
+  plain.language = language;
+  const GateLists* lists = id ? GatesOf(language) : &plain;
+  if (!lists) return false;
+  auto& pictures = pictures_[language];
+  if (!pictures) {
+    pictures = std::make_shared<PictureLexicon>();
+    try {
+      pictures->Load(std::string(STRILKA_WORDS_DIR) + "/content-src/pictures", static_cast<int>(language));
+    } catch (const std::exception& e) {
+      Log::W(std::string("[Check] ") + e.what());  // no drawing is then any answer's own
+    }
+  }
+  gates.lists = lists;
+  // The bundled drawings are a catalogue crossword's; another board's picture names its answer in its
+  // credits.
+  gates.pictures = id ? pictures.get() : nullptr;
+  gates.others = tally;
+  // As the maker's "!" mark measures: the play board's own clue cell on a 540 × 960 phone.
+  gates.clueFits = [this, language, boardSize, &measure](const std::string& clue, Vec2i area) {
+    return studio::ClueFitsOnPhone(measure, *hyphenator_, language, boardSize, clue, area).value_or(true);
+  };
+  return true;
+}
+
+std::optional<std::vector<std::string>> GenPanel::CheckOf(const strilka::Crossword& crossword,
+                                                          const CatalogueTally* tally, Node& measure) {
+  StartLoading();
+  GateLists plain;
+  GateContext gates;
+  if (!GatesFor(crossword.name, crossword.size, measure, tally, plain, gates) || !listsReady_)
+    return std::nullopt;
+  return CheckCrosswordLines(crossword, *find_, look_->filter.type, &gates);
+}
+
+bool GenPanel::Open(const std::string& path) {
+  cross_->LoadPath = path;
+  crossFile_->SetText(path);
+  if (!cross_->Load()) return false;
+  crossName_->SetText(cross_->CrossName);
+  BuildBoard();
+  ShowPatterns();
+  Feedback("Opened [" + cross_->CrossName + "]", false);
+  return true;
+}
+
+const GateLists* GenPanel::GatesOf(Language language) {
+  if (auto it = gates_.find(language); it != gates_.end()) return it->second.get();
+  if (!gatesLoading_.valid()) {
+    gatesLoadingFor_ = language;
+    // The Ukrainian dictionary alone is a million and a half forms: read off the main thread.
+    gatesLoading_ = std::async(std::launch::async, [language] {
+      try {
+        return std::make_shared<GateLists>(LoadGateLists(language, STRILKA_WORDS_DIR));
+      } catch (const std::exception& e) {
+        Log::W(std::string("[Check] ") + e.what());
+        auto none = std::make_shared<GateLists>();  // the gates that need no list still apply
+        none->language = language;
+        return none;
+      }
+    });
+  }
+  return nullptr;
 }
 
 void GenPanel::SetStage(int stage) {
@@ -294,6 +378,13 @@ void GenPanel::StartLoading() {
   // The lists are large: read off the main thread, the first time the workbench is shown.
   WordFind* find = find_.get();
   std::vector<ClueLexicon>* lexicons = &lexicons_;
+  // The data folder's own word lists when it has any, else those the catalogue is made with (an empty
+  // folder would make every answer "not in the word list").
+  bool own = false;
+  for (Language l : {Language::UA, Language::EN, Language::RU})
+    for (const char* kind : {"base", "noun", "most"})
+      own |= std::filesystem::exists(Loader::ContentRoot() + WordFind::FileName(l, kind));
+  if (!own) find->folder = STRILKA_WORDS_DIR;
   loading_ = std::async(std::launch::async, [find, lexicons] {
     for (Language l : {Language::UA, Language::EN, Language::RU}) {
       find->Load(l);
@@ -322,6 +413,8 @@ void GenPanel::WaitForSearch() {
   Update();
   look_->Wait();
   Update();
+  if (gatesLoading_.valid()) gatesLoading_.wait();
+  Update();
 }
 
 void GenPanel::Update() {
@@ -332,6 +425,8 @@ void GenPanel::Update() {
     look_->Init(*board_, *find_);
     look_->SetWord(board_->selectedWord());
   }
+  if (gatesLoading_.valid() && gatesLoading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    gates_[gatesLoadingFor_] = gatesLoading_.get();
   look_->Poll();
   PollFill();
   if (layout_.valid() && layout_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
@@ -380,6 +475,7 @@ void GenPanel::Redraw() {
     RebuildRows();
   }
   if (questionShown_ != board_->selectedWord()) RebuildQuestion();
+  ShowAnswer();  // letters applied from the word inspector, or cleared there
   rowsNode_->SetActive(!board_->selectedWord());
   lookNode_->SetActive(board_->selectedWord());
   if (board_->selectedWord()) {
@@ -408,7 +504,11 @@ void GenPanel::Redraw() {
   }
   // The check follows every change of letters, clues, areas and name, in the question inspector's place
   // while no slot is chosen.
-  const std::string check = rows + clues + "\x1d" + crossName_->text() + std::to_string(listsReady_);
+  const std::string check = rows + clues + "\x1d" + crossName_->text() + std::to_string(listsReady_) +
+                            std::to_string(gates_.size()) +
+                            std::to_string(static_cast<int>(look_->filter.type)) +
+                            std::to_string(static_cast<int>(look_->filter.language)) +
+                            std::to_string(reinterpret_cast<uintptr_t>(others.get()));
   if (check != checkShown_) {
     checkShown_ = check;
     RebuildCheck();
@@ -489,30 +589,36 @@ void GenPanel::RebuildHints() {
 
 void GenPanel::RebuildCheck() {
   using namespace studio;
-  Clear(*checkNode_);
-  Panel(*checkNode_, "Panel", {0, 0}, {480, 440}, {0.15f, 0.17f, 0.22f, 1});
+  Clear(*checkRows_);
   checkLines_.clear();
+  GateLists plain;
+  GateContext gates;
   std::string title = "Check: waiting for the word lists";
-  if (listsReady_) {
-    checkLines_ = CheckBoard(*board_, crossName_->text(), *find_);
+  const bool ready =
+      GatesFor(crossName_->text(), board_->boardSize(), *cluesNode_, others.get(), plain, gates);
+  if (listsReady_ && !ready) title = "Check: loading the gates";
+  if (listsReady_ && ready) {
+    checkLines_ = CheckBoard(*board_, crossName_->text(), *find_, look_->filter.type, &gates);
     title = checkLines_.empty() ? "Check: no problems"
                                 : "Check: " + std::to_string(checkLines_.size()) +
                                       (checkLines_.size() == 1 ? " problem" : " problems");
   }
-  Label(*checkNode_, "Title", {12, 6}, {456, 34}, title, 22).alignment = TextAlign::Left;
-  float y = 46;
-  for (size_t i = 0; i < checkLines_.size() && y <= 440 - 40; ++i, y += 40) {
+  checkTitle_->SetText(title);
+  float y = 0;
+  for (size_t i = 0; i < checkLines_.size(); ++i, y += 40) {
     const CheckLine& line = checkLines_[i];
     // A line about a slot chooses it: its clue and word inspectors open on it.
     Node& row = ButtonNode(
-        *checkNode_, "Problem" + std::to_string(i + 1), {12, y}, {456, 36}, line.text,
+        *checkRows_, "Problem" + std::to_string(i + 1), {0, y}, {456, 36}, line.text,
         [this, slot = line.slot] {
           if (slot >= 0 && static_cast<size_t>(slot) < board_->Words().size())
             board_->WordClick(board_->Words()[static_cast<size_t>(slot)].get());
         },
         15);
     // A long line shrinks to its row rather than running out of it.
-    if (Text* t = row.Child("Label")->GetComponent<Text>()) {
+    Node* label = row.Child("Label");
+    label->rect.sizeDelta = {-12, 0};
+    if (Text* t = label->GetComponent<Text>()) {
       t->alignment = TextAlign::Left;
       t->wrap = true;
       t->autoSize = true;
@@ -520,18 +626,18 @@ void GenPanel::RebuildCheck() {
       t->autoSizeMax = 15;
     }
   }
+  SetRowsHeight(*checkRows_, y);
 }
 
 void GenPanel::RebuildRows() {
   using namespace studio;
-  Clear(*rowsNode_);
+  Clear(*rowList_);
   float y = 0;
   for (const auto& owned : board_->Words()) {
-    if (y > 520 - 56) break;  // the rows that fit
     GenWord* w = owned.get();
     const int number = w->Index + 1;
-    Node& row = Panel(*rowsNode_, "Word" + std::to_string(number), {0, y}, {480, 56},
-                      ColorOf(board_->RowColorId(*w)));
+    Node& row =
+        Panel(*rowList_, "Word" + std::to_string(number), {0, y}, {480, 56}, ColorOf(board_->RowColorId(*w)));
     ButtonNode(row, "Pick", {6, 6}, {52, 44}, std::to_string(number), [this, w] { board_->WordClick(w); });
     Label(row, "Letters", {66, 6}, {250, 44}, text::Utf16ToUtf8(board_->WordText(*w)), 22,
           {0.1f, 0.12f, 0.16f, 1});
@@ -541,12 +647,21 @@ void GenPanel::RebuildRows() {
     ButtonNode(row, "Delete", {416, 6}, {58, 44}, "×", [this, w] { board_->RowDelete(w); });
     y += 62;
   }
+  SetRowsHeight(*rowList_, y);
+}
+
+void GenPanel::ShowAnswer() {
+  const GenWord* w = board_->selectedWord();
+  if (!answer_ || !w || answer_->focused()) return;
+  const std::string shown = board_->IsValueSetted(*w) ? text::Utf16ToUtf8(board_->WordText(*w)) : "";
+  if (answer_->text() != shown) answer_->SetText(shown);
 }
 
 void GenPanel::RebuildQuestion() {
   using namespace studio;
   Clear(*questionNode_);
   hintsNode_ = nullptr;
+  answer_ = nullptr;
   GenWord* w = board_->selectedWord();
   questionShown_ = w;
   if (!w) return;
@@ -570,12 +685,14 @@ void GenPanel::RebuildQuestion() {
   // The answer typed whole: taken when it has one letter per cell (upper-cased), an open cell as DOT.
   InputField& answer =
       Field(*questionNode_, "Answer", {12, 48}, {456, 40}, "Answer, one letter per cell", 20);
-  if (board_->IsValueSetted(*w)) answer.SetText(text::Utf16ToUtf8(board_->WordText(*w)));
+  answer_ = &answer;
+  ShowAnswer();
   answer.onValueChanged.Add([this, w](const std::string& s) {
     std::u16string letters = text::Utf8ToUtf16(s);
     for (char16_t& c : letters)
       c = text::ToUpper(c);
-    if (letters.size() != w->CellsPos.size()) return;
+    // The board's own letters shown again need no setting (nor a new search).
+    if (letters.size() != w->CellsPos.size() || letters == board_->WordText(*w)) return;
     board_->WordSetValue(w->CellsPos, letters);
     look_->SetWord(w);
   });

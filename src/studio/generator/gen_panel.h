@@ -5,15 +5,18 @@
 // controls. The page only draws and forwards the pointer; the board's rules are GenManager's.
 
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "model/cross_id.h"
 #include "platform/core/node.h"
 #include "tools/generator/layout.h"
 
 namespace strilka {
+struct Crossword;
 class Hyphenator;
 struct Word;
 class Text;
@@ -30,6 +33,10 @@ class WordLook;
 struct CheckLine;
 class BoardFill;
 class ClueLexicon;
+class CatalogueTally;
+struct GateLists;
+struct GateContext;
+class PictureLexicon;
 
 class GenPanel : public Component {
  public:
@@ -48,7 +55,13 @@ class GenPanel : public Component {
                                {0.24f, 0.18f, 0.1f, 1},
                                {0.24f, 0.11f, 0.12f, 1},
                                {0.16f, 0.16f, 0.16f, 1}};
-  std::function<void()> onBack;
+  std::function<void()> onBack, onCatalogue;
+  // A crossword saved, with the path it was written to (the catalogue browser keeps the bucket's lists
+  // in step).
+  std::function<void(const std::string& path)> onSaved;
+  // The crossword's language's other crosswords in the bucket it was opened from (those before it, as
+  // `bucket check` counts them): the check names an answer or clue repeated across the catalogue.
+  std::shared_ptr<const CatalogueTally> others;
 
   static GenPanel* Instance();
   static void DeclareProperties(Props<GenPanel>& p);
@@ -65,6 +78,17 @@ class GenPanel : public Component {
   // Waits for the word lists, the running search, fill and layout, then shows the result (script
   // steps).
   void WaitForSearch();
+  // The crossword file at `path` onto the board (a plain name: of the local crossword folder), with
+  // its name and file in the fields; false, with the reason in the feedback line, when it cannot be.
+  bool Open(const std::string& path);
+  // The feedback line (an error in red, also logged).
+  void Feedback(const std::string& text, bool error);
+  // Starts reading the word lists, as showing the workbench does.
+  void Prepare() { StartLoading(); }
+  // The check's lines for a whole crossword (the catalogue browser's rows), its clues measured with a
+  // clue cell placed under `measure`; none while the word lists or the gates load.
+  std::optional<std::vector<std::string>> CheckOf(const strilka::Crossword& crossword,
+                                                  const CatalogueTally* others, Node& measure);
   // A new empty board of a stage's size.
   void SetStage(int stage);
   // The window pixels of a cell's centre (script drags).
@@ -77,6 +101,8 @@ class GenPanel : public Component {
   void ShowPatterns();
   // The question inspector: the chosen slot's clue, its picture and credits.
   void RebuildQuestion();
+  // The question inspector's answer field shows the slot's complete letters, unless it is being typed in.
+  void ShowAnswer();
   // Under the clue field: the clue lexicon's clues for the chosen slot's complete answer, ranked, each
   // marked when it does not fit the slot's clue area on a 540 × 960 phone; a tap writes it as the clue.
   void RebuildHints();
@@ -89,7 +115,12 @@ class GenPanel : public Component {
   // The running fill's progress, and its result onto the board once it ends.
   void PollFill();
   void StartLoading();
-  void Feedback(const std::string& text, bool error);
+  // The gates of a language for the check; none while they load (the first call starts that).
+  const GateLists* GatesOf(Language language);
+  // The gates for a crossword named `name` on a board of `boardSize`, clues measured under `measure`;
+  // false while its lists load. `plain`: the lists of a board with no catalogue name.
+  bool GatesFor(const std::string& name, Vec2i boardSize, Node& measure, const CatalogueTally* others,
+                GateLists& plain, GateContext& gates);
   Rgba ColorOf(const std::string& id) const;
 
   std::unique_ptr<GenManager> board_;
@@ -108,6 +139,12 @@ class GenPanel : public Component {
   std::vector<ClueLexicon> lexicons_;  // UA, EN, RU, read with the word lists
   std::unique_ptr<Hyphenator> hyphenator_;
   Node* checkNode_ = nullptr;
+  Node* checkRows_ = nullptr;
+  Text* checkTitle_ = nullptr;
+  std::map<Language, std::shared_ptr<GateLists>> gates_;
+  std::map<Language, std::shared_ptr<PictureLexicon>> pictures_;
+  std::future<std::shared_ptr<GateLists>> gatesLoading_;
+  Language gatesLoadingFor_ = Language::NONE;
   std::unique_ptr<BoardFill> fill_;
   std::future<std::optional<Layout>> layout_;
   uint64_t layoutSeed_ = 0;
@@ -123,6 +160,8 @@ class GenPanel : public Component {
   Node* back_ = nullptr;
   Node* cellsNode_ = nullptr;
   Node* rowsNode_ = nullptr;
+  Node* rowList_ = nullptr;
+  InputField* answer_ = nullptr;
   Node* patternList_ = nullptr;
   Text* feedback_ = nullptr;
   Text* stageText_ = nullptr;

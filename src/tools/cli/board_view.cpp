@@ -47,7 +47,7 @@ void CheckCapacity(const Crossword& c) {
 
 }  // namespace
 
-BoardView::BoardView(Vec2 size, bool pixels) {
+BoardView::BoardView(Vec2 size, bool pixels) : size_(size) {
   // Showing a board selects a stage theme, which the game remembers; the tools must not touch the
   // player's own settings.
   static Preferences memoryOnly("");
@@ -63,8 +63,22 @@ BoardView::BoardView(Vec2 size, bool pixels) {
     painter_ = std::make_unique<RecordingPainter>(size);
     fonts_ = std::make_unique<FixedFonts>();
   }
-  sprites_ = std::make_unique<FileSprites>(std::vector<std::string>{assets + "/sprites", STRILKA_ART_DIR});
-  library_ = std::make_unique<SceneLibrary>(assets, std::vector<std::string>{"BoardView"});
+  Start(assets, {assets + "/sprites", STRILKA_ART_DIR}, "BoardView");
+}
+
+BoardView::BoardView(Vec2 size, const std::string& assets, std::vector<std::string> spriteFolders)
+    : hosted_(true), size_(size) {
+  painter_ = std::make_unique<SdlPainter>(static_cast<int>(size.x), static_cast<int>(size.y));
+  fonts_ =
+      std::make_unique<TtfFonts>(assets + "/fonts/DejaVuSans.ttf", assets + "/fonts/DejaVuSans-Bold.ttf");
+  // The same board without the managers and the theme keeper the program already has.
+  Start(assets, std::move(spriteFolders), "BoardPreview");
+}
+
+void BoardView::Start(const std::string& assets, std::vector<std::string> spriteFolders,
+                      const std::string& scene) {
+  sprites_ = std::make_unique<FileSprites>(std::move(spriteFolders));
+  library_ = std::make_unique<SceneLibrary>(assets, std::vector<std::string>{scene});
   engine_ = std::make_unique<Engine>(clock_, *painter_, *fonts_);
   engine_->SetSprites(sprites_.get());
   engine_->SetSceneLibrary(library_.get());
@@ -89,12 +103,30 @@ void BoardView::Frames(int n) {
 void BoardView::Show(const Crossword& crossword, const std::map<std::string, Picture>& pictures, int stage,
                      bool solved) {
   CheckCapacity(crossword);
-  if (ColorManager* colors = ColorManager::Instance()) colors->SetMidIndex(stage);
+  if (ColorManager* colors = ColorManager::Instance()) {
+    colors->SetMidIndex(stage);
+    // A board of its own keeper has its background set with the theme; the host's keeper draws none.
+    Node* back = hosted_ ? engine_->Find("Play/Background") : nullptr;
+    Image* image = back ? back->GetComponent<Image>() : nullptr;
+    if (image && !colors->texBack.empty())
+      image->material.textures["_Tex0"] =
+          colors->texBack[static_cast<size_t>(colors->Index()) % colors->texBack.size()];
+  }
   letters_ = std::make_unique<AllOrNothing>(crossword, solved);
   board_->progress = letters_.get();
   board_->Init(crossword);
   board_->SetCrossword(crossword.words, pictures);
   Frames(3);
+}
+
+png::Image BoardView::Render(const Crossword& crossword, const std::map<std::string, Picture>& pictures,
+                             int stage, bool solved) {
+  ColorManager* colors = ColorManager::Instance();
+  const int before = colors ? colors->Index() : 0;
+  Show(crossword, pictures, stage, solved);
+  png::Image shot = Screenshot();
+  if (colors && colors->Index() != before) colors->SetMidIndex(before);
+  return shot;
 }
 
 void BoardView::ShowWithCell(const Crossword& crossword, const std::map<std::string, Picture>& pictures,

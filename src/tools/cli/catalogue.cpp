@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 
@@ -14,6 +13,7 @@
 #include "tools/cli/args.h"
 #include "tools/cli/maker.h"
 #include "tools/cli/words.h"
+#include "tools/generator/catalogue_files.h"
 #include "tools/generator/gates.h"
 #include "tools/generator/word_processing.h"
 #include "tools/generator/word_text.h"
@@ -35,48 +35,6 @@ const char* const kCatalogueHelp =
     "The stage list (--info, "
     "or for the bundled bucket assets/init/Info_Init.json)\n"
     "is written to match; the word lists' used lists only for the bundled bucket, which they describe.\n";
-
-namespace {
-
-std::string StageFolder(const std::string& bucket, Language l, Stage st) {
-  return bucket + "/Crosswords/" + std::string(LanguageName(l)) + "/" + std::string(StageName(st));
-}
-
-bool Present(const std::string& bucket, Language l, Stage st, int n) {
-  return std::filesystem::exists(StageFolder(bucket, l, st) + "/" + CrossId(l, st, n).FileName() + ".bytes");
-}
-
-// The numbers from 0 that are all there: what the stage list can count.
-int Counted(const std::string& bucket, Language l, Stage st) {
-  int n = 0;
-  while (Present(bucket, l, st, n))
-    ++n;
-  return n;
-}
-
-// Every crossword file of a language in the bucket, in name order.
-std::vector<std::string> LanguageFiles(const std::string& bucket, Language l) {
-  std::vector<std::string> paths;
-  const std::string folder = bucket + "/Crosswords/" + std::string(LanguageName(l));
-  if (!std::filesystem::is_directory(folder)) return paths;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
-    if (e.is_regular_file() && e.path().extension() == ".bytes") paths.push_back(e.path().string());
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
-// Also for a folder not made yet (the bundled bucket emptied for a fresh build).
-bool SameFolder(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  const auto ca = std::filesystem::weakly_canonical(a, ec);
-  if (ec) return false;
-  const auto cb = std::filesystem::weakly_canonical(b, ec);
-  return !ec && ca == cb;
-}
-
-}  // namespace
 
 int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
   a.ExpectPositionals(0, "strilka-tools catalogue build [--lang L]... [--count N]");
@@ -190,21 +148,12 @@ int CatalogueBuild(const Args& a, std::ostream& out, std::ostream& err) {
   }
   // The used lists: the answers of the bundled bucket as it now is.
   if (bundled) {
-    for (Language l : languages) {
-      files::WriteAtomic(std::string(STRILKA_WORDS_DIR) + "/" + WordFind::FileName(l, "used"),
-                         JoinLines(UsedAnswers(LanguageFiles(bucket, l), l, {})));
-    }
+    for (Language l : languages)
+      WriteUsedList(bucket, l, STRILKA_WORDS_DIR);
   }
   // The stage list: what the bucket now holds, for every language.
   if (infoPath) {
-    nlohmann::ordered_json info = {{"array", nlohmann::ordered_json::array()}};
-    for (Language l : {Language::UA, Language::EN, Language::RU}) {
-      nlohmann::ordered_json counts = nlohmann::ordered_json::array();
-      for (Stage st : {Stage::Easy, Stage::Normal, Stage::Hard, Stage::Extra})
-        counts.push_back(Counted(bucket, l, st));
-      info["array"].push_back({{"language", static_cast<int>(l)}, {"stageInfo", counts}});
-    }
-    files::WriteAtomic(*infoPath, info.dump() + "\n");
+    WriteStageList(bucket, *infoPath);
     out << "stage list written to " << *infoPath << "\n";
   } else {
     out << "stage list not written (the bucket is not the bundled one; --info FILE writes one)\n";

@@ -207,7 +207,7 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& o, const WordFind& wor
 }
 
 std::string CheckCrossword(const Crossword& crossword, const WordFind& words, const ClueLexicon& clues,
-                           const LayoutRules* rules, const GateContext* gates) {
+                           const LayoutRules* rules, const GateContext* gates, WordFilterType list) {
   std::ostringstream problems;
   Layout layout;
   layout.size = crossword.size;
@@ -215,8 +215,12 @@ std::string CheckCrossword(const Crossword& crossword, const WordFind& words, co
   const auto id = CrossIdFromFileName(crossword.name);
   if (!id) problems << "the name " << crossword.name << " is not a crossword's name\n";
   std::set<std::u16string> nouns, seen;
-  if (auto [ok, data] = words.TryGetWData(id ? id->Language : Language::NONE); ok) {
-    for (const auto& bucket : data->wordsNoun)
+  // A board not named yet is of the gates' language.
+  const Language language = id                      ? id->Language
+                            : gates && gates->lists ? gates->lists->language
+                                                    : Language::NONE;
+  if (auto [ok, data] = words.TryGetWData(language); ok) {
+    for (const auto& bucket : data->GetWords(list))
       nouns.insert(bucket.begin(), bucket.end());
   }
   for (const Word& w : crossword.words) {

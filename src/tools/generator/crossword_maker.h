@@ -62,8 +62,9 @@ std::optional<Crossword> MakeCrossword(const MakeOptions& options, const WordFin
 // Every rule a generated crossword must keep, one per line: its layout's rules, every answer in the
 // word list and clued, no clue holding its answer; empty when it keeps them all.
 // `rules`: those of the layout it was made on, when not its stage's own (an author's pattern); `gates`:
-// the gates of a shipped crossword too.
+// the gates of a shipped crossword too; `list`: the word list the answers must be in.
 std::string CheckCrossword(const Crossword& crossword, const WordFind& words, const ClueLexicon& clues,
-                           const LayoutRules* rules = nullptr, const GateContext* gates = nullptr);
+                           const LayoutRules* rules = nullptr, const GateContext* gates = nullptr,
+                           WordFilterType list = WordFilterType::noun);
 
 }  // namespace strilka::Generator

@@ -343,7 +343,8 @@ std::string CheckGates(const Crossword& crossword, const GateContext& context) {
       continue;
     }
     if (std::string p = ClueProblem(lists, answer, w.question.content); !p.empty()) problems << p << "\n";
-    if (++clueUses[LowerUtf8(w.question.content)] == 2)
+    // An empty clue is named as empty, not as a repeat of another empty one.
+    if (!w.question.content.empty() && ++clueUses[LowerUtf8(w.question.content)] == 2)
       problems << "the clue \"" << w.question.content << "\" is in the crossword twice\n";
     if (context.clueFits && !context.clueFits(w.question.content, w.question.size))
       problems << "the clue \"" << w.question.content << "\" of " << shown << " does not fit its "

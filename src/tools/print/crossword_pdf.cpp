@@ -238,32 +238,22 @@ struct Printer {
     if (!clue.arrow || clue.word->letters.empty()) return;
     const ArrowPlacement& a = *clue.arrow;
     const double c = state.geometry.cell;
-    const double px = at.x + a.plateCenter.x, py = at.y - a.plateCenter.y;
     const auto& letters = clue.word->letters;
-    double ox = a.side.x, oy = a.side.y;
-    double dx = ox, dy = oy;
-    if (letters.size() > 1) {
-      dx = std::clamp(letters[1].position.x - letters[0].position.x, -1, 1);
-      dy = std::clamp(letters[1].position.y - letters[0].position.y, -1, 1);
-    }
-    const double len = 0.2 * c, head = 0.08 * c;
+    Vec2i step = a.side;
+    step.y = -step.y;  // the plate's side counts y up, the grid and the page down
+    if (letters.size() > 1)
+      step = {std::clamp(letters[1].position.x - letters[0].position.x, -1, 1),
+              std::clamp(letters[1].position.y - letters[0].position.y, -1, 1)};
+    const std::vector<Vec2> line = ArrowStroke(
+        a, step, {static_cast<float>(at.x + a.plateCenter.x), static_cast<float>(at.y - a.plateCenter.y)}, c);
+    const double head = 0.08 * c;
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_width(cr, std::max(0.6, 0.025 * c));
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    double ex, ey;
-    if ((ox == dx && oy == dy) || a.diagonal) {
-      const double n = std::hypot(dx, dy);
-      cairo_move_to(cr, px - dx / n * len * 0.5, py - dy / n * len * 0.5);
-      ex = px + dx / n * len * 0.5;
-      ey = py + dy / n * len * 0.5;
-      cairo_line_to(cr, ex, ey);
-    } else {
-      cairo_move_to(cr, px - ox * len * 0.5, py - oy * len * 0.5);
-      cairo_line_to(cr, px + ox * len * 0.3, py + oy * len * 0.3);
-      ex = px + ox * len * 0.3 + dx * len;
-      ey = py + oy * len * 0.3 + dy * len;
-      cairo_line_to(cr, ex, ey);
-    }
+    cairo_move_to(cr, line.front().x, line.front().y);
+    for (size_t i = 1; i < line.size(); ++i)
+      cairo_line_to(cr, line[i].x, line[i].y);
+    const double ex = line.back().x, ey = line.back().y, dx = step.x, dy = step.y;
     cairo_stroke(cr);
     const double n = std::hypot(dx, dy);
     const double ux = dx / n, uy = dy / n;
@@ -326,9 +316,14 @@ struct Printer {
     for (const Word& w : crossword.words) {
       if (w.question.type != Question::Type::Image || !TextHelper::IsImageContainsInfo(w.question.content))
         continue;
+      const ImageCredits c = ImageCredits::Read(TextHelper::GetImageInfoFromContent(w.question.content));
       std::string line = TextHelper::GetImageNameFromContent(w.question.content) + ":";
-      for (const std::string& part : TextHelper::GetImageInfoFromContent(w.question.content))
-        line += " " + part;
+      const char* between = " ";
+      for (const std::string* field : {&c.title, &c.author, &c.license, &c.changes, &c.source}) {
+        if (field->empty()) continue;
+        line += between + *field;
+        between = " — ";
+      }
       if (y > kPageH - kMargin / 2) break;
       cairo_move_to(cr, kMargin, y);
       cairo_show_text(cr, line.c_str());
@@ -338,6 +333,21 @@ struct Printer {
 };
 
 }  // namespace
+
+std::vector<Vec2> ArrowStroke(const ArrowPlacement& a, Vec2i step, Vec2 plate, double cell) {
+  const double len = 0.2 * cell;
+  const double px = plate.x, py = plate.y;
+  const double ox = a.side.x, oy = -a.side.y;  // out of the clue, on the page
+  const double dx = step.x, dy = step.y;
+  auto at = [](double x, double y) { return Vec2{static_cast<float>(x), static_cast<float>(y)}; };
+  if ((ox == dx && oy == dy) || a.diagonal) {
+    const double n = std::hypot(dx, dy);
+    return {at(px - dx / n * len * 0.5, py - dy / n * len * 0.5),
+            at(px + dx / n * len * 0.5, py + dy / n * len * 0.5)};
+  }
+  return {at(px - ox * len * 0.5, py - oy * len * 0.5), at(px + ox * len * 0.3, py + oy * len * 0.3),
+          at(px + ox * len * 0.3 + dx * len, py + oy * len * 0.3 + dy * len)};
+}
 
 void WriteCrosswordPdf(const Crossword& crossword, const std::map<std::string, Picture>& pictures,
                        const PrintFonts& fonts, bool solution, const std::string& path) {
