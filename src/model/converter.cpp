@@ -319,7 +319,7 @@ class DirectReader {
         // A word as written takes well over a hundred bytes: room for those the text can hold, most
         // of the time, without reserving more than in proportion to it.
         c.words.reserve(static_cast<size_t>(end_ - p_) / 128);
-        return ArrayInPlace(key, c.words, [&](Word& w) { WordInto(w); });
+        return Array(key, c.words, [&](Word& w) { WordInto(w); });
       }
       SkipValue();
     });
@@ -402,20 +402,9 @@ class DirectReader {
     --depth_;
   }
 
+  // Each element is read where it is kept (`element(item)`): a word is not built aside and moved in.
   template <class T, class Fn>
   void Array(std::string_view key, std::vector<T>& out, Fn&& element) {
-    out.clear();
-    if (Null()) return;
-    if (Peek() != '[') {
-      SkipValue();
-      Bad("JSON member " + std::string(key) + " is not an array");
-    }
-    Sequence(']', [&] { out.push_back(element()); });
-  }
-
-  // The same, each element read where it is kept: a word is not built aside and moved in.
-  template <class T, class Fn>
-  void ArrayInPlace(std::string_view key, std::vector<T>& out, Fn&& element) {
     out.clear();
     if (Null()) return;
     if (Peek() != '[') {
@@ -545,7 +534,7 @@ class DirectReader {
     Members("a word", [&](std::string_view key) {
       if (key == "question") return Record(w.question, [&] { return QuestionOf(); });
       if (key == "letters") {
-        Array(key, letters_, [&] { return LetterOf(); });
+        Array(key, letters_, [&](Letter& l) { l = LetterOf(); });
         w.letters.assign(letters_.begin(), letters_.end());
         return;
       }
