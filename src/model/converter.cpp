@@ -7,6 +7,7 @@
 #endif
 
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <latch>
@@ -318,7 +319,7 @@ class DirectReader {
         // A word as written takes well over a hundred bytes: room for those the text can hold, most
         // of the time, without reserving more than in proportion to it.
         c.words.reserve(static_cast<size_t>(end_ - p_) / 128);
-        return Array(key, c.words, [&] { return WordOf(); });
+        return Array(key, c.words, [&](Word& w) { WordInto(w); });
       }
       SkipValue();
     });
@@ -401,6 +402,7 @@ class DirectReader {
     --depth_;
   }
 
+  // Each element is read where it is kept (`element(item)`): a word is not built aside and moved in.
   template <class T, class Fn>
   void Array(std::string_view key, std::vector<T>& out, Fn&& element) {
     out.clear();
@@ -409,7 +411,7 @@ class DirectReader {
       SkipValue();
       Bad("JSON member " + std::string(key) + " is not an array");
     }
-    Sequence(']', [&] { out.push_back(element()); });
+    Sequence(']', [&] { element(out.emplace_back()); });
   }
 
   template <class T, class Fn>
@@ -523,22 +525,21 @@ class DirectReader {
     });
     return q;
   }
-  Word WordOf() {
-    Word w;
+  // Into `w`, a word just made.
+  void WordInto(Word& w) {
     const char* start = p_;
-    if (WordAsWritten(w)) return w;
+    if (WordAsWritten(w)) return;
     p_ = start;
     w = {};
     Members("a word", [&](std::string_view key) {
       if (key == "question") return Record(w.question, [&] { return QuestionOf(); });
       if (key == "letters") {
-        Array(key, letters_, [&] { return LetterOf(); });
+        Array(key, letters_, [&](Letter& l) { l = LetterOf(); });
         w.letters.assign(letters_.begin(), letters_.end());
         return;
       }
       SkipValue();
     });
-    return w;
   }
 
   // Steps over `text` (a literal) when it comes next, as it is.
@@ -717,10 +718,13 @@ class DirectReader {
   }
 
   // Whether any of eight bytes ends a run of string text: a quote, a backslash or a control character.
-  static bool EndsRun(uint64_t w) {
+  // The top bit of each byte that does so; the lowest one set is exact (borrows only run upwards), and
+  // the lowest is the first byte on a little-endian machine.
+  static_assert(std::endian::native == std::endian::little);
+  static uint64_t EndsRun(uint64_t w) {
     constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
     const auto zero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-    return (zero(w ^ (kOnes * '"')) | zero(w ^ (kOnes * '\\')) | ((w - kOnes * 0x20) & ~w & kHigh)) != 0;
+    return zero(w ^ (kOnes * '"')) | zero(w ^ (kOnes * '\\')) | ((w - kOnes * 0x20) & ~w & kHigh);
   }
 
   // The string at p_ (its opening quote), unescaped and checked, appended to `out`. Text between escapes
@@ -731,8 +735,19 @@ class DirectReader {
     while (true) {
       const char* run = p_;
       uint64_t high = 0;  // the top bits of every byte of the run
-      for (uint64_t w; end_ - p_ >= 8 && (std::memcpy(&w, p_, 8), !EndsRun(w)); p_ += 8)
+      while (end_ - p_ >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p_, 8);
+        if (const uint64_t ends = EndsRun(w)) {
+          // Only the bytes before the first that ends the run are text.
+          const int before = std::countr_zero(ends) / 8;
+          if (before) high |= w & (~uint64_t{0} >> (64 - 8 * before));
+          p_ += before;
+          break;
+        }
         high |= w;
+        p_ += 8;
+      }
       while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20)
         high |= static_cast<unsigned char>(*p_++);
       const size_t length = static_cast<size_t>(p_ - run);

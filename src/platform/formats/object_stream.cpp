@@ -907,6 +907,13 @@ std::optional<std::string_view> StringMember(const Graph& graph, const ClassObje
                                              std::string_view name) {
   const Value* v = object.Member(name);
   if (!v) throw StreamError(object.info->name + " has no member " + std::string(name));
+  // The usual case without building the name of the member, which only a fault needs.
+  if (std::holds_alternative<Null>(*v)) return std::nullopt;
+  if (const Ref* ref = std::get_if<Ref>(v)) {
+    if (const ObjectBody* body = graph.Find(ref->id)) {
+      if (const auto* s = std::get_if<StringObject>(body)) return s->Text();
+    }
+  }
   const auto* s = Deref<StringObject>(graph, *v, "member " + std::string(name) + " of " + object.info->name);
   if (!s) return std::nullopt;
   return s->Text();
