@@ -54,12 +54,13 @@ fuzz: deps
 # The thread-safety checks: worker threads calling the invoker and posting to the main thread.
 tsan: deps
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS) --target shell_anim_test engine_test economy_test gameplay_test content_test
+	cmake --build --preset tsan -j $(JOBS) --target shell_anim_test engine_test economy_test gameplay_test content_test platform_test
 	build/tsan/tests/shell_anim_test --gtest_filter='Invoker.*'
 	build/tsan/tests/engine_test --gtest_filter='Tasks.*:SimulatedNetwork.*'
 	build/tsan/tests/economy_test --gtest_filter='Ads.*'
 	build/tsan/tests/gameplay_test --gtest_filter='Board.IsShownBeforeItsPictures*'
 	build/tsan/tests/content_test --gtest_filter='StorageHelper.*:Remote.*'
+	build/tsan/tests/platform_test --gtest_filter='Flusher.*'
 
 # make install PREFIX=/usr/local (default); DESTDIR=/tmp/x stages it under that folder.
 PREFIX ?= /usr/local

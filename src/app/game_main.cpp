@@ -144,6 +144,14 @@ int Run(const Options& o) {
               << " (another strilka); only one game may play on it at a time\n";
     return 1;
   }
+  // The player's saves reach the disk off the main thread, so that a frame never waits for it; every
+  // one is renamed into place before the save returns, and the flushes still queued at the end are
+  // waited for after everything that saves is gone.
+  files::Flusher flusher;
+  files::SetPlayerFileFlusher(&flusher);
+  struct Unflush {
+    ~Unflush() { files::SetPlayerFileFlusher(nullptr); }
+  } unflush;
   Preferences prefs(files::DataFolder() + "/preferences.json");
   Preferences::SetInstance(&prefs);
   BuildSettings settings = BuildSettings::Load(o.assets + "/settings.json");

@@ -61,6 +61,13 @@ void Loader::SaveBytes(PathType type, PatternType pattern, std::string_view name
   Log::D("[Res][Loader] SavedToFile(bytes) : " + path + ".");
 }
 
+void Loader::SavePlayerBytes(PathType type, PatternType pattern, std::string_view name,
+                             const std::vector<uint8_t>& data) {
+  std::string path = FullPath(type, pattern, name);
+  files::WritePlayerFile(path, data);
+  Log::D("[Res][Loader] SavedToFile(bytes) : " + path + ".");
+}
+
 void Loader::SaveText(PathType type, PatternType pattern, std::string_view name, std::string_view data) {
   std::string path = FullPath(type, pattern, name);
   files::WriteAtomic(path, data);

@@ -37,6 +37,10 @@ struct Loader {
   static void SaveBytes(PathType type, PatternType pattern, std::string_view name,
                         const std::vector<uint8_t>& data);
   static void SaveText(PathType type, PatternType pattern, std::string_view name, std::string_view data);
+  // A file of the player's own: as SaveBytes, its flush to the disk left to the program's flusher when
+  // it has one (files::WritePlayerFile).
+  static void SavePlayerBytes(PathType type, PatternType pattern, std::string_view name,
+                              const std::vector<uint8_t>& data);
   // With `local`, `path` is a name in the folder of `type`; otherwise a full path from GetFilePaths,
   // to which only the extension is added.
   static std::vector<uint8_t> LoadBytes(PathType type, PatternType pattern, std::string_view path,

@@ -438,7 +438,7 @@ bool UserData::WriteNow() {
       if (std::string kept = Cloud().state(); !kept.empty())
         SetValue(Keys::CloudState, DataType::string_, kept);
     }
-    Loader::SaveBytes(Loader::PathType::Root, Loader::PatternType::bytes, KEY(), Encode(Values()));
+    Loader::SavePlayerBytes(Loader::PathType::Root, Loader::PatternType::bytes, KEY(), Encode(Values()));
     s.problem = SaveProblem::None;
   } catch (const std::exception& e) {
     engine_log::Error(std::string("[UserData] [SaveData] : ") + e.what());

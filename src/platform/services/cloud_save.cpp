@@ -209,7 +209,7 @@ std::string DocumentCloudSave::OwnDocument() const {
 bool FolderCloudSave::WriteOwn() {
   try {
     if (createFolder_) fs::create_directories(folder_);
-    files::WriteAtomic(folder_ + "/" + DeviceName() + ".json", OwnDocument());
+    files::WritePlayerFile(folder_ + "/" + DeviceName() + ".json", OwnDocument());
     return true;
   } catch (const std::exception& e) {
     engine_log::Error(std::string("[CloudSave] [Save] : ") + e.what());

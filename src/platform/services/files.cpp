@@ -6,12 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/base/log.h"
 
 namespace strilka::files {
 namespace {
@@ -130,7 +138,20 @@ std::optional<std::string> ReadUntrusted(const std::filesystem::path& path, uint
   return std::nullopt;
 }
 
-void WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> data) {
+namespace {
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  std::filesystem::path dir = path.parent_path();
+  return dir.empty() ? "." : dir;
+}
+
+std::span<const uint8_t> BytesOf(std::string_view text) {
+  return std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// The temporary file written whole and renamed over `path`; `flush`: its data reaches the disk before
+// the rename, and the rename after it.
+void Replace(const std::filesystem::path& path, std::span<const uint8_t> data, bool flush) {
   std::filesystem::path temp = path;
   temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(tempCounter++);
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
@@ -155,7 +176,7 @@ void WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> dat
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd.get()) != 0) failAndClean("cannot flush");
+  if (flush && ::fsync(fd.get()) != 0) failAndClean("cannot flush");
   if (::close(fd.release()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
@@ -167,18 +188,150 @@ void WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> dat
     ::unlink(temp.c_str());
     Fail("cannot replace", path, err);
   }
+  if (!flush) return;
   // Make the rename itself durable.
-  std::filesystem::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
 }
 
+}  // namespace
+
+void WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> data) {
+  Replace(path, data, true);
+}
+
 void WriteAtomic(const std::filesystem::path& path, std::string_view text) {
-  WriteAtomic(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  WriteAtomic(path, BytesOf(text));
+}
+
+namespace {
+
+std::atomic<Flusher*> playerFileFlusher{nullptr};
+
+}  // namespace
+
+struct Flusher::State {
+  Sync sync;
+  std::mutex mutex;
+  std::condition_variable wake, idle;
+  std::deque<std::filesystem::path> queue;       // in the order the files were replaced
+  std::set<std::filesystem::path> failed, told;  // told: failures logged, until the file flushes
+  bool busy = false, stop = false;
+  std::thread thread;
+
+  void QueueLocked(const std::filesystem::path& path) {
+    if (std::find(queue.begin(), queue.end(), path) == queue.end()) queue.push_back(path);
+    failed.erase(path);
+  }
+  void RetryFailedLocked() {
+    // Copied: queueing takes each out of the set.
+    for (const std::filesystem::path& path : std::vector(failed.begin(), failed.end()))
+      QueueLocked(path);
+  }
+  void StartLocked() {
+    if (!thread.joinable()) thread = std::thread([this] { Run(); });
+    wake.notify_one();
+  }
+
+  // The file as it is now (a newer replacement included), then its folder, which holds the rename.
+  int Flush(const std::filesystem::path& path) const {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (fd.get() < 0 && errno != ENOENT) return errno;  // gone since: only its folder to flush
+    if (fd.get() >= 0) {
+      if (int err = sync(fd.get())) return err;
+    }
+    Fd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return errno;
+    const int err = sync(dir.get());
+    return err == EINVAL ? 0 : err;  // a file system that cannot flush a folder
+  }
+
+  void Run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return stop || !queue.empty(); });
+      if (queue.empty()) return;  // stopped, and nothing left
+      const std::filesystem::path path = std::move(queue.front());
+      queue.pop_front();
+      busy = true;
+      lock.unlock();
+      const int err = Flush(path);
+      lock.lock();
+      bool tell = false;
+      if (err == 0) {
+        told.erase(path);
+      } else {
+        // Unless it was replaced again meanwhile: that flush is queued already.
+        if (std::find(queue.begin(), queue.end(), path) == queue.end()) failed.insert(path);
+        tell = told.insert(path).second;
+      }
+      if (tell) {  // still busy: a drain returns once it is said
+        lock.unlock();
+        engine_log::Error("cannot flush " + path.string() + " to the disk: " + std::strerror(err) +
+                          "; tried again with the next save");
+        lock.lock();
+      }
+      busy = false;
+      if (queue.empty()) idle.notify_all();
+    }
+  }
+};
+
+Flusher::Flusher(Sync sync) : state_(std::make_unique<State>()) {
+  state_->sync = sync ? std::move(sync) : [](int fd) { return ::fsync(fd) == 0 ? 0 : errno; };
+}
+
+Flusher::~Flusher() {
+  Drain();
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stop = true;
+  }
+  state_->wake.notify_one();
+  if (state_->thread.joinable()) state_->thread.join();
+}
+
+void Flusher::Write(const std::filesystem::path& path, std::span<const uint8_t> data) {
+  Replace(path, data, false);
+  std::lock_guard lock(state_->mutex);
+  state_->RetryFailedLocked();
+  state_->QueueLocked(path);
+  state_->StartLocked();
+}
+
+void Flusher::Write(const std::filesystem::path& path, std::string_view text) {
+  Write(path, BytesOf(text));
+}
+
+void Flusher::Drain() {
+  std::unique_lock lock(state_->mutex);
+  state_->RetryFailedLocked();
+  if (state_->queue.empty() && !state_->busy) return;
+  state_->StartLocked();
+  state_->idle.wait(lock, [&] { return state_->queue.empty() && !state_->busy; });
+}
+
+size_t Flusher::Failing() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->failed.size();
+}
+
+void WritePlayerFile(const std::filesystem::path& path, std::span<const uint8_t> data) {
+  if (Flusher* flusher = playerFileFlusher.load())
+    flusher->Write(path, data);
+  else
+    WriteAtomic(path, data);
+}
+
+void WritePlayerFile(const std::filesystem::path& path, std::string_view text) {
+  WritePlayerFile(path, BytesOf(text));
+}
+
+void SetPlayerFileFlusher(Flusher* flusher) {
+  playerFileFlusher.store(flusher);
 }
 
 void SetWriteFaultForTests(std::function<int(const std::filesystem::path&)> fault) {

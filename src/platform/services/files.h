@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -48,6 +49,43 @@ std::optional<std::string> ReadUntrusted(const std::filesystem::path& path, uint
 // Throws FileError; on failure the old file is untouched and the temporary file is removed.
 void WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> data);
 void WriteAtomic(const std::filesystem::path& path, std::string_view text);
+
+// The player's files replaced without waiting for the disk. Write does what WriteAtomic does up to and
+// with the rename, on the calling thread: a write error (a full disk) is thrown at once and the old file
+// kept, and a process killed at any moment after the call finds the new contents. The two flushes (the
+// new file, then its folder) run on the flusher's one thread, started with the first write, in the order
+// the files were replaced; a file replaced again before its flush began is flushed once. A flush that
+// fails is logged once with the path and tried again with the next write or drain. Until a file's flush
+// has run, a power cut may take its last replacement away (ext4 and f2fs write a file renamed over
+// another with the rename, so the old contents stay), never the old contents.
+class Flusher {
+ public:
+  // Flushes one open file or folder: 0, or the system's error number (tests stand in for the disk).
+  using Sync = std::function<int(int fd)>;
+  explicit Flusher(Sync sync = nullptr);
+  // Drains, then stops the thread.
+  ~Flusher();
+  Flusher(const Flusher&) = delete;
+  Flusher& operator=(const Flusher&) = delete;
+
+  void Write(const std::filesystem::path& path, std::span<const uint8_t> data);
+  void Write(const std::filesystem::path& path, std::string_view text);
+  // Returns once every flush asked for so far has run; those that failed are tried once more first.
+  void Drain();
+  // Files whose last flush failed, waiting for the next try.
+  size_t Failing() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The player's own files (their data, preferences, cloud document): through the flusher the program set
+// (the game does), else as WriteAtomic (the tools and the studio, which wait for their files).
+void WritePlayerFile(const std::filesystem::path& path, std::span<const uint8_t> data);
+void WritePlayerFile(const std::filesystem::path& path, std::string_view text);
+// None: WriteAtomic again. The flusher must outlive every write through it.
+void SetPlayerFileFlusher(Flusher* flusher);
 
 // Tests make writes fail as a full disk would: `fault` gives the error number for a path (0: the write
 // goes ahead). Empty to end it.

@@ -102,7 +102,7 @@ void Preferences::Save() const {
   }
   try {
     std::filesystem::create_directories(std::filesystem::path(file_).parent_path());
-    files::WriteAtomic(file_, j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace));
+    files::WritePlayerFile(file_, j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace));
   } catch (const std::exception& e) {
     // The values stay in memory; the next change tries again.
     engine_log::Error(std::string("cannot save preferences: ") + e.what());
