@@ -123,7 +123,9 @@ namespace {
 // reports whatever fault there is. Giving up is no exception: every later read then fails at once.
 class QuickCrossReader {
  public:
-  explicit QuickCrossReader(const SharedBytes& file) : file_(file), p_(file.data()), end_(p_ + file.size()) {}
+  explicit QuickCrossReader(const SharedBytes& file) : file_(file), p_(file.data()), end_(p_ + file.size()) {
+    t_.Clear();
+  }
 
   std::optional<Cross> Run(std::string_view* firstText) {
     Cross cross = Read(firstText);
@@ -165,11 +167,32 @@ class QuickCrossReader {
   int32_t library_ = 0;
   int32_t assetClass_ = -1;
   int32_t holderClass_ = -1;
-  std::vector<int32_t> ids_;
-  std::vector<std::pair<int32_t, std::string_view>> strings_;
-  std::vector<Bytes> arrays_;
-  std::vector<Holder> holders_;
-  std::vector<Asset> assets_;
+  // The records met, kept from file to file by each thread (at most kMostRecords each), so that a file
+  // read costs no allocation for them.
+  struct Tables {
+    std::vector<int32_t> ids;
+    std::vector<std::pair<int32_t, std::string_view>> strings;
+    std::vector<Bytes> arrays;
+    std::vector<Holder> holders;
+    std::vector<Asset> assets;
+    std::vector<Val> text, data;
+    void Clear() {
+      ids.clear();
+      strings.clear();
+      arrays.clear();
+      holders.clear();
+      assets.clear();
+      text.clear();
+      data.clear();
+    }
+  };
+  static thread_local Tables tables;
+  Tables& t_ = tables;
+  std::vector<int32_t>& ids_ = t_.ids;
+  std::vector<std::pair<int32_t, std::string_view>>& strings_ = t_.strings;
+  std::vector<Bytes>& arrays_ = t_.arrays;
+  std::vector<Holder>& holders_ = t_.holders;
+  std::vector<Asset>& assets_ = t_.assets;
 
   void Miss() {
     missed_ = true;
@@ -349,13 +372,14 @@ class QuickCrossReader {
     Expect(9);
     const int32_t dataId = I32();
 
-    std::optional<std::vector<Val>> text, data;
+    bool text = false, data = false;
     for (uint8_t record; !missed_ && (record = U8()) != 11;) {  // up to MessageEnd
       switch (record) {
         case 17:  // ArraySingleString: the text
           if (NewId() != textId || text) Miss();
-          text.emplace(Count());
-          for (Val& v : *text)
+          text = true;
+          t_.text.resize(Count());
+          for (Val& v : t_.text)
             v = StringValue();
           break;
         case 7: {  // BinaryArray: the pictures
@@ -366,8 +390,9 @@ class QuickCrossReader {
           Expect(4);  // of a class
           ExpectText(kByteAssetClass);
           ExpectI32(library_);
-          data.emplace(n);
-          for (Val& v : *data)
+          data = true;
+          t_.data.resize(n);
+          for (Val& v : t_.data)
             v = RefValue();
           break;
         }
@@ -424,8 +449,9 @@ class QuickCrossReader {
     }
     if (missed_) return cross;
 
-    for (size_t i = 0; i < text->size(); ++i) {
-      const std::optional<std::string_view> s = StringOf((*text)[i]);
+    cross.text.reserve(t_.text.size());
+    for (size_t i = 0; i < t_.text.size(); ++i) {
+      const std::optional<std::string_view> s = StringOf(t_.text[i]);
       if (s && i == 0 && firstText && s->size() >= kBorrowFrom) {
         cross.text.emplace_back();
         *firstText = *s;  // left in the file's buffer
@@ -433,7 +459,8 @@ class QuickCrossReader {
         cross.text.emplace_back(s.value_or(std::string_view()));
       }
     }
-    for (const Val& v : *data) {
+    cross.data.reserve(t_.data.size());
+    for (const Val& v : t_.data) {
       if (v.null) {
         cross.nullEntries.push_back(cross.data.size() + cross.nullEntries.size());
         continue;
@@ -454,6 +481,8 @@ class QuickCrossReader {
     return cross;
   }
 };
+
+thread_local QuickCrossReader::Tables QuickCrossReader::tables;
 
 }  // namespace
 
