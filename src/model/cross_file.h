@@ -60,6 +60,9 @@ Cross FromGraph(nrbf::Graph&& graph, nrbf::Tag<Cross>);
 // long first text stays there too, viewed there (valid while the file's bytes live), and the first
 // element of `text` is left empty; a short one is in `text` as ever, the view empty. Throws StreamError.
 Cross ReadCrossFile(const SharedBytes& file, std::string_view* firstText = nullptr);
+// The same for a file laid out as the writer lays it out, read in one pass; nothing for any other file
+// (which ReadCrossFile reads the general way). Reports no faults.
+std::optional<Cross> ReadCrossFileAsWritten(const SharedBytes& file, std::string_view* firstText = nullptr);
 
 // A type holder inside any graph (also used by the version-0 user data).
 nrbf::Ref AddTypeRef(nrbf::GraphBuilder& builder, const TypeRef& type);

@@ -298,6 +298,77 @@ TEST(ConverterBytes, PicturesSharingOneArrayKeepTheirBytes) {
   EXPECT_EQ(back.data[1].bytes, cross.data[0].bytes);
 }
 
+// The writer's own layout is read in one pass, anything else the general way: whatever the one pass takes
+// must read alike the general way, damaged or not, so that a fault is found the same either way.
+TEST(ConverterBytes, AFileReadInOnePassAnswersAsTheGeneralWay) {
+  const auto general = [](std::span<const uint8_t> file) -> std::optional<Cross> {
+    try {
+      return FromGraph(nrbf::Read(file, StreamLimits(nrbf::Tag<Cross>{})), nrbf::Tag<Cross>{});
+    } catch (const nrbf::StreamError&) {
+      return std::nullopt;
+    }
+  };
+  const StreamNames& names = GetStreamNames();
+  const TypeRef picture{names.pictureType, 4, names.pictureModule};
+  Cross several;
+  several.text = {"first", "", "second"};  // any text: the JSON is not read here
+  several.data = {ByteAsset{"a", picture, png::Encode(Solid(2, 2))}, ByteAsset{"b", picture, {}},
+                  ByteAsset{"c", std::nullopt, png::Encode(Solid(1, 1))}};
+  // The same laid out otherwise: two pictures on one array, a null name, a null entry, a null text.
+  nrbf::Graph g = ToGraph(several);
+  auto& root = std::get<nrbf::ClassObject>(g.objects.at(g.rootId));
+  auto& data = std::get<nrbf::ArrayObject>(g.objects.at(std::get<nrbf::Ref>(*root.Member("data")).id));
+  auto& text = std::get<nrbf::ArrayObject>(g.objects.at(std::get<nrbf::Ref>(*root.Member("text")).id));
+  auto& first = std::get<nrbf::ClassObject>(g.objects.at(std::get<nrbf::Ref>(data.items[0]).id));
+  auto& second = std::get<nrbf::ClassObject>(g.objects.at(std::get<nrbf::Ref>(data.items[1]).id));
+  second.values[2] = first.values[2];
+  second.values[0] = nrbf::Null{};
+  data.items.insert(data.items.begin() + 1, nrbf::Null{});
+  text.items[1] = nrbf::Null{};
+  const std::vector<std::vector<uint8_t>> made = {Converter::ToBytes(several), nrbf::Write(g)};
+
+  for (const auto& file : made) {
+    const std::optional<Cross> quick = ReadCrossFileAsWritten(SharedBytes(file));
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick, general(file));
+    // Every byte changed in a few ways, and the file cut short at every byte.
+    size_t taken = 0;
+    for (size_t i = 0; i < file.size(); ++i) {
+      std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(i));
+      EXPECT_FALSE(ReadCrossFileAsWritten(SharedBytes(cut))) << "cut at " << i;
+      for (const uint8_t to : {0x00, 0x01, 0x06, 0x09, 0x0a, 0x0b, 0x80, 0xff, file[i] ^ 0x01, file[i] + 1}) {
+        std::vector<uint8_t> changed = file;
+        changed[i] = static_cast<uint8_t>(to);
+        if (const std::optional<Cross> q = ReadCrossFileAsWritten(SharedBytes(changed))) {
+          ++taken;
+          EXPECT_EQ(q, general(changed)) << "byte " << i << " made " << int{to};
+        }
+      }
+    }
+    EXPECT_GT(taken, 0u);
+  }
+
+  // The shipped samples; a long first text is left in the file, as the general way leaves it.
+  size_t samples = 0;
+  for (const auto& e : std::filesystem::directory_iterator(STRILKA_FIXTURES_DIR)) {
+    if (e.path().extension() != ".bytes" || e.path().stem().string().starts_with("reference_")) continue;
+    const SharedBytes file = files::ReadBytes(e.path());
+    std::optional<Cross> expected = general(file);
+    ASSERT_TRUE(expected) << e.path();
+    std::string_view inFile;
+    std::optional<Cross> quick = ReadCrossFileAsWritten(file, &inFile);
+    ASSERT_TRUE(quick) << e.path();
+    ASSERT_FALSE(quick->text.empty());
+    if (!inFile.empty()) {
+      EXPECT_TRUE(quick->text[0].empty());
+      quick->text[0] = inFile;
+    }
+    EXPECT_EQ(quick, expected) << e.path();
+    ++samples;
+  }
+  EXPECT_GT(samples, 3u);
+}
+
 TEST(ConverterBytes, AFileReadWholeLeavesLargePicturesInItsBufferForAsLongAsTheyLive) {
   png::Image noise{64, 64, std::vector<uint8_t>(64 * 64 * 4)};
   uint32_t x = 7;
@@ -448,6 +519,7 @@ TEST(CrosswordFiles, AHostileStreamIsRefusedEarly) {
     EXPECT_NE(std::string(e.what()).find("declares more elements than it holds"), std::string::npos)
         << e.what();
   }
+  EXPECT_THROW(Converter::CrossFromBytes(SharedBytes(bytes)), ConvertError);
   // What a crossword holds still reads.
   Cross normal;
   normal.text = {R"({"name":"UA_Easy_0","size":{"x":9,"y":12},"words":[]})"};
