@@ -22,7 +22,7 @@ namespace {
 
 Picture Illustration(const std::string& name, uint32_t seed) {
   // Smooth shapes with a little grain, so the PNG is about as large as a real illustration's.
-  Picture p{name, 512, 512, std::vector<uint8_t>(512 * 512 * 4)};
+  Picture p{name, 512, 512, Pixels(512 * 512 * 4, 0)};
   uint32_t noise = seed * 2654435761u;
   for (uint32_t y = 0; y < 512; ++y) {
     for (uint32_t x = 0; x < 512; ++x) {

@@ -39,7 +39,7 @@ constexpr double kBudgetMs = 1000.0 / 60;
 const CrossId kId(Language::UA, Stage::Extra, 0);
 
 Picture Illustration(const std::string& name, uint32_t seed) {
-  Picture p{name, 512, 512, std::vector<uint8_t>(512 * 512 * 4)};
+  Picture p{name, 512, 512, Pixels(512 * 512 * 4, 0)};
   for (uint32_t y = 0; y < 512; ++y) {
     for (uint32_t x = 0; x < 512; ++x) {
       uint8_t* px = &p.rgba[(size_t{y} * 512 + x) * 4];

@@ -16,7 +16,7 @@ namespace strilka {
 namespace {
 
 Picture Photo() {
-  Picture p{"photo", 2000, 2000, std::vector<uint8_t>(size_t{2000} * 2000 * 4)};
+  Picture p{"photo", 2000, 2000, Pixels(size_t{2000} * 2000 * 4, 0)};
   for (uint32_t y = 0; y < 2000; ++y) {
     for (uint32_t x = 0; x < 2000; ++x) {
       uint8_t* px = &p.rgba[(size_t{y} * 2000 + x) * 4];

@@ -240,7 +240,7 @@ void ThreadedScale(Picture& picture, int newWidth, int newHeight, bool useBiline
   std::lock_guard lock(resizeMutex);
   ScaleState s;
   s.texColors = picture.rgba.data();
-  std::vector<uint8_t> out(static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight) * 4);
+  Pixels out(static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight) * 4, 0);
   s.out = out.data();
   const int width = static_cast<int>(picture.width);
   const int height = static_cast<int>(picture.height);

@@ -53,7 +53,7 @@ testing::CommandResult Mono(const std::string& args) {
 }
 
 std::vector<uint8_t> SmallPng(uint32_t w, uint32_t h, uint8_t seed) {
-  png::Image image{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
+  png::Image image{w, h, Pixels(size_t{w} * h * 4, 0)};
   for (size_t i = 0; i < image.rgba.size(); ++i)
     image.rgba[i] = static_cast<uint8_t>(i * 7 + seed);
   return png::Encode(image);

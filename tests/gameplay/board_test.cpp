@@ -397,7 +397,7 @@ TEST(Board, IsShownBeforeItsPicturesAndTakesEachOnceDecoded) {
   Crossword c("UA_Easy_3", {9, 12}, {cat, dog, missing});
   const StreamNames& names = GetStreamNames();
   auto asset = [&](const char* name, uint8_t shade) {
-    png::Image image{64, 48, std::vector<uint8_t>(64 * 48 * 4, shade)};
+    png::Image image{64, 48, Pixels(64 * 48 * 4, shade)};
     return ByteAsset{name, TypeRef{names.pictureType, 4, names.pictureModule}, png::Encode(image)};
   };
   auto pictures = std::make_shared<PictureSet>(std::vector<ByteAsset>{asset("cat", 200), asset("dog", 90)});

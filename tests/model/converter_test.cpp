@@ -235,7 +235,7 @@ TEST(ConverterJson, WrappedArrays) {
 }
 
 png::Image Solid(uint32_t w, uint32_t h) {
-  return png::Image{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 200)};
+  return png::Image{w, h, Pixels(size_t{w} * h * 4, 200)};
 }
 
 TEST(ConverterPictures, BytesToSpriteCapsAt512) {
@@ -370,7 +370,7 @@ TEST(ConverterBytes, AFileReadInOnePassAnswersAsTheGeneralWay) {
 }
 
 TEST(ConverterBytes, AFileReadWholeLeavesLargePicturesInItsBufferForAsLongAsTheyLive) {
-  png::Image noise{64, 64, std::vector<uint8_t>(64 * 64 * 4)};
+  png::Image noise{64, 64, Pixels(64 * 64 * 4, 0)};
   uint32_t x = 7;
   for (auto& b : noise.rgba)
     b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);

@@ -10,7 +10,7 @@ namespace strilka {
 namespace {
 
 Picture MakePicture(const std::string& name, uint32_t w, uint32_t h) {
-  Picture p{name, w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
+  Picture p{name, w, h, Pixels(size_t{w} * h * 4, 0)};
   for (size_t i = 0; i < p.rgba.size(); ++i)
     p.rgba[i] = static_cast<uint8_t>(i);
   return p;
@@ -119,7 +119,7 @@ TEST(ResHelperCrossword, HasCrossFileKeepsOnlyUsableFiles) {
 TEST(ResHelperCrossword, LoadSpriteCapsLoosePictures) {
   testing::DataFolder data;
   auto save = [&](const std::string& name, uint32_t w, uint32_t h) {
-    auto png = png::Encode(png::Image{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 9)});
+    auto png = png::Encode(png::Image{w, h, Pixels(size_t{w} * h * 4, 9)});
     testing::WriteFile(data.Content("Images/" + name + ".png"), std::string(png.begin(), png.end()));
   };
   save("wide", 2000, 1000);

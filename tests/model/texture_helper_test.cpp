@@ -10,7 +10,7 @@ namespace {
 
 Picture Columns(uint32_t w, uint32_t h) {
   // Each column's red value is 40 × column, so the sampled column can be read back.
-  Picture p{"p", w, h, std::vector<uint8_t>(size_t{w} * h * 4, 255)};
+  Picture p{"p", w, h, Pixels(size_t{w} * h * 4, 255)};
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t x = 0; x < w; ++x)
       p.rgba[(size_t{y} * w + x) * 4] = static_cast<uint8_t>(40 * x + y);
@@ -90,12 +90,13 @@ TEST(TextureHelper, BilinearGivesExactlyThePlainRulesBytes) {
   uint32_t seed = 3;
   for (const auto& [from, to] : sizes) {
     Picture p{"noise", static_cast<uint32_t>(from.first), static_cast<uint32_t>(from.second),
-              std::vector<uint8_t>(static_cast<size_t>(from.first) * from.second * 4)};
+              Pixels(static_cast<size_t>(from.first) * from.second * 4, 0)};
     for (auto& b : p.rgba)
       b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
     std::vector<uint8_t> expected = PlainBilinear(p, to.first, to.second);
     TextureHelper::Scale(p, to.first, to.second, true);
-    EXPECT_EQ(p.rgba, expected) << from.first << "x" << from.second << " to " << to.first << "x" << to.second;
+    EXPECT_EQ(std::vector<uint8_t>(p.rgba.begin(), p.rgba.end()), expected)
+        << from.first << "x" << from.second << " to " << to.first << "x" << to.second;
   }
 }
 

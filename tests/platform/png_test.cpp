@@ -5,12 +5,14 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace strilka::png {
 namespace {
 
 Image Gradient(uint32_t w, uint32_t h) {
-  Image image{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
+  Image image{w, h, Pixels(size_t{w} * h * 4, 0)};
   for (size_t i = 0; i < image.rgba.size(); ++i)
     image.rgba[i] = static_cast<uint8_t>(i * 31);
   return image;
@@ -85,28 +87,35 @@ std::vector<uint8_t> SplitImageData(const std::vector<uint8_t>& file) {
 }
 
 TEST(Png, EveryFilterAndBothTruecolourKindsDecodeToTheSamePixelsBothWays) {
-  Image image{37, 23, std::vector<uint8_t>(37 * 23 * 4)};
-  uint32_t x = 11;
-  for (size_t i = 0; i < image.rgba.size(); ++i)
-    image.rgba[i] =
-        i % 5 == 0 ? static_cast<uint8_t>(i) : static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+  // Rows of a whole number of 16-byte blocks, with a few pixels over, shorter than one block, and one
+  // pixel wide; enough rows that the rows are undone well to the left of where they were inflated.
+  const std::pair<uint32_t, uint32_t> sizes[] = {{37, 23}, {8, 40}, {3, 19}, {1, 5}};
   const int filters[] = {SPNG_FILTER_CHOICE_NONE, SPNG_FILTER_CHOICE_SUB,   SPNG_FILTER_CHOICE_UP,
                          SPNG_FILTER_CHOICE_AVG,  SPNG_FILTER_CHOICE_PAETH, SPNG_FILTER_CHOICE_ALL};
-  for (bool alpha : {true, false}) {
-    Image expected = image;
-    if (!alpha) {
-      for (size_t i = 3; i < expected.rgba.size(); i += 4)
-        expected.rgba[i] = 255;
-    }
-    for (int f : filters) {
-      std::vector<uint8_t> file = EncodeWith(image, alpha, f);
-      for (const auto& kind : {file, SplitImageData(file)}) {
-        EXPECT_EQ(Decode(kind).rgba, expected.rgba) << "alpha " << alpha << " filters " << f;
-        EXPECT_EQ(DecodeWithLibrary(kind).rgba, expected.rgba) << "alpha " << alpha << " filters " << f;
+  for (const auto& [w, h] : sizes) {
+    Image image{w, h, Pixels(size_t{w} * h * 4, 0)};
+    uint32_t x = 11;
+    for (size_t i = 0; i < image.rgba.size(); ++i)
+      image.rgba[i] =
+          i % 5 == 0 ? static_cast<uint8_t>(i) : static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+    for (bool alpha : {true, false}) {
+      Image expected = image;
+      if (!alpha) {
+        for (size_t i = 3; i < expected.rgba.size(); i += 4)
+          expected.rgba[i] = 255;
       }
-      // Cut inside the image data: refused either way.
-      std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2));
-      EXPECT_THROW(Decode(cut), PngError);
+      for (int f : filters) {
+        const std::string what = std::to_string(w) + "x" + std::to_string(h) + " alpha " +
+                                 std::to_string(alpha) + " filters " + std::to_string(f);
+        std::vector<uint8_t> file = EncodeWith(image, alpha, f);
+        for (const auto& kind : {file, SplitImageData(file)}) {
+          EXPECT_EQ(Decode(kind).rgba, expected.rgba) << what;
+          EXPECT_EQ(DecodeWithLibrary(kind).rgba, expected.rgba) << what;
+        }
+        // Cut inside the image data: refused either way.
+        std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2));
+        EXPECT_THROW(Decode(cut), PngError) << what;
+      }
     }
   }
 }
@@ -126,9 +135,34 @@ TEST(Png, DamagedOrOversizedDataIsRefused) {
   EXPECT_NO_THROW(Decode(good));
 }
 
+// Decoded pictures' memory is kept for the next ones, but only a few megabytes of it.
+TEST(Png, PixelMemoryIsKeptForTheNextPictureWithinALimit) {
+  pixel_blocks::ReleaseKept();
+  ASSERT_EQ(pixel_blocks::Kept(), 0u);
+  { Pixels picture(1u << 20); }
+  const size_t kept = pixel_blocks::Kept();
+  EXPECT_EQ(kept, 1u << 20);
+  {
+    Pixels again(1u << 20);
+    EXPECT_LE(pixel_blocks::Kept() + (1u << 20), kept);  // taken from those kept, not fresh
+  }
+  {
+    std::vector<Pixels> many;
+    for (int i = 0; i < 10; ++i)
+      many.emplace_back(size_t{2} << 20);
+  }
+  EXPECT_GE(pixel_blocks::Kept(), size_t{12} << 20);
+  EXPECT_LE(pixel_blocks::Kept(), size_t{16} << 20);
+  const size_t full = pixel_blocks::Kept();
+  { Pixels large(size_t{17} << 20); }
+  EXPECT_EQ(pixel_blocks::Kept(), full);
+  pixel_blocks::ReleaseKept();
+  EXPECT_EQ(pixel_blocks::Kept(), 0u);
+}
+
 TEST(Png, EncodingNeedsPixels) {
   EXPECT_THROW(Encode(Image{}), PngError);
-  EXPECT_THROW(Encode(Image{2, 2, std::vector<uint8_t>(3)}), PngError);
+  EXPECT_THROW(Encode(Image{2, 2, Pixels(3, 0)}), PngError);
 }
 
 }  // namespace

@@ -289,8 +289,7 @@ TEST(Screenshot, PlaceholderSceneLooksAsItShould) {
   // Font rendering may differ a little between library versions; a wrong layout differs a lot.
   EXPECT_LT(testing::MeanDifference(shot, expected), 2.0);
   // And it is not blank.
-  EXPECT_GT(testing::MeanDifference(
-                shot, png::Image{shot.width, shot.height, std::vector<uint8_t>(shot.rgba.size(), 0)}),
+  EXPECT_GT(testing::MeanDifference(shot, png::Image{shot.width, shot.height, Pixels(shot.rgba.size(), 0)}),
             50);
 }
 

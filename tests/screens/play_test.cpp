@@ -563,7 +563,7 @@ TEST_F(Play, TheCreditsShowThePicturesFieldsAndOpenOnlyAWebAddress) {
   // A picture twice as wide as the frame's shape fills its width and half the height that goes with it.
   const Vec2 frame = credits.baseRectSize;
   const auto wide = static_cast<uint32_t>(frame.x / 5), high = static_cast<uint32_t>(frame.y / 10);
-  Picture picture{"p", wide, high, std::vector<uint8_t>(size_t{wide} * high * 4, 255)};
+  Picture picture{"p", wide, high, Pixels(size_t{wide} * high * 4, 255)};
   ASSERT_NE(popups.Open<CreditsPopup>(1), nullptr);
   credits.Set(&picture, word);
   EXPECT_NEAR(credits.contentTr->rect.sizeDelta.x, frame.x, 1);

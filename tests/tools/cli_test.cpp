@@ -35,7 +35,7 @@ testing::CommandResult Tools(const std::string& args) {
 }
 
 void WritePng(const std::string& path, uint32_t w, uint32_t h) {
-  auto bytes = png::Encode(png::Image{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 120)});
+  auto bytes = png::Encode(png::Image{w, h, Pixels(size_t{w} * h * 4, 120)});
   testing::WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
@@ -587,7 +587,7 @@ std::string WriteCross(const TempDir& tmp, const std::string& name, std::string 
 }
 
 std::vector<uint8_t> Zeros(uint32_t w, uint32_t h) {
-  return png::Encode(png::Image{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 0)});
+  return png::Encode(png::Image{w, h, Pixels(size_t{w} * h * 4, 0)});
 }
 
 TEST(ToolsBucket, TheBundledBucketIsSoundAndEveryKindOfMistakeIsNamed) {

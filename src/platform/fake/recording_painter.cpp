@@ -32,7 +32,7 @@ void RecordingPainter::DrawTriangles(TextureId texture, const std::vector<Vertex
 
 png::Image RecordingPainter::Screenshot() {
   auto w = static_cast<uint32_t>(size_.x), h = static_cast<uint32_t>(size_.y);
-  return png::Image{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 0)};
+  return png::Image{w, h, Pixels(size_t{w} * h * 4, 0)};
 }
 
 float FixedFonts::Width(const std::string& utf8, int pixels, bool) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/formats/pixels.h"
+
 namespace strilka {
 
 // A decoded raster image with a name: 8-bit RGBA, rows from the top. A picture whose data could not be
@@ -14,7 +16,7 @@ struct Picture {
   std::string name;
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<uint8_t> rgba;
+  Pixels rgba;
 
   bool HasPixels() const { return width > 0 && height > 0 && rgba.size() == size_t{width} * height * 4; }
 };

@@ -3,11 +3,16 @@
 #include <libdeflate.h>
 #include <spng.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace strilka::png {
 namespace {
@@ -44,16 +49,87 @@ void Store4(uint8_t* p, uint32_t v) {
   std::memcpy(p, &v, 4);
 }
 
+#if defined(__SSE2__)
+__m128i Load4x(const uint8_t* p) {
+  return _mm_cvtsi32_si128(static_cast<int>(Load4(p)));
+}
+void Store4x(uint8_t* p, __m128i v) {
+  Store4(p, static_cast<uint32_t>(_mm_cvtsi128_si32(v)));
+}
+
+// The 16-byte forms of the two filters the encoders choose most for four bytes a pixel. Each block of
+// `in` is loaded before its block of `out` is stored, so `out` may lie a little before `in` in the same
+// buffer.
+void UnfilterSub4(const uint8_t* in, uint8_t* out, size_t length) {
+  __m128i left = _mm_setzero_si128();  // the pixel before, in every lane
+  size_t i = 0;
+  for (; i + 16 <= length; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+    x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+    x = _mm_add_epi8(x, left);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x);
+    left = _mm_shuffle_epi32(x, 0xff);
+  }
+  for (; i < length; i += 4) {
+    left = _mm_add_epi8(Load4x(in + i), left);
+    Store4x(out + i, left);
+  }
+}
+
+void UnfilterUp(const uint8_t* in, uint8_t* out, const uint8_t* prior, size_t length) {
+  size_t i = 0;
+  for (; i + 16 <= length; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi8(x, b));
+  }
+  for (; i < length; ++i)
+    out[i] = static_cast<uint8_t>(in[i] + prior[i]);
+}
+
+// Paeth a pixel at a time, in 16-bit lanes: the predictor is the neighbour nearest to a + b - c.
+void UnfilterPaeth4(const uint8_t* in, uint8_t* out, const uint8_t* prior, size_t length) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a = zero, c = zero;
+  for (size_t i = 0; i < length; i += 4) {
+    const __m128i b = _mm_unpacklo_epi8(Load4x(prior + i), zero);
+    const __m128i x = _mm_unpacklo_epi8(Load4x(in + i), zero);
+    const __m128i pb = _mm_sub_epi16(a, c);  // p - b
+    const __m128i pa = _mm_sub_epi16(b, c);  // p - a
+    const __m128i pc = _mm_add_epi16(pa, pb);
+    const __m128i absA = _mm_max_epi16(pa, _mm_sub_epi16(zero, pa));
+    const __m128i absB = _mm_max_epi16(pb, _mm_sub_epi16(zero, pb));
+    const __m128i absC = _mm_max_epi16(pc, _mm_sub_epi16(zero, pc));
+    // a when pa <= pb and pa <= pc, else b when pb <= pc, else c.
+    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(absA, absB), _mm_cmpgt_epi16(absA, absC));
+    const __m128i notB = _mm_cmpgt_epi16(absB, absC);
+    const __m128i bc = _mm_or_si128(_mm_and_si128(notB, c), _mm_andnot_si128(notB, b));
+    const __m128i pred = _mm_or_si128(_mm_and_si128(notA, bc), _mm_andnot_si128(notA, a));
+    a = _mm_and_si128(_mm_add_epi16(x, pred), _mm_set1_epi16(0xff));
+    Store4x(out + i, _mm_packus_epi16(a, zero));
+    c = b;
+  }
+}
+#endif
+
 // Undoes one row's filter from `in` into `out`; `prior` is the row above, already undone (zeros above the
-// first).
+// first). `out` may start a little before `in` in the same buffer (the rows are undone where they were
+// inflated): every byte is read before a byte before it is written.
 bool Unfilter(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* prior, size_t length,
               size_t bpp) {
   switch (filter) {
     case 0:
-      std::memcpy(out, in, length);
+      std::memmove(out, in, length);
       return true;
     case 1:
-      std::memcpy(out, in, bpp);
+#if defined(__SSE2__)
+      if (bpp == 4) {
+        UnfilterSub4(in, out, length);
+        return true;
+      }
+#endif
+      std::memmove(out, in, bpp);
       if (bpp == 4) {
         // A pixel at a time: each depends on the one before it.
         for (size_t i = 4; i < length; i += 4)
@@ -64,8 +140,12 @@ bool Unfilter(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* pr
         out[i] = static_cast<uint8_t>(in[i] + out[i - bpp]);
       return true;
     case 2:
+#if defined(__SSE2__)
+      UnfilterUp(in, out, prior, length);
+#else
       for (size_t i = 0; i < length; ++i)
         out[i] = static_cast<uint8_t>(in[i] + prior[i]);
+#endif
       return true;
     case 3:
       if (bpp == 4) {
@@ -80,6 +160,12 @@ bool Unfilter(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* pr
         out[i] = static_cast<uint8_t>(in[i] + ((out[i - bpp] + prior[i]) >> 1));
       return true;
     case 4:
+#if defined(__SSE2__)
+      if (bpp == 4) {
+        UnfilterPaeth4(in, out, prior, length);
+        return true;
+      }
+#endif
       for (size_t i = 0; i < length; ++i) {
         const int a = i >= bpp ? out[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
         const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -93,6 +179,8 @@ bool Unfilter(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* pr
 
 // The general decoder's limit for an ancillary chunk.
 constexpr uint32_t kMaxChunk = 1u << 20;
+// The joined image data kept for the next picture, at most.
+constexpr size_t kKeepJoined = 4u << 20;
 
 struct DecompressorDeleter {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -108,7 +196,14 @@ std::optional<Image> DecodeCommon(std::span<const uint8_t> data, const Limits& l
   uint32_t width = 0, height = 0;
   size_t bpp = 0;
   std::span<const uint8_t> single;  // the image data when it is one chunk
-  std::vector<uint8_t> joined;      // …or several, joined
+  // …or several, joined in a buffer each thread keeps (but for a rare large picture's)
+  thread_local std::vector<uint8_t> joined;
+  struct Release {
+    ~Release() {
+      if (joined.capacity() > kKeepJoined) std::vector<uint8_t>().swap(joined);
+      joined.clear();
+    }
+  } release;
   int idatChunks = 0;
   bool idatEnded = false, ended = false;
   for (size_t pos = 8; !ended;) {
@@ -136,7 +231,11 @@ std::optional<Image> DecodeCommon(std::span<const uint8_t> data, const Limits& l
       if (idatChunks++ == 0) {
         single = {body, length};
       } else {
-        if (idatChunks == 2) joined.assign(single.begin(), single.end());
+        if (idatChunks == 2) {
+          // At most the rest of the file follows.
+          joined.reserve(single.size() + (data.size() - pos) + length);
+          joined.assign(single.begin(), single.end());
+        }
         joined.insert(joined.end(), body, body + length);
       }
     } else {
@@ -156,17 +255,17 @@ std::optional<Image> DecodeCommon(std::span<const uint8_t> data, const Limits& l
 
   const size_t stride = size_t{width} * bpp;
   const size_t filteredSize = (stride + 1) * height;
-  // The filtered rows go to a buffer each thread keeps, so that a picture costs no fresh pages for them.
-  thread_local std::unique_ptr<uint8_t[]> kept;
-  thread_local size_t keptSize = 0;
-  if (keptSize < filteredSize) {
-    kept.reset(new uint8_t[filteredSize]);
-    keptSize = filteredSize;
-  }
-  uint8_t* filtered = kept.get();
+  const size_t pixelBytes = size_t{width} * height * 4;
   thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
       libdeflate_alloc_decompressor());
   if (!inflater) return std::nullopt;
+  // The rows are inflated into the picture's own memory and undone there, front to back, so that no
+  // second buffer is filled: RGBA rows from the start (each row is undone one byte further left than the
+  // one before), RGB ones at the end (a row becomes four bytes a pixel only once it has been read).
+  Image image{width, height, {}};
+  image.rgba.resize(std::max(filteredSize, pixelBytes));
+  uint8_t* const pixels = image.rgba.data();
+  uint8_t* const filtered = bpp == 4 ? pixels : pixels + (pixelBytes - filteredSize);
   // The data must fill the image exactly. Every chunk's checksum has been checked, the compressed data's
   // included, so the zlib stream's own checksum of the inflated data is not computed again (as the
   // general decoder is told); its header is checked as zlib has it, and its four bytes must be there.
@@ -175,36 +274,26 @@ std::optional<Image> DecodeCommon(std::span<const uint8_t> data, const Limits& l
                         ((z[0] << 8) | z[1]) % 31 == 0 && (z[1] & 0x20) == 0 &&
                         libdeflate_deflate_decompress(inflater.get(), z + 2, compressed.size() - 6, filtered,
                                                       filteredSize, nullptr) == LIBDEFLATE_SUCCESS;
-  std::optional<Image> image;
-  if (inflated) {
-    image = Image{width, height, std::vector<uint8_t>(size_t{width} * height * 4)};
-    std::vector<uint8_t> zeros(stride, 0), rows(bpp == 4 ? 0 : stride * 2);
-    const uint8_t* prior = zeros.data();
-    for (uint32_t y = 0; y < height && image; ++y) {
-      const uint8_t* in = filtered + y * (stride + 1);
-      uint8_t* out = &image->rgba[size_t{y} * width * 4];
-      // RGBA rows are undone straight into the picture; RGB ones into a row of their own first.
-      uint8_t* row = bpp == 4 ? out : &rows[(y % 2) * stride];
-      if (!Unfilter(in[0], in + 1, row, prior, stride, bpp)) {
-        image.reset();
-        break;
-      }
-      prior = row;
-      if (bpp == 3) {
-        for (uint32_t x = 0; x < width; ++x) {
-          out[x * 4] = row[x * 3];
-          out[x * 4 + 1] = row[x * 3 + 1];
-          out[x * 4 + 2] = row[x * 3 + 2];
-          out[x * 4 + 3] = 255;
-        }
+  if (!inflated) return std::nullopt;
+  std::vector<uint8_t> zeros(stride, 0), rows(bpp == 4 ? 0 : stride * 2);
+  const uint8_t* prior = zeros.data();
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* in = filtered + y * (stride + 1);
+    uint8_t* out = pixels + size_t{y} * width * 4;
+    // RGBA rows are undone straight into the picture; RGB ones into a row of their own first.
+    uint8_t* row = bpp == 4 ? out : &rows[(y % 2) * stride];
+    if (!Unfilter(in[0], in + 1, row, prior, stride, bpp)) return std::nullopt;
+    prior = row;
+    if (bpp == 3) {
+      for (uint32_t x = 0; x < width; ++x) {
+        out[x * 4] = row[x * 3];
+        out[x * 4 + 1] = row[x * 3 + 1];
+        out[x * 4 + 2] = row[x * 3 + 2];
+        out[x * 4 + 3] = 255;
       }
     }
   }
-  // A rare large picture does not keep its buffer.
-  if (keptSize > (16u << 20)) {
-    kept.reset();
-    keptSize = 0;
-  }
+  image.rgba.resize(pixelBytes);
   return image;
 }
 

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/formats/pixels.h"
+
 namespace strilka::png {
 
 class PngError : public std::runtime_error {
@@ -19,7 +21,7 @@ class PngError : public std::runtime_error {
 struct Image {
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<uint8_t> rgba;
+  Pixels rgba;
 };
 
 // Pictures come from downloaded files: anything larger than this is treated as damaged.

@@ -56,7 +56,7 @@ namespace {
 // Three box blurs in a row come close to a Gaussian; done on a quarter-size copy.
 png::Image BlurredQuarter(const png::Image& full, int radius) {
   uint32_t w = std::max(1u, full.width / 4), h = std::max(1u, full.height / 4);
-  png::Image small{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
+  png::Image small{w, h, Pixels(size_t{w} * h * 4, 0)};
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t x = 0; x < w; ++x) {
       if (x * 4 + 3 < full.width && y * 4 + 3 < full.height) {
@@ -91,7 +91,7 @@ png::Image BlurredQuarter(const png::Image& full, int radius) {
   for (size_t x = 0; x < mean.size(); ++x)
     mean[x] = static_cast<uint8_t>(x / static_cast<size_t>(span));
   const size_t stride = size_t{w} * 4;
-  std::vector<uint8_t> tmp(small.rgba.size());
+  Pixels tmp(small.rgba.size(), 0);
   auto rows = [&] {
     const int n = static_cast<int>(w);
     for (uint32_t y = 0; y < h; ++y) {
