@@ -346,10 +346,13 @@ constexpr size_t kStretchedBytes = 48u << 20;
 const SDL_Surface* SdlPainter::Stretched(TextureId id, const Pixels& texture, const PixelRect& src, int w,
                                          int h) {
   const StretchKey key{id, src.x, src.y, src.w, src.h, w, h};
-  if (auto it = stretched_.find(key); it != stretched_.end()) return it->second;
+  if (auto it = stretched_.find(key); it != stretched_.end()) {
+    stretchedByUse_.splice(stretchedByUse_.end(), stretchedByUse_, it->second.inUse);
+    return it->second.surface;
+  }
   const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
   if (bytes > kStretchedBytes / 4) return nullptr;
-  if (stretchedBytes_ + bytes > kStretchedBytes) ForgetStretched(0);
+  if (stretchedBytes_ + bytes > kStretchedBytes) MakeStretchedRoom(bytes);
   SDL_Surface* from =
       SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(texture.argb.data()), texture.w, texture.h, 32,
                                          texture.w * 4, SDL_PIXELFORMAT_ARGB8888);
@@ -362,9 +365,20 @@ const SDL_Surface* SdlPainter::Stretched(TextureId id, const Pixels& texture, co
     return nullptr;
   }
   SDL_SetSurfaceBlendMode(to, SDL_BLENDMODE_BLEND);
-  stretched_[key] = to;
+  stretched_[key] = StretchedSprite{to, stretchedByUse_.insert(stretchedByUse_.end(), key)};
   stretchedBytes_ += bytes;
   return to;
+}
+
+void SdlPainter::MakeStretchedRoom(size_t bytes) {
+  while (!stretchedByUse_.empty() && stretchedBytes_ + bytes > kStretchedBytes) {
+    const auto it = stretched_.find(stretchedByUse_.front());
+    stretchedBytes_ -=
+        static_cast<size_t>(it->second.surface->w) * static_cast<size_t>(it->second.surface->h) * 4;
+    SDL_FreeSurface(it->second.surface);
+    stretched_.erase(it);
+    stretchedByUse_.pop_front();
+  }
 }
 
 // Those of one texture, or all of them (0).
@@ -374,8 +388,10 @@ void SdlPainter::ForgetStretched(TextureId id) {
       ++it;
       continue;
     }
-    stretchedBytes_ -= static_cast<size_t>(it->second->w) * static_cast<size_t>(it->second->h) * 4;
-    SDL_FreeSurface(it->second);
+    stretchedBytes_ -=
+        static_cast<size_t>(it->second.surface->w) * static_cast<size_t>(it->second.surface->h) * 4;
+    SDL_FreeSurface(it->second.surface);
+    stretchedByUse_.erase(it->second.inUse);
     it = stretched_.erase(it);
   }
 }
