@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#include <immintrin.h>
+#define STRILKA_AVX2_COPY 1
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -338,6 +342,51 @@ inline __m128i CopyTexels2(__m128i s, __m128i d, __m128i mod, __m128i alphaOne, 
 }
 #endif
 
+#if defined(STRILKA_AVX2_COPY)
+__attribute__((target("avx2"))) inline __m256i Div255x16(__m256i x) {
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+// CopyTexels2 on four pixels, two in each 128-bit half.
+__attribute__((target("avx2"))) inline __m256i CopyTexels4(__m256i s, __m256i d, __m256i mod,
+                                                           __m256i alphaOne, __m256i ones) {
+  s = Div255x16(_mm256_mullo_epi16(s, mod));
+  const __m256i a =
+      _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  const __m256i premulBy =
+      _mm256_or_si256(_mm256_andnot_si256(alphaOne, a), _mm256_and_si256(alphaOne, ones));
+  s = Div255x16(_mm256_mullo_epi16(s, premulBy));
+  return _mm256_add_epi16(s, Div255x16(_mm256_mullo_epi16(d, _mm256_sub_epi16(ones, a))));
+}
+// Eight pixels at a time where the processor has AVX2, with CopyTexels2's arithmetic in each 128-bit half
+// (AVX2 unpacks and packs within the halves, so the pixels come back in their order); the pixels it leaves
+// (fewer than eight) are for the caller. Returns how many it did.
+__attribute__((target("avx2"))) int CopyTexels8(const uint32_t* from, uint32_t* to, int count, SDL_Color k) {
+  const __m256i mod =
+      _mm256_setr_epi16(k.b, k.g, k.r, k.a, k.b, k.g, k.r, k.a, k.b, k.g, k.r, k.a, k.b, k.g, k.r, k.a);
+  const __m256i alphaOne = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+  const __m256i ones = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    // Fully clear texels leave the pixels as they are.
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero)) == -1) continue;
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+    const __m256i lo =
+        CopyTexels4(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), mod, alphaOne, ones);
+    const __m256i hi =
+        CopyTexels4(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), mod, alphaOne, ones);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 }  // namespace
 
 // At most this many bytes of stretched sprites are kept; past it they are made again as they are drawn.
@@ -439,12 +488,18 @@ bool SdlPainter::CopyOffscreen(TextureId id, const Pixels& texture, const PixelR
   const __m128i alphaOne = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1), ones = _mm_set1_epi16(255);
   const __m128i zero = _mm_setzero_si128();
 #endif
+#if defined(STRILKA_AVX2_COPY)
+  const bool avx2 = HasAvx2();
+#endif
   for (int j = 0; j < r.h; ++j) {
     const uint32_t* from = pixels + static_cast<size_t>(fromY + j) * pitch + fromX;
     auto* to = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
                                            static_cast<ptrdiff_t>(r.y + j) * surface_->pitch) +
                r.x;
     int i = 0;
+#if defined(STRILKA_AVX2_COPY)
+    if (avx2) i = CopyTexels8(from, to, r.w, SDL_Color{k.r, k.g, k.b, k.a});
+#endif
 #if defined(__SSE2__)
     for (; i + 4 <= r.w; i += 4) {
       const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
