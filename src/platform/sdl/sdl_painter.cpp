@@ -387,6 +387,34 @@ bool HasAvx2() {
 }
 #endif
 
+// One row of texels over one row of pixels, as CopyTexel does it, as many at a time as the processor
+// takes.
+void CopyRow(const uint32_t* from, uint32_t* to, int count, SDL_Color k) {
+  int i = 0;
+#if defined(STRILKA_AVX2_COPY)
+  if (HasAvx2()) i = CopyTexels8(from, to, count, k);
+#endif
+#if defined(__SSE2__)
+  const __m128i vmod = _mm_setr_epi16(k.b, k.g, k.r, k.a, k.b, k.g, k.r, k.a);
+  const __m128i alphaOne = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1), ones = _mm_set1_epi16(255);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    // Fully clear texels leave the pixels as they are: most of a glyph's box.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero)) == 0xffff) continue;
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+    const __m128i lo =
+        CopyTexels2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), vmod, alphaOne, ones);
+    const __m128i hi =
+        CopyTexels2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), vmod, alphaOne, ones);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  const unsigned mod[4] = {k.b, k.g, k.r, k.a};
+  for (; i < count; ++i)
+    to[i] = CopyTexel(from[i], to[i], mod);
+}
+
 }  // namespace
 
 // At most this many bytes of stretched sprites are kept; past it they are made again as they are drawn.
@@ -482,39 +510,12 @@ bool SdlPainter::CopyOffscreen(TextureId id, const Pixels& texture, const PixelR
   const size_t pitch = stretched ? static_cast<size_t>(stretched->pitch) / 4 : static_cast<size_t>(texture.w);
   const int fromX = stretched ? 0 : src.x, fromY = stretched ? 0 : src.y;
 
-  const unsigned mod[4] = {k.b, k.g, k.r, k.a};
-#if defined(__SSE2__)
-  const __m128i vmod = _mm_setr_epi16(k.b, k.g, k.r, k.a, k.b, k.g, k.r, k.a);
-  const __m128i alphaOne = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1), ones = _mm_set1_epi16(255);
-  const __m128i zero = _mm_setzero_si128();
-#endif
-#if defined(STRILKA_AVX2_COPY)
-  const bool avx2 = HasAvx2();
-#endif
   for (int j = 0; j < r.h; ++j) {
     const uint32_t* from = pixels + static_cast<size_t>(fromY + j) * pitch + fromX;
     auto* to = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
                                            static_cast<ptrdiff_t>(r.y + j) * surface_->pitch) +
                r.x;
-    int i = 0;
-#if defined(STRILKA_AVX2_COPY)
-    if (avx2) i = CopyTexels8(from, to, r.w, SDL_Color{k.r, k.g, k.b, k.a});
-#endif
-#if defined(__SSE2__)
-    for (; i + 4 <= r.w; i += 4) {
-      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-      // Fully clear texels leave the pixels as they are: most of a glyph's box.
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero)) == 0xffff) continue;
-      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
-      const __m128i lo =
-          CopyTexels2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), vmod, alphaOne, ones);
-      const __m128i hi =
-          CopyTexels2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), vmod, alphaOne, ones);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (; i < r.w; ++i)
-      to[i] = CopyTexel(from[i], to[i], mod);
+    CopyRow(from, to, r.w, SDL_Color{k.r, k.g, k.b, k.a});
   }
   return true;
 }
@@ -745,28 +746,14 @@ bool SdlPainter::MeshOffscreen(TextureId id, const Pixels& texture, const std::v
   SDL_RenderFlush(renderer_);
   const SDL_Surface* mesh = kept->second;
   // Over the surface as the renderer's triangles blend: premultiplied, every product divided by 255 and
-  // truncated; a clear pixel leaves the surface as it is.
+  // truncated, as an untinted copy of a sprite is; a clear pixel leaves the surface as it is.
   for (int line = area.y; line < area.y + area.h; ++line) {
     const auto* s = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(mesh->pixels) +
                                                       (line - oy) * mesh->pitch) +
                     (area.x - ox);
     auto* d =
         reinterpret_cast<uint32_t*>(static_cast<Uint8*>(surface_->pixels) + line * surface_->pitch) + area.x;
-    for (int i = 0; i < area.w; ++i) {
-      const uint32_t p = s[i];
-      const uint32_t a = p >> 24;
-      if (a == 0) continue;
-      if (a == 255) {
-        d[i] = p;  // over anything, an opaque pixel is itself
-        continue;
-      }
-      uint32_t sr = (p >> 16) & 0xff, sg = (p >> 8) & 0xff, sb = p & 0xff;
-      if (a < 255) sr = sr * a / 255, sg = sg * a / 255, sb = sb * a / 255;
-      const uint32_t q = d[i], inv = 255 - a;
-      const uint32_t da = a + inv * (q >> 24) / 255, dr = sr + inv * ((q >> 16) & 0xff) / 255,
-                     dg = sg + inv * ((q >> 8) & 0xff) / 255, db = sb + inv * (q & 0xff) / 255;
-      d[i] = da << 24 | dr << 16 | dg << 8 | db;
-    }
+    CopyRow(s, d, area.w, SDL_Color{255, 255, 255, 255});
   }
   return true;
 }
