@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#include <immintrin.h>
+#define STRILKA_AVX2_COPY 1
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -338,6 +342,79 @@ inline __m128i CopyTexels2(__m128i s, __m128i d, __m128i mod, __m128i alphaOne, 
 }
 #endif
 
+#if defined(STRILKA_AVX2_COPY)
+__attribute__((target("avx2"))) inline __m256i Div255x16(__m256i x) {
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+// CopyTexels2 on four pixels, two in each 128-bit half.
+__attribute__((target("avx2"))) inline __m256i CopyTexels4(__m256i s, __m256i d, __m256i mod,
+                                                           __m256i alphaOne, __m256i ones) {
+  s = Div255x16(_mm256_mullo_epi16(s, mod));
+  const __m256i a =
+      _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  const __m256i premulBy =
+      _mm256_or_si256(_mm256_andnot_si256(alphaOne, a), _mm256_and_si256(alphaOne, ones));
+  s = Div255x16(_mm256_mullo_epi16(s, premulBy));
+  return _mm256_add_epi16(s, Div255x16(_mm256_mullo_epi16(d, _mm256_sub_epi16(ones, a))));
+}
+// Eight pixels at a time where the processor has AVX2, with CopyTexels2's arithmetic in each 128-bit half
+// (AVX2 unpacks and packs within the halves, so the pixels come back in their order); the pixels it leaves
+// (fewer than eight) are for the caller. Returns how many it did.
+__attribute__((target("avx2"))) int CopyTexels8(const uint32_t* from, uint32_t* to, int count, SDL_Color k) {
+  const __m256i mod =
+      _mm256_setr_epi16(k.b, k.g, k.r, k.a, k.b, k.g, k.r, k.a, k.b, k.g, k.r, k.a, k.b, k.g, k.r, k.a);
+  const __m256i alphaOne = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+  const __m256i ones = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    // Fully clear texels leave the pixels as they are.
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero)) == -1) continue;
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+    const __m256i lo =
+        CopyTexels4(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), mod, alphaOne, ones);
+    const __m256i hi =
+        CopyTexels4(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), mod, alphaOne, ones);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+// One row of texels over one row of pixels, as CopyTexel does it, as many at a time as the processor
+// takes.
+void CopyRow(const uint32_t* from, uint32_t* to, int count, SDL_Color k) {
+  int i = 0;
+#if defined(STRILKA_AVX2_COPY)
+  if (HasAvx2()) i = CopyTexels8(from, to, count, k);
+#endif
+#if defined(__SSE2__)
+  const __m128i vmod = _mm_setr_epi16(k.b, k.g, k.r, k.a, k.b, k.g, k.r, k.a);
+  const __m128i alphaOne = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1), ones = _mm_set1_epi16(255);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    // Fully clear texels leave the pixels as they are: most of a glyph's box.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero)) == 0xffff) continue;
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+    const __m128i lo =
+        CopyTexels2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), vmod, alphaOne, ones);
+    const __m128i hi =
+        CopyTexels2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), vmod, alphaOne, ones);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  const unsigned mod[4] = {k.b, k.g, k.r, k.a};
+  for (; i < count; ++i)
+    to[i] = CopyTexel(from[i], to[i], mod);
+}
+
 }  // namespace
 
 // At most this many bytes of stretched sprites are kept; past it they are made again as they are drawn.
@@ -346,10 +423,13 @@ constexpr size_t kStretchedBytes = 48u << 20;
 const SDL_Surface* SdlPainter::Stretched(TextureId id, const Pixels& texture, const PixelRect& src, int w,
                                          int h) {
   const StretchKey key{id, src.x, src.y, src.w, src.h, w, h};
-  if (auto it = stretched_.find(key); it != stretched_.end()) return it->second;
+  if (auto it = stretched_.find(key); it != stretched_.end()) {
+    stretchedByUse_.splice(stretchedByUse_.end(), stretchedByUse_, it->second.inUse);
+    return it->second.surface;
+  }
   const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
   if (bytes > kStretchedBytes / 4) return nullptr;
-  if (stretchedBytes_ + bytes > kStretchedBytes) ForgetStretched(0);
+  if (stretchedBytes_ + bytes > kStretchedBytes) MakeStretchedRoom(bytes);
   SDL_Surface* from =
       SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(texture.argb.data()), texture.w, texture.h, 32,
                                          texture.w * 4, SDL_PIXELFORMAT_ARGB8888);
@@ -362,9 +442,20 @@ const SDL_Surface* SdlPainter::Stretched(TextureId id, const Pixels& texture, co
     return nullptr;
   }
   SDL_SetSurfaceBlendMode(to, SDL_BLENDMODE_BLEND);
-  stretched_[key] = to;
+  stretched_[key] = StretchedSprite{to, stretchedByUse_.insert(stretchedByUse_.end(), key)};
   stretchedBytes_ += bytes;
   return to;
+}
+
+void SdlPainter::MakeStretchedRoom(size_t bytes) {
+  while (!stretchedByUse_.empty() && stretchedBytes_ + bytes > kStretchedBytes) {
+    const auto it = stretched_.find(stretchedByUse_.front());
+    stretchedBytes_ -=
+        static_cast<size_t>(it->second.surface->w) * static_cast<size_t>(it->second.surface->h) * 4;
+    SDL_FreeSurface(it->second.surface);
+    stretched_.erase(it);
+    stretchedByUse_.pop_front();
+  }
 }
 
 // Those of one texture, or all of them (0).
@@ -374,8 +465,10 @@ void SdlPainter::ForgetStretched(TextureId id) {
       ++it;
       continue;
     }
-    stretchedBytes_ -= static_cast<size_t>(it->second->w) * static_cast<size_t>(it->second->h) * 4;
-    SDL_FreeSurface(it->second);
+    stretchedBytes_ -=
+        static_cast<size_t>(it->second.surface->w) * static_cast<size_t>(it->second.surface->h) * 4;
+    SDL_FreeSurface(it->second.surface);
+    stretchedByUse_.erase(it->second.inUse);
     it = stretched_.erase(it);
   }
 }
@@ -417,33 +510,12 @@ bool SdlPainter::CopyOffscreen(TextureId id, const Pixels& texture, const PixelR
   const size_t pitch = stretched ? static_cast<size_t>(stretched->pitch) / 4 : static_cast<size_t>(texture.w);
   const int fromX = stretched ? 0 : src.x, fromY = stretched ? 0 : src.y;
 
-  const unsigned mod[4] = {k.b, k.g, k.r, k.a};
-#if defined(__SSE2__)
-  const __m128i vmod = _mm_setr_epi16(k.b, k.g, k.r, k.a, k.b, k.g, k.r, k.a);
-  const __m128i alphaOne = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1), ones = _mm_set1_epi16(255);
-  const __m128i zero = _mm_setzero_si128();
-#endif
   for (int j = 0; j < r.h; ++j) {
     const uint32_t* from = pixels + static_cast<size_t>(fromY + j) * pitch + fromX;
     auto* to = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
                                            static_cast<ptrdiff_t>(r.y + j) * surface_->pitch) +
                r.x;
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= r.w; i += 4) {
-      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-      // Fully clear texels leave the pixels as they are: most of a glyph's box.
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero)) == 0xffff) continue;
-      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
-      const __m128i lo =
-          CopyTexels2(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), vmod, alphaOne, ones);
-      const __m128i hi =
-          CopyTexels2(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), vmod, alphaOne, ones);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (; i < r.w; ++i)
-      to[i] = CopyTexel(from[i], to[i], mod);
+    CopyRow(from, to, r.w, SDL_Color{k.r, k.g, k.b, k.a});
   }
   return true;
 }
@@ -674,28 +746,14 @@ bool SdlPainter::MeshOffscreen(TextureId id, const Pixels& texture, const std::v
   SDL_RenderFlush(renderer_);
   const SDL_Surface* mesh = kept->second;
   // Over the surface as the renderer's triangles blend: premultiplied, every product divided by 255 and
-  // truncated; a clear pixel leaves the surface as it is.
+  // truncated, as an untinted copy of a sprite is; a clear pixel leaves the surface as it is.
   for (int line = area.y; line < area.y + area.h; ++line) {
     const auto* s = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(mesh->pixels) +
                                                       (line - oy) * mesh->pitch) +
                     (area.x - ox);
     auto* d =
         reinterpret_cast<uint32_t*>(static_cast<Uint8*>(surface_->pixels) + line * surface_->pitch) + area.x;
-    for (int i = 0; i < area.w; ++i) {
-      const uint32_t p = s[i];
-      const uint32_t a = p >> 24;
-      if (a == 0) continue;
-      if (a == 255) {
-        d[i] = p;  // over anything, an opaque pixel is itself
-        continue;
-      }
-      uint32_t sr = (p >> 16) & 0xff, sg = (p >> 8) & 0xff, sb = p & 0xff;
-      if (a < 255) sr = sr * a / 255, sg = sg * a / 255, sb = sb * a / 255;
-      const uint32_t q = d[i], inv = 255 - a;
-      const uint32_t da = a + inv * (q >> 24) / 255, dr = sr + inv * ((q >> 16) & 0xff) / 255,
-                     dg = sg + inv * ((q >> 8) & 0xff) / 255, db = sb + inv * (q & 0xff) / 255;
-      d[i] = da << 24 | dr << 16 | dg << 8 | db;
-    }
+    CopyRow(s, d, area.w, SDL_Color{255, 255, 255, 255});
   }
   return true;
 }

@@ -2,6 +2,7 @@
 
 // The painter on SDL's renderer: the window's hardware renderer or the software one offscreen.
 
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,6 +104,9 @@ class SdlPainter : public Painter {
   };
   const SDL_Surface* Stretched(TextureId id, const Pixels& texture, const PixelRect& src, int w, int h);
   void ForgetStretched(TextureId id);
+  // Past the budget, those drawn longest ago go first, only as many as make room: an animated scale makes
+  // a new size every frame, and freeing every kept one at once costs a frame of its own.
+  void MakeStretchedRoom(size_t bytes);
   // A mesh of several textured quads (a nine-slice plate under a gradient) blended onto the offscreen
   // surface from a copy the renderer made once, unblended, at the same place within a pixel: the
   // renderer's triangles cost most of a frame that shows many plates. False where it cannot be done.
@@ -116,7 +120,12 @@ class SdlPainter : public Painter {
   void FinishMeshes();
   std::map<std::string, SDL_Surface*, std::less<>> meshes_;
   size_t meshBytes_ = 0;
-  std::unordered_map<StretchKey, SDL_Surface*, StretchHash> stretched_;
+  struct StretchedSprite {
+    SDL_Surface* surface;
+    std::list<StretchKey>::iterator inUse;
+  };
+  std::unordered_map<StretchKey, StretchedSprite, StretchHash> stretched_;
+  std::list<StretchKey> stretchedByUse_;  // the one drawn longest ago first
   size_t stretchedBytes_ = 0;
   TextureId target_ = 0;
   // The frame's clear waits for the first drawing: a fill over the whole window replaces it.
