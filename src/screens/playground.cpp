@@ -97,6 +97,9 @@ void Playground::OnShow() {
   solved = Progress::CrosswordSolved;
   LogEvent::CrossOpened();
   MessageManager::Offer(TutorId::CROSS);
+  // The board's labels and pictures are laid out and rasterised now, while the screen change is under
+  // way, rather than all in the first frame that shows them.
+  engine().WarmDrawing(node());
 }
 
 const Crossword* Playground::Reselect() {

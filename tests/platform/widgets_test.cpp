@@ -715,6 +715,36 @@ TEST(Drawing, ANineSlicePlateKeepsEvenlyRoundedEnds) {
   }
 }
 
+// A screen warmed before it first shows (its labels laid out and rasterised, its plates made ahead)
+// draws the same bytes as one that is not, and its first frame rasterises no text.
+TEST(Drawing, AWarmedScreenDrawsTheSameBytesAndRasterisesNothingMore) {
+  const char* scene = R"({"nodes":[{"name":"Root","rect":{"stretch":true},"children":[
+    {"name":"Plate","rect":{"anchor":[0,1],"pivot":[0,1],"pos":[10.3,-12.6],"size":[180.4,60.2]},
+      "components":[{"type":"Image","sprite":"panel_button","slice":0.2,
+        "gradient":{"stops":[{"color":"#ff8800"},{"at":1,"color":"#2244ff"}]}}]},
+    {"name":"Plate2","rect":{"anchor":[0,1],"pivot":[0,1],"pos":[30.7,-140.2],"size":[120.5,44.9]},
+      "components":[{"type":"Image","sprite":"panel_button","slice":0.25,"color":"#80ff80c0",
+        "gradient":{"stops":[{"color":"#ffffff"},{"at":1,"color":"#203040"}]}}]},
+    {"name":"Label","rect":{"anchor":[0,1],"pivot":[0,1],"pos":[20,-90],"size":[200,80]},
+      "components":[{"type":"Text","text":"Слово <b>дня</b> і ще трохи","autoSize":true,"autoSizeMin":8,"autoSizeMax":60}]}]}]})";
+  auto shot = [&](bool warm, size_t* rasterisedInFrame) {
+    TestHost host(true, {240, 200});
+    Scene& s = host.LoadText(scene);
+    FontService& fonts = host.engine->fonts();
+    if (warm) host.engine->WarmDrawing(*s.root);
+    const size_t before = fonts.RasterizedCount();
+    host.Frame();
+    *rasterisedInFrame = fonts.RasterizedCount() - before;
+    return host.engine->painter().Screenshot();
+  };
+  size_t cold = 0, warmed = 0;
+  const png::Image plain = shot(false, &cold), ahead = shot(true, &warmed);
+  EXPECT_GT(cold, 0u);
+  EXPECT_EQ(warmed, 0u);
+  ASSERT_EQ(plain.width, ahead.width);
+  EXPECT_TRUE(plain.rgba == ahead.rgba);
+}
+
 TEST(RawImages, OwnOnlyTheTexturesTheyMade) {
   testing::TestHost host;
   host.LoadText(R"({"nodes":[{"name":"Pic","components":[{"type":"RawImage"}]}]})");

@@ -13,9 +13,31 @@
 
 namespace strilka {
 
+namespace {
+
+// A painter that takes drawings for later and leaves the textures to the real one.
+class DeferringPainter : public Painter {
+ public:
+  explicit DeferringPainter(Painter& real) : real_(real) {}
+  Vec2 OutputSize() const override { return real_.OutputSize(); }
+  void Begin(const Rgba&) override {}
+  void End() override {}
+  TextureId CreateTexture(uint32_t w, uint32_t h, const uint8_t* rgba) override {
+    return real_.CreateTexture(w, h, rgba);
+  }
+  void DestroyTexture(TextureId id) override { real_.DestroyTexture(id); }
+  Vec2 TextureSize(TextureId id) const override { return real_.TextureSize(id); }
+  TextureId CreateTarget(uint32_t w, uint32_t h) override { return real_.CreateTarget(w, h); }
+
+ protected:
+  Painter& real_;
+};
+
+}  // namespace
+
 // Collects a frame's drawing so that it can be compared with the last frame's before it is submitted.
 // Resource calls go straight to the painter; reading the pixels submits what came before.
-class Engine::FrameRecorder : public Painter {
+class Engine::FrameRecorder : public DeferringPainter {
  public:
   struct Command {
     enum class Kind { Triangles, PushClip, PopClip } kind;
@@ -26,7 +48,7 @@ class Engine::FrameRecorder : public Painter {
     friend bool operator==(const Command&, const Command&) = default;
   };
 
-  explicit FrameRecorder(Painter& real) : real_(real) {}
+  explicit FrameRecorder(Painter& real) : DeferringPainter(real) {}
 
   void Start(const Rgba& clear) {
     clear_ = clear;
@@ -73,15 +95,6 @@ class Engine::FrameRecorder : public Painter {
   // What the last Finish drew, in window pixels (empty when it submitted nothing).
   const Rect& drawn() const { return drawn_; }
 
-  Vec2 OutputSize() const override { return real_.OutputSize(); }
-  void Begin(const Rgba&) override {}
-  void End() override {}
-  TextureId CreateTexture(uint32_t w, uint32_t h, const uint8_t* rgba) override {
-    return real_.CreateTexture(w, h, rgba);
-  }
-  void DestroyTexture(TextureId id) override { real_.DestroyTexture(id); }
-  Vec2 TextureSize(TextureId id) const override { return real_.TextureSize(id); }
-  TextureId CreateTarget(uint32_t w, uint32_t h) override { return real_.CreateTarget(w, h); }
   void SetTarget(TextureId target) override {
     Submit();
     mustSubmit_ = true;
@@ -275,7 +288,6 @@ class Engine::FrameRecorder : public Painter {
     return {x0, y0, x1 - x0, y1 - y0};
   }
 
-  Painter& real_;
   Rgba clear_;
   Rect drawn_;
   std::vector<Command> commands_, last_;
@@ -413,6 +425,37 @@ void DrawNode(Node& node, DrawContext& parent) {
   }
 }
 
+void WarmNode(Node& node, DrawContext& ctx) {
+  if (!node.activeSelf() || node.destroyed()) return;
+  for (const auto& c : node.components()) {
+    if (c->enabled()) c->Warm(ctx);
+  }
+  for (const auto& child : node.children())
+    WarmNode(*child, ctx);
+}
+
+// Takes the textured drawings of a warming walk, to hand to the painter's Prepare; textures are the
+// real painter's, as when recording a frame.
+class WarmCollector : public DeferringPainter {
+ public:
+  explicit WarmCollector(Painter& real) : DeferringPainter(real) {}
+  struct Drawing {
+    TextureId texture;
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
+  };
+  std::vector<Drawing> drawings;
+
+  void SetTarget(TextureId) override {}
+  void DrawTriangles(TextureId texture, const std::vector<Vertex>& vertices,
+                     const std::vector<int>& indices) override {
+    if (texture != 0) drawings.push_back(Drawing{texture, vertices, indices});
+  }
+  void PushClip(const Rect&) override {}
+  void PopClip() override {}
+  png::Image Screenshot() override { return {}; }
+};
+
 }  // namespace
 
 Engine::Engine(Clock& clock, Painter& painter, FontService& fonts)
@@ -431,6 +474,7 @@ Engine::Engine(Clock& clock, Painter& painter, FontService& fonts)
 }
 
 Engine::~Engine() {
+  if (warmed_) painter_.Prepare({});  // the painter's threads may still read the warmed drawings
   for (auto& s : scenes_) {
     s->root->MarkDestroyed();
     s->root->RunDestroy();
@@ -852,6 +896,24 @@ void Engine::DrawAll() {
   for (Node* root : Roots())
     DrawNode(*root, ctx);
   if (recorder_->Finish(false)) ++submittedFrames_;
+  if (warmed_) {
+    painter_.Prepare({});  // what was warmed is made by now
+    warmed_.reset();
+  }
+}
+
+void Engine::WarmDrawing(Node& root) {
+  LayoutAll();
+  auto collector = std::make_unique<WarmCollector>(painter_);
+  DrawContext ctx{*this, *collector, 1};
+  WarmNode(root, ctx);
+  std::vector<Painter::Pending> pending;
+  for (const WarmCollector::Drawing& d : collector->drawings)
+    pending.push_back({d.texture, &d.vertices, &d.indices});
+  // The painter makes them on its threads from now on; the drawings they are made from are kept until
+  // this frame has been drawn.
+  painter_.Prepare(pending);
+  warmed_ = std::move(collector);
 }
 
 void Engine::RedrawAll() {

@@ -78,6 +78,9 @@ class Engine {
   // Frames submitted to the painter so far (idle frames are not). A painter that keeps its pixels is
   // given only the region where the drawing changed since the last frame.
   int64_t SubmittedFrames() const { return submittedFrames_; }
+  // Lays out and warms every active node under `root` (see Component::Warm), shown yet or not: for a
+  // screen built a few frames before it shows, whose first frame would otherwise build it all.
+  void WarmDrawing(Node& root);
   // Draws every scene in full, whatever the last frame drew (what a region's redraw must equal).
   void RedrawAll();
   // After each frame: the wall time it took and the window pixels it drew (empty: none).
@@ -169,6 +172,7 @@ class Engine {
   std::unique_ptr<PointerTracking> pointer_;
   class FrameRecorder;
   std::unique_ptr<FrameRecorder> recorder_;
+  std::unique_ptr<Painter> warmed_;  // the drawings WarmDrawing gave the painter to prepare
 
   struct PendingScene {
     int buildIndex;

@@ -77,6 +77,10 @@ class Component {
   virtual void Draw(DrawContext&) {}
   // Called after the children were drawn (to close a clip region).
   virtual void DrawAfterChildren(DrawContext&) {}
+  // Builds ahead what the first Draw would build (text layout, glyph runs, textures, the painter's
+  // plates), so that the frame that first shows this only composes. What is drawn into `ctx` here is
+  // only handed to the painter to prepare, never shown.
+  virtual void Warm(DrawContext&) {}
 
   void StartRoutine(Routine routine);
   void StopAllRoutines();

@@ -186,6 +186,18 @@ bool Image::DrawMaterial(DrawContext& ctx) {
   return false;
 }
 
+void Image::Warm(DrawContext& ctx) {
+  // A material's textures are only loaded: the blur reads back what is below it, which is not there yet.
+  if (!material.textures.empty() || material.floats.contains("_AlphaLerp")) {
+    if (SpriteLibrary* sprites = engine().sprites()) {
+      for (const auto& [key, name] : material.textures)
+        sprites->Texture(ctx.painter, name);
+    }
+    return;
+  }
+  Draw(ctx);
+}
+
 void Image::Draw(DrawContext& ctx) {
   const Rect& r = node().rect.rect;
   if (r.width <= 0 || r.height <= 0) return;

@@ -35,6 +35,7 @@ class Image : public Graphic {
   static void DeclareProperties(Props<Image>& p);
   void OnSettingsRead() override;
   void Draw(DrawContext& ctx) override;
+  void Warm(DrawContext& ctx) override;
   Rgba GradientAt(float t) const;
   void SetGradient(const Gradient& g) {
     gradient = g.stops;

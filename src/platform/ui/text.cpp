@@ -194,6 +194,19 @@ void Text::Rebuild() {
   Fits(size, box, &pieces_, &textSize_, &lines_);
 }
 
+void Text::Warm(DrawContext& ctx) {
+  if (text_.empty()) return;
+  Rebuild();
+  FontService& fonts = engine().fonts();
+  for (const Piece& p : pieces_) {
+    if (!p.sprite.empty()) {
+      if (engine().sprites()) engine().sprites()->Texture(ctx.painter, p.sprite);
+    } else {
+      fonts.Run(engine().painter(), p.text, p.pixels, bold);
+    }
+  }
+}
+
 void Text::Draw(DrawContext& ctx) {
   if (text_.empty()) return;
   Rebuild();

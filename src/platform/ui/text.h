@@ -27,6 +27,7 @@ class Text : public Graphic, public LabelSource {
 
   static void DeclareProperties(Props<Text>& p);
   void Draw(DrawContext& ctx) override;
+  void Warm(DrawContext& ctx) override;
 
   // A label lays out at most this many glyphs (inline icons and line breaks count as one each) and
   // drops the rest: a text from outside may be any length, and no box shows more.
